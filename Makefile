@@ -1,0 +1,48 @@
+# The two commands a new machine needs: `make run` and `make test`.
+# Both install what is missing first (scripts/bootstrap).
+
+BUILD ?= build
+JOBS ?= 2
+
+.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+configure: bootstrap
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run
+
+test: build
+	@scripts/test all
+
+test-host: build
+	@scripts/test host
+
+test-ui: bootstrap
+	@scripts/test ui
+
+test-tools: bootstrap
+	@scripts/test tools
+
+test-e2e: build
+	@scripts/test e2e
+
+# Host unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: bootstrap
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target lumora_tests
+	@scripts/test asan
+
+bench: build
+	@scripts/bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan

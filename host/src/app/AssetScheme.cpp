@@ -1,0 +1,36 @@
+#include "app/AssetScheme.h"
+
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace lumora {
+
+void AssetScheme::registerScheme() {
+    QWebEngineUrlScheme scheme(Scheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                    QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+AssetScheme::AssetScheme(std::span<const AssetEntry> table, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), table_(table) {}
+
+void AssetScheme::requestStarted(QWebEngineUrlRequestJob *job) {
+    if (job->requestUrl().host() != QLatin1String("localhost")) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto asset = resolveAsset(table_, job->requestUrl().path());
+    if (!asset) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    auto *buffer = new QBuffer(job);
+    buffer->setData(asset->bytes);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(asset->mimeType, buffer);
+}
+
+}  // namespace lumora

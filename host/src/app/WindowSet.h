@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QWebEngineProfile;
+
+namespace lumora {
+
+class CommandTable;
+class PageWindow;
+
+// The windows declared at build time: "main" on "/4" and "secondary" on
+// "/about", both 800 x 600, undecorated, hidden and not resizable until a
+// page sizes them. Windows that pages open at run time are added here too.
+// When the last window has gone, the application quits.
+class WindowSet : public QObject {
+    Q_OBJECT
+public:
+    struct Declared {
+        const char *label;
+        const char *route;
+    };
+    static constexpr Declared Declaration[] = {{"main", "/4"}, {"secondary", "/about"}};
+
+    WindowSet(QWebEngineProfile *profile, const CommandTable &commands, QString configJson);
+
+    // Creates the declared windows (hidden).
+    void build();
+    // A window opened at run time (e.g. a sign-in page at an outside address).
+    PageWindow *open(const QString &label, const QUrl &url);
+
+    PageWindow *find(const QString &label) const;
+
+private:
+    void track(PageWindow *w);
+
+    QWebEngineProfile *profile_;
+    const CommandTable &commands_;
+    QString configJson_;
+    std::vector<QPointer<PageWindow>> windows_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <QJsonArray>
+#include <memory>
+
+namespace lumora {
+
+class PageWindow;
+
+// Who called: the invoking window, as the commands that need it see it.
+struct CallContext {
+    QString windowLabel;
+    QPointer<PageWindow> window;
+};
+
+// Answers a call once. May be called from any thread; the answer is delivered
+// on the page's thread.
+using Reply = std::function<void(bool ok, const QJsonValue &result)>;
+using Handler = std::function<void(const QJsonObject &args, const CallContext &ctx, Reply reply)>;
+
+// The table of everything a page can call by name: the application commands
+// (get_store, set_store, ...) and the platform operations (window.setSize,
+// http.fetch, ...). Requests and answers only; events go through EventBus.
+class CommandTable {
+public:
+    void add(const QString &name, Handler handler);
+    // Unknown names are answered with "command NAME not found".
+    void dispatch(const QString &name, const QJsonObject &args, const CallContext &ctx,
+                  Reply reply) const;
+    bool has(const QString &name) const { return handlers_.count(name) != 0; }
+
+private:
+    std::map<QString, Handler> handlers_;
+};
+
+// Reads typed arguments and collects the first problem, so a command can
+// reject bad input before it does anything:
+//
+//   Args a(args);
+//   QString key = a.text("key");
+//   if (!a.ok()) return reply(false, a.error());
+class Args {
+public:
+    explicit Args(const QJsonObject &o) : o_(o) {}
+
+    QString text(const char *name);                 // required string
+    std::optional<QString> optText(const char *name);  // string, null or absent
+    double number(const char *name);               // required number
+    std::optional<double> optNumber(const char *name);
+    bool boolean(const char *name);                 // required bool
+    std::optional<bool> optBool(const char *name);
+    QJsonArray array(const char *name);             // required array
+    QJsonObject object(const char *name);           // required object
+    QJsonValue any(const char *name);               // required, any JSON
+
+    bool ok() const { return error_.isEmpty(); }
+    QJsonValue error() const { return error_; }
+
+private:
+    QJsonValue take(const char *name, bool required);
+    void fail(const char *name, const char *expected);
+
+    QJsonObject o_;
+    QString error_;
+};
+
+}  // namespace lumora

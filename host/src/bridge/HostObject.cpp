@@ -1,0 +1,59 @@
+#include "bridge/HostObject.h"
+
+#include "app/PageWindow.h"
+#include "bridge/EventBus.h"
+#include "logging/Log.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace lumora {
+
+HostObject::HostObject(const CommandTable &table, CallContext ctx, QString configJson,
+                       QObject *parent)
+    : QObject(parent), table_(table), ctx_(std::move(ctx)), config_(std::move(configJson)) {
+    connect(&EventBus::instance(), &EventBus::delivered, this, &HostObject::event);
+}
+
+void HostObject::sendEvent(const QString &name, const QString &payloadJson) {
+    Q_EMIT event(name, payloadJson);
+}
+
+void HostObject::call(int id, const QString &name, const QString &argsJson) {
+    QPointer<HostObject> self(this);
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    Reply reply = [self, id, answered](bool ok, const QJsonValue &result) {
+        if (answered->exchange(true)) return;  // a command answers once
+        const QString text = toJsonText(result);
+        QObject *target = self.data();
+        if (!target) return;  // the page went away meanwhile
+        QMetaObject::invokeMethod(
+            target, [self, id, ok, text] {
+                if (self) Q_EMIT self->replied(id, ok, text);
+            },
+            Qt::QueuedConnection);
+    };
+
+    // Only our own pages may use the host; a window that navigated elsewhere
+    // (or was opened on an outside address) gets nothing.
+    if (ctx_.window && ctx_.window->url().scheme() != QLatin1String("lumora")) {
+        reply(false, QStringLiteral("command %1 refused: page is not the application's").arg(name));
+        return;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(argsJson.toUtf8(), &err);
+    if (!argsJson.isEmpty() && (err.error != QJsonParseError::NoError || !doc.isObject())) {
+        reply(false, QStringLiteral("invalid args: expected a JSON object"));
+        return;
+    }
+    try {
+        table_.dispatch(name, doc.object(), ctx_, reply);
+    } catch (const std::exception &e) {
+        log::error(log::Base, "command {} failed: {}", name, e.what());
+        reply(false, QStringLiteral("command %1 failed").arg(name));
+    }
+}
+
+}  // namespace lumora

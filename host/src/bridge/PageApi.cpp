@@ -1,0 +1,97 @@
+#include "bridge/PageApi.h"
+
+#include "app/PageWindow.h"
+#include "app/WindowSet.h"
+#include "bridge/CommandTable.h"
+#include "bridge/EventBus.h"
+
+namespace lumora {
+
+namespace {
+
+// Operations on the calling page's own window; they run on the UI thread.
+void addWindowOps(CommandTable &t) {
+    auto op = [&t](const char *name, auto fn) {
+        t.add(QString::fromLatin1(name),
+              [fn](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+                  if (!ctx.window) return reply(false, QStringLiteral("window is gone"));
+                  fn(*ctx.window, args, reply);
+              });
+    };
+    op("window.setSize", [](PageWindow &w, const QJsonObject &o, Reply reply) {
+        Args a(o);
+        const double width = a.number("width"), height = a.number("height");
+        if (!a.ok()) return reply(false, a.error());
+        if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+            return reply(false, QStringLiteral("invalid args: size out of range"));
+        w.setLogicalSize(width, height);
+        reply(true, QJsonValue::Null);
+    });
+    op("window.center", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.centerOnScreen();
+        reply(true, QJsonValue::Null);
+    });
+    op("window.hide", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.hide();
+        reply(true, QJsonValue::Null);
+    });
+    op("window.show", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.show();
+        reply(true, QJsonValue::Null);
+    });
+    op("window.minimize", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.showMinimized();
+        reply(true, QJsonValue::Null);
+    });
+    op("window.unminimize", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+        reply(true, QJsonValue::Null);
+    });
+    op("window.isVisible", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        reply(true, w.isVisible());
+    });
+    op("window.setAlwaysOnTop", [](PageWindow &w, const QJsonObject &o, Reply reply) {
+        Args a(o);
+        const bool on = a.boolean("value");
+        if (!a.ok()) return reply(false, a.error());
+        const bool visible = w.isVisible();
+        w.setWindowFlag(Qt::WindowStaysOnTopHint, on);  // re-creates the native window hidden
+        if (visible) w.show();
+        reply(true, QJsonValue::Null);
+    });
+    op("window.startDragging", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        reply(w.startDragging(), QJsonValue::Null);
+    });
+    op("window.interceptClose", [](PageWindow &w, const QJsonObject &o, Reply reply) {
+        Args a(o);
+        const bool on = a.boolean("value");
+        if (!a.ok()) return reply(false, a.error());
+        w.setInterceptClose(on);
+        reply(true, QJsonValue::Null);
+    });
+    op("window.close", [](PageWindow &w, const QJsonObject &, Reply reply) {
+        reply(true, QJsonValue::Null);
+        w.close();
+    });
+}
+
+void addEvents(CommandTable &t) {
+    t.add(QStringLiteral("event.emit"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString event = a.text("event");
+        const QJsonValue payload = o.value(QStringLiteral("payload"));
+        if (!a.ok()) return reply(false, a.error());
+        if (!EventBus::instance().emitAll(event, payload))
+            return reply(false, QStringLiteral("failed to emit event"));
+        reply(true, QJsonValue::Null);
+    });
+}
+
+}  // namespace
+
+void registerPageApi(CommandTable &table, WindowSet &) {
+    addWindowOps(table);
+    addEvents(table);
+}
+
+}  // namespace lumora

@@ -1,0 +1,122 @@
+#include "link/Queue.h"
+
+namespace lumora {
+
+std::pair<TextChannel::Sender, TextChannel::Receiver> TextChannel::create() {
+    auto core = std::make_shared<Core>();
+    return {Sender(core), Receiver(core)};
+}
+
+TextChannel::Sender::Sender(std::shared_ptr<Core> core) : core_(std::move(core)) {
+    std::lock_guard lock(core_->mutex);
+    ++core_->senders;
+}
+
+TextChannel::Sender::Sender(const Sender &other) : core_(other.core_) {
+    if (core_) {
+        std::lock_guard lock(core_->mutex);
+        ++core_->senders;
+    }
+}
+
+TextChannel::Sender &TextChannel::Sender::operator=(const Sender &other) {
+    if (this != &other) {
+        release();
+        core_ = other.core_;
+        if (core_) {
+            std::lock_guard lock(core_->mutex);
+            ++core_->senders;
+        }
+    }
+    return *this;
+}
+
+TextChannel::Sender::Sender(Sender &&other) noexcept : core_(std::move(other.core_)) {}
+
+TextChannel::Sender &TextChannel::Sender::operator=(Sender &&other) noexcept {
+    if (this != &other) {
+        release();
+        core_ = std::move(other.core_);
+    }
+    return *this;
+}
+
+TextChannel::Sender::~Sender() { release(); }
+
+void TextChannel::Sender::release() {
+    if (!core_) return;
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(core_->mutex);
+        if (--core_->senders == 0) notify = core_->notify;
+    }
+    core_->ready.notify_all();
+    if (notify) notify();
+    core_.reset();
+}
+
+bool TextChannel::Sender::send(const QString &text) const {
+    if (!core_) return false;
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(core_->mutex);
+        if (!core_->receiverAlive) return false;
+        core_->items.push_back(text);
+        notify = core_->notify;
+    }
+    core_->ready.notify_one();
+    if (notify) notify();
+    return true;
+}
+
+TextChannel::Receiver &TextChannel::Receiver::operator=(Receiver &&other) noexcept {
+    if (this != &other) {
+        close();
+        core_ = std::move(other.core_);
+    }
+    return *this;
+}
+
+TextChannel::Receiver::~Receiver() { close(); }
+
+std::optional<QString> TextChannel::Receiver::receive() {
+    if (!core_) return std::nullopt;
+    std::unique_lock lock(core_->mutex);
+    core_->ready.wait(lock, [&] { return !core_->items.empty() || core_->senders == 0; });
+    if (core_->items.empty()) return std::nullopt;
+    QString text = std::move(core_->items.front());
+    core_->items.pop_front();
+    return text;
+}
+
+std::optional<QString> TextChannel::Receiver::tryReceive(bool *closed) {
+    if (closed) *closed = !core_;
+    if (!core_) return std::nullopt;
+    std::lock_guard lock(core_->mutex);
+    if (core_->items.empty()) {
+        if (closed) *closed = core_->senders == 0;
+        return std::nullopt;
+    }
+    QString text = std::move(core_->items.front());
+    core_->items.pop_front();
+    return text;
+}
+
+void TextChannel::Receiver::setNotify(std::function<void()> notify) {
+    if (!core_) return;
+    std::lock_guard lock(core_->mutex);
+    core_->notify = std::move(notify);
+}
+
+void TextChannel::Receiver::close() {
+    if (!core_) return;
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->receiverAlive = false;
+        core_->items.clear();
+        core_->notify = nullptr;
+    }
+    core_.reset();
+}
+
+}  // namespace lumora

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace lumora {
+
+// An unbounded first-in first-out queue of texts with counted sending ends and
+// one receiving end, the way the link tasks and commands talk to each other.
+// A push fails once the receiver is gone; the receiver learns when every
+// sender is gone.
+class TextChannel {
+public:
+    class Sender;
+    class Receiver;
+    static std::pair<Sender, Receiver> create();
+
+private:
+    struct Core {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<QString> items;
+        int senders = 0;
+        bool receiverAlive = true;
+        std::function<void()> notify;  // called outside the lock after a change
+    };
+
+public:
+    class Sender {
+    public:
+        Sender() = default;
+        Sender(const Sender &other);
+        Sender &operator=(const Sender &other);
+        Sender(Sender &&other) noexcept;
+        Sender &operator=(Sender &&other) noexcept;
+        ~Sender();
+
+        // False when the receiving end is gone (or this sender is empty).
+        bool send(const QString &text) const;
+        explicit operator bool() const { return bool(core_); }
+
+    private:
+        friend class TextChannel;
+        explicit Sender(std::shared_ptr<Core> core);
+        void release();
+        std::shared_ptr<Core> core_;
+    };
+
+    class Receiver {
+    public:
+        Receiver() = default;
+        Receiver(Receiver &&other) noexcept = default;
+        Receiver &operator=(Receiver &&other) noexcept;
+        Receiver(const Receiver &) = delete;
+        Receiver &operator=(const Receiver &) = delete;
+        ~Receiver();
+
+        // Blocks until a text arrives; nothing once every sender is gone and
+        // the queue is drained.
+        std::optional<QString> receive();
+        // Does not block. `closed` is set when no text can ever come again.
+        std::optional<QString> tryReceive(bool *closed = nullptr);
+        // Called (on the pushing thread) after each push and when the last
+        // sender goes away.
+        void setNotify(std::function<void()> notify);
+        // Drops the receiving end: later sends fail.
+        void close();
+
+    private:
+        friend class TextChannel;
+        explicit Receiver(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+        std::shared_ptr<Core> core_;
+    };
+};
+
+using QueueSender = TextChannel::Sender;
+using QueueReceiver = TextChannel::Receiver;
+
+}  // namespace lumora

@@ -1,0 +1,61 @@
+#pragma once
+
+// The host's logging facade: every line has a target, a level and a message.
+// Where lines go is decided by the installed configuration (LogConfig).
+
+#include <QByteArray>
+#include <QString>
+
+#include <spdlog/logger.h>
+
+#include <memory>
+#include <string_view>
+
+template <>
+struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(const QString &s, Ctx &ctx) const {
+        const QByteArray utf8 = s.toUtf8();
+        return fmt::formatter<std::string_view>::format(
+            std::string_view(utf8.constData(), size_t(utf8.size())), ctx);
+    }
+};
+
+template <>
+struct fmt::formatter<QByteArray> : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(const QByteArray &s, Ctx &ctx) const {
+        return fmt::formatter<std::string_view>::format(
+            std::string_view(s.constData(), size_t(s.size())), ctx);
+    }
+};
+
+namespace lumora::log {
+
+inline constexpr std::string_view Base = "base";
+inline constexpr std::string_view Ipc = "lumora_l::lumora_ipc";
+inline constexpr std::string_view Commands = "lumora_l::commands";
+
+// The logger of a target, built from the installed configuration.
+std::shared_ptr<spdlog::logger> logger(std::string_view target);
+
+// spdlog checks the level before it formats, so a suppressed line costs no
+// message building.
+template <typename... A>
+void info(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...args) {
+    logger(target)->info(fmt, std::forward<A>(args)...);
+}
+template <typename... A>
+void warn(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...args) {
+    logger(target)->warn(fmt, std::forward<A>(args)...);
+}
+template <typename... A>
+void error(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...args) {
+    logger(target)->error(fmt, std::forward<A>(args)...);
+}
+
+// Diagnostic line straight to standard output, outside the logging facility.
+void print(std::string_view line);
+void print(const QString &line);
+
+}  // namespace lumora::log

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <spdlog/common.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora::log {
+
+// Logging configuration in the YAML schema the installation ships:
+//
+//   refresh_rate: 30 seconds          # optional
+//   appenders:
+//     NAME: {kind: console|file|rolling_file, path: ..., encoder: {pattern: ...},
+//            policy: {trigger: {kind: size, limit: 10 mb}, roller: {count: 5}}}
+//   root: {level: info, appenders: [NAME, ...]}
+//   loggers:
+//     TARGET: {level: warn, appenders: [NAME], additive: false}
+struct AppenderConfig {
+    std::string kind;          // "console", "file", "rolling_file"
+    std::string path;          // file kinds
+    std::string pattern;       // pattern encoder, already translated to spdlog's syntax
+    bool toStderr = false;     // console
+    bool append = true;        // file
+    std::size_t maxSize = 10 * 1024 * 1024;  // rolling_file
+    std::size_t maxFiles = 5;                // rolling_file
+};
+
+struct LoggerConfig {
+    std::optional<spdlog::level::level_enum> level;
+    std::vector<std::string> appenders;
+    bool additive = true;
+};
+
+struct Config {
+    std::map<std::string, AppenderConfig> appenders;
+    LoggerConfig root;
+    std::map<std::string, LoggerConfig> loggers;
+    std::optional<std::chrono::seconds> refreshRate;
+};
+
+// Parses a configuration; on failure returns nothing and says why in *error.
+std::optional<Config> parseConfig(const std::string &yaml, std::string *error);
+
+// The built-in configuration used when the file is missing or unusable:
+// everything from info upwards to the console.
+Config builtinConfig();
+
+// Translates a pattern-encoder pattern ("{d} {l} {t} - {m}{n}") to spdlog's.
+std::string translatePattern(const std::string &pattern);
+
+// Installs a configuration as the process-wide one. Loggers already handed
+// out are rebuilt in place.
+void install(const Config &config);
+
+// Loads the file and installs it. Falls back to the built-in configuration
+// with a warning naming the file when it is missing or cannot be used.
+// Returns true when the file itself was installed.
+bool configureFromFile(const std::string &path);
+
+// Re-reads the file every refresh_rate when the configuration asks for it.
+// The watcher is stopped by the returned handle's destruction.
+class RefreshWatcher {
+public:
+    RefreshWatcher(std::string path, std::chrono::seconds every);
+    ~RefreshWatcher();
+    RefreshWatcher(const RefreshWatcher &) = delete;
+    RefreshWatcher &operator=(const RefreshWatcher &) = delete;
+
+private:
+    struct Impl;
+    Impl *impl_;
+};
+
+// The refresh interval of the installed configuration, if it asked for one.
+std::optional<std::chrono::seconds> installedRefreshRate();
+
+}  // namespace lumora::log

@@ -1,0 +1,88 @@
+#include "app/AssetTable.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+namespace {
+
+QByteArray withoutCspMeta(QByteArray html) {
+    const int start = html.indexOf("<meta http-equiv=\"Content-Security-Policy\"");
+    if (start < 0) return html;
+    const int end = html.indexOf('>', start);
+    return html.remove(start, end - start + 1);
+}
+
+}  // namespace
+
+// The embedded table is the real build output: every file comes back
+// byte-identical, client routes get index.html.
+TEST(Assets, EmbeddedTableServesTheBuiltFrontEnd) {
+    const QDir dist(QStringLiteral(LUMORA_UI_DIST));
+    const QByteArray index = test::readFile(dist.filePath("index.html"));
+    ASSERT_FALSE(index.isEmpty());
+
+    for (const char *route : {"/4", "/about", "/", "/no/such/page"}) {
+        auto a = resolveAsset(assetTable(), QString::fromLatin1(route));
+        ASSERT_TRUE(a) << route;
+        EXPECT_EQ(a->path, QStringLiteral("/index.html")) << route;
+        EXPECT_EQ(a->mimeType, QByteArray("text/html"));
+        EXPECT_TRUE(a->bytes.contains("<meta http-equiv=\"Content-Security-Policy\""));
+        EXPECT_EQ(withoutCspMeta(a->bytes), index) << route;
+    }
+
+    int assets = 0;
+    for (QDirIterator it(dist.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString path = QLatin1Char('/') + dist.relativeFilePath(file);
+        if (path.endsWith(QStringLiteral(".html"))) continue;
+        auto a = resolveAsset(assetTable(), path);
+        ASSERT_TRUE(a) << path.toStdString();
+        EXPECT_EQ(a->path, path);
+        EXPECT_EQ(a->bytes, test::readFile(file)) << path.toStdString();
+        if (path.endsWith(QStringLiteral(".js"))) {
+            EXPECT_EQ(a->mimeType, QByteArray("text/javascript"));
+            ++assets;
+        }
+    }
+    EXPECT_GT(assets, 0) << "the build output has no script";
+}
+
+// The generator puts a CSP into every HTML file that admits exactly its own
+// inline scripts, by SHA-256 (hash computed independently with openssl).
+TEST(Assets, GeneratorHashesInlineScriptsIntoTheCsp) {
+    test::ScopedWorkDir wd;
+    QDir().mkpath(wd.file("dist/assets"));
+    QFile html(wd.file("dist/index.html"));
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write("<!doctype html><html><head><script>window.__boot=1;</script>"
+               "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
+               "<body><div id=\"root\"></div></body></html>");
+    html.close();
+    QFile js(wd.file("dist/assets/app.js"));
+    ASSERT_TRUE(js.open(QIODevice::WriteOnly));
+    js.write("console.log('app')");
+    js.close();
+
+    const QString gen = QFileInfo(QStringLiteral(LUMORA_HOST_BINARY)).dir().filePath("lumora_assetgen");
+    QProcess p;
+    p.start(gen, {wd.file("dist"), wd.file("out/table.cpp")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray table = test::readFile(wd.file("out/table.cpp"));
+    EXPECT_TRUE(table.contains("\"/index.html\""));
+    EXPECT_TRUE(table.contains("\"/assets/app.js\""));
+    EXPECT_TRUE(table.contains("'sha256-sTxpoo7hV6zhrqyrLZXJSpuRVxb9l17F0O/0j7W5vBE='"));
+
+    // A dist without index.html is refused.
+    QProcess bad;
+    bad.start(gen, {wd.file("dist/assets"), wd.file("out/bad.cpp")});
+    ASSERT_TRUE(bad.waitForFinished(60000));
+    EXPECT_NE(bad.exitCode(), 0);
+}

@@ -1,0 +1,112 @@
+#include "store/Store.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace lumora;
+
+namespace {
+
+std::shared_ptr<Store> openIn(const QString &dir) {
+    QString error;
+    auto store = Store::open(dir, &error);
+    EXPECT_TRUE(store) << error.toStdString();
+    return store;
+}
+
+}  // namespace
+
+TEST(Store, InsertReplaceRemoveAndAbsentKeys) {
+    test::ScopedWorkDir wd;
+    auto store = openIn(wd.file("s"));
+    ASSERT_TRUE(store);
+
+    EXPECT_EQ(store->get("language").status, Store::Status::Absent);
+    ASSERT_TRUE(store->insert("language", "zh"));
+    ASSERT_TRUE(store->insert("language", "en"));  // replaces
+    auto r = store->get("language");
+    EXPECT_EQ(r.status, Store::Status::Ok);
+    EXPECT_EQ(r.value, QByteArray("en"));
+
+    // Empty key and empty value are ordinary entries, distinct from absence.
+    ASSERT_TRUE(store->insert("", ""));
+    r = store->get("");
+    EXPECT_EQ(r.status, Store::Status::Ok);
+    EXPECT_TRUE(r.value.isEmpty());
+
+    // Text round-trips as UTF-8.
+    ASSERT_TRUE(store->insert("cache", QString::fromUtf8("C:\\用户\\LUMORA")));
+    EXPECT_EQ(utf8Text(store->get("cache").value), QString::fromUtf8("C:\\用户\\LUMORA"));
+
+    EXPECT_TRUE(store->remove("language"));
+    EXPECT_EQ(store->get("language").status, Store::Status::Absent);
+    EXPECT_TRUE(store->remove("never-there"));  // removing an absent key is success
+}
+
+TEST(Store, NonUtf8ValueIsReportedNotCrashedOn) {
+    test::ScopedWorkDir wd;
+    auto store = openIn(wd.file("s"));
+    ASSERT_TRUE(store);
+    const QByteArray bad("\xff\xfe\x80 bytes", 9);
+    ASSERT_TRUE(store->insertBytes("token", bad));
+    const auto r = store->get("token");
+    ASSERT_EQ(r.status, Store::Status::Ok);
+    EXPECT_EQ(r.value, bad);
+    EXPECT_FALSE(utf8Text(r.value).has_value());
+    EXPECT_EQ(utf8Text(QByteArray("plain")), QStringLiteral("plain"));
+}
+
+TEST(Store, ReopenSeesEarlierWritesAndTwoHandlesShareOneStore) {
+    test::ScopedWorkDir wd;
+    {
+        auto a = openIn(wd.file("s"));
+        ASSERT_TRUE(a && a->insert("onTopMain", "0"));
+    }
+    auto b = openIn(wd.file("s"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->get("onTopMain").value, QByteArray("0"));
+}
+
+TEST(Store, UnopenableDirectoryFails) {
+    test::ScopedWorkDir wd;
+    QFile blocker(wd.file("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(Store::open(wd.file("file/sub"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A write that returned success must survive the process dying right after.
+TEST(Store, AcknowledgedWriteSurvivesKill9) {
+    test::ScopedWorkDir wd;
+    const QString dir = wd.file("s");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = Store::open(dir);
+        bool ok = store && store->insert("token", "abc") && store->insert("accountId", "42");
+        const char c = ok ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();  // wait to be killed, store still open
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    auto store = openIn(dir);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->get("token").value, QByteArray("abc"));
+    EXPECT_EQ(store->get("accountId").value, QByteArray("42"));
+}

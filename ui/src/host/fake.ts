@@ -1,0 +1,263 @@
+// In-memory stand-in for the host: used when a page runs in a plain browser
+// and by unit tests, which install it with `setHostBackend(new FakeHost())`
+// and then inspect what the page asked for.
+
+import { base64ToBytes, bytesToBase64 } from './base64';
+import { DEV_CONFIG } from './config';
+import type {
+  BridgeCallName,
+  CallArgs,
+  CallResult,
+  HostBackend,
+  HostConfig,
+  WindowCreateOptions,
+} from './types';
+import { HostError } from './types';
+
+type Handler<K extends BridgeCallName> = (args: CallArgs<K>) => CallResult<K> | Promise<CallResult<K>>;
+type Handlers = { [K in BridgeCallName]?: Handler<K> };
+
+export interface RecordedCall {
+  name: string;
+  args: unknown;
+}
+
+export interface FakeWindowState {
+  width: number;
+  height: number;
+  centered: number;
+  visible: boolean;
+  minimized: boolean;
+  alwaysOnTop: boolean;
+  interceptClose: boolean;
+  closed: boolean;
+  dragging: number;
+}
+
+// Keys whose writes the host announces with "get-store".
+const NOTIFYING_KEYS = new Set([
+  'token',
+  'tools',
+  'cache',
+  'accountId',
+  'onTopMain',
+  'onTopSecondary',
+  'language',
+  'quickTools',
+  'passwordSet',
+]);
+
+export class FakeHost implements HostBackend {
+  readonly label: string;
+  readonly config: HostConfig;
+  readonly store = new Map<string, string>();
+  readonly passwords = new Map<string, string>();
+  readonly files = new Map<string, Uint8Array>();
+  readonly dirs = new Set<string>();
+  readonly windows = new Map<string, WindowCreateOptions>();
+  readonly calls: RecordedCall[] = [];
+  /** Events sent with `event.emit`, in order. */
+  readonly emitted: { event: string; payload: unknown }[] = [];
+  readonly logs: string[] = [];
+  readonly opened: string[] = [];
+  clipboard = '';
+  readonly window: FakeWindowState = {
+    width: 0,
+    height: 0,
+    centered: 0,
+    visible: false,
+    minimized: false,
+    alwaysOnTop: false,
+    interceptClose: false,
+    closed: false,
+    dragging: 0,
+  };
+  private readonly listeners = new Set<(name: string, payload: unknown) => void>();
+  private readonly handlers: Handlers;
+
+  constructor(options: { label?: string; config?: Partial<HostConfig> } = {}) {
+    this.label = options.label ?? 'main';
+    this.config = { ...DEV_CONFIG, ...options.config };
+    this.handlers = this.defaultHandlers();
+  }
+
+  /** Replaces the answer to one call, e.g. `fake.handle('http.fetch', ...)`. */
+  handle<K extends BridgeCallName>(name: K, handler: Handler<K>): void {
+    (this.handlers as Record<string, unknown>)[name] = handler;
+  }
+
+  /** Calls made so far with the given name, oldest first. */
+  callsTo(name: BridgeCallName): unknown[] {
+    return this.calls.filter((c) => c.name === name).map((c) => c.args);
+  }
+
+  async call<K extends BridgeCallName>(name: K, args: CallArgs<K>): Promise<CallResult<K>> {
+    this.calls.push({ name, args });
+    const handler = this.handlers[name] as Handler<K> | undefined;
+    if (!handler) throw new HostError(`command ${name} not found`, name);
+    // Answer on a later tick, as the real bridge does.
+    await Promise.resolve();
+    return handler(args);
+  }
+
+  subscribe(listener: (name: string, payload: unknown) => void): () => void {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  }
+
+  /** Delivers an event to this window, as the host would. */
+  fire(name: string, payload: unknown): void {
+    for (const listener of [...this.listeners]) listener(name, payload);
+  }
+
+  /** The user asks to close the window (system close command). */
+  requestClose(): void {
+    if (this.window.interceptClose) {
+      this.fire('window.closeRequested', null);
+    } else {
+      this.window.closed = true;
+      this.window.visible = false;
+    }
+  }
+
+  private defaultHandlers(): Handlers {
+    const w = this.window;
+    const file = (path: string): Uint8Array => {
+      const data = this.files.get(path);
+      if (!data) throw new HostError(`no such file: ${path}`, 'fs');
+      return data;
+    };
+    return {
+      get_store: ({ key, emailOrPhoneOption }) => {
+        if (key === 'password' && emailOrPhoneOption !== undefined) {
+          return this.passwords.get(emailOrPhoneOption) ?? '';
+        }
+        const value = this.store.get(key);
+        if (value === undefined && key === 'token') this.fire('logout', { message: 'You are logged out' });
+        return value ?? '';
+      },
+      set_store: ({ key, value }) => {
+        this.store.set(key, value);
+        if (NOTIFYING_KEYS.has(key)) this.fire('get-store', { key, value });
+        return null;
+      },
+      delete_store: ({ key, emailOrPhoneOption }) => {
+        if (key === 'password') {
+          if (emailOrPhoneOption !== undefined) this.passwords.delete(emailOrPhoneOption);
+          return null;
+        }
+        this.store.delete(key);
+        if (key === 'token') this.fire('logout', { message: 'You are logged out' });
+        return null;
+      },
+      set_password: ({ value: [account, password] }) => {
+        if (account === null) return null;
+        this.passwords.set(account, password);
+        this.store.set('email_or_phone', account);
+        return null;
+      },
+      get_window_id: () => (this.label === 'main' ? 0 : 1),
+      tauri_log: ({ scope, content }) => {
+        this.logs.push(`[${scope}] ${content}`);
+        return null;
+      },
+      new_input: () => null,
+      'event.emit': ({ event, payload }) => {
+        this.emitted.push({ event, payload });
+        this.fire(event, payload);
+        return null;
+      },
+      'window.setSize': ({ width, height }) => {
+        w.width = width;
+        w.height = height;
+        return null;
+      },
+      'window.center': () => {
+        w.centered++;
+        return null;
+      },
+      'window.hide': () => {
+        w.visible = false;
+        return null;
+      },
+      'window.show': () => {
+        w.visible = true;
+        return null;
+      },
+      'window.minimize': () => {
+        w.minimized = true;
+        return null;
+      },
+      'window.unminimize': () => {
+        w.minimized = false;
+        return null;
+      },
+      'window.isVisible': () => w.visible,
+      'window.setAlwaysOnTop': ({ value }) => {
+        w.alwaysOnTop = value;
+        return null;
+      },
+      'window.startDragging': () => {
+        w.dragging++;
+        return null;
+      },
+      'window.interceptClose': ({ value }) => {
+        w.interceptClose = value;
+        return null;
+      },
+      'window.close': () => {
+        this.requestClose();
+        return null;
+      },
+      'windows.create': (options) => {
+        if (this.windows.has(options.label)) {
+          throw new HostError(`a window labelled ${options.label} already exists`, 'windows.create');
+        }
+        this.windows.set(options.label, options);
+        return null;
+      },
+      'windows.exists': ({ label }) => this.windows.has(label),
+      'windows.close': ({ label }) => {
+        this.windows.delete(label);
+        return null;
+      },
+      'http.fetch': ({ url }) => {
+        throw new HostError(`no network in the fake host (${url})`, 'http.fetch');
+      },
+      'fs.readFile': ({ path }) => bytesToBase64(file(path)),
+      'fs.readTextFile': ({ path }) => new TextDecoder().decode(file(path)),
+      'fs.writeFile': ({ path, base64 }) => {
+        this.files.set(path, base64ToBytes(base64));
+        return null;
+      },
+      'fs.writeTextFile': ({ path, contents }) => {
+        this.files.set(path, new TextEncoder().encode(contents));
+        return null;
+      },
+      'fs.createDir': ({ path }) => {
+        this.dirs.add(path);
+        return null;
+      },
+      'fs.removeDir': ({ path }) => {
+        this.dirs.delete(path);
+        return null;
+      },
+      'fs.exists': ({ path }) => this.files.has(path) || this.dirs.has(path),
+      'dialog.open': () => null,
+      'dialog.save': () => null,
+      'dialog.message': () => null,
+      'dialog.confirm': () => false,
+      'clipboard.readText': () => this.clipboard,
+      'clipboard.writeText': ({ text }) => {
+        this.clipboard = text;
+        return null;
+      },
+      'shell.open': ({ url }) => {
+        this.opened.push(url);
+        return null;
+      },
+    };
+  }
+}

@@ -1,0 +1,277 @@
+// The pages' only way to reach the host. Everything here runs on a backend:
+// the WebChannel client inside the host, an in-memory FakeHost elsewhere.
+// Tests install their own with `setHostBackend(new FakeHost())`.
+
+import { base64ToBytes, bytesToBase64 } from './base64';
+import { connectChannel, hostChannelAvailable } from './channel';
+import { FakeHost } from './fake';
+import type {
+  BridgeCallName,
+  BusEvent,
+  BusEvents,
+  CallArgs,
+  CallResult,
+  HostBackend,
+  HostCommand,
+  HostCommands,
+  HostConfig,
+  HostEvent,
+  HostEventName,
+  HttpRequest,
+  HttpResponse,
+  OpenDialogOptions,
+  SaveDialogOptions,
+  WindowCreateOptions,
+} from './types';
+
+export * from './types';
+export { FakeHost } from './fake';
+export { bytesToBase64, base64ToBytes } from './base64';
+
+/** Lets calls whose arguments are all optional leave them out. */
+type ArgsParam<A> = {} extends A ? [args?: A] : [args: A];
+
+export type Unlisten = () => void;
+
+let backend: HostBackend | null = null;
+let connecting: Promise<HostBackend> | null = null;
+let detachDispatch: Unlisten | null = null;
+
+type AnyListener = (event: HostEvent) => void;
+const listeners = new Map<string, Set<AnyListener>>();
+
+function dispatch(name: string, payload: unknown): void {
+  const set = listeners.get(name);
+  if (!set) return;
+  for (const cb of [...set]) {
+    try {
+      cb({ event: name, payload } as HostEvent);
+    } catch (err) {
+      console.error(`[host] listener of ${name} failed`, err);
+    }
+  }
+}
+
+/**
+ * Makes `next` the backend of every call and listener (null forgets the
+ * current one). Listeners registered earlier stay registered.
+ */
+export function setHostBackend(next: HostBackend | null): void {
+  detachDispatch?.();
+  detachDispatch = null;
+  connecting = null;
+  backend = next;
+  if (next) detachDispatch = next.subscribe(dispatch);
+}
+
+function installFake(): HostBackend {
+  console.warn('[host] no host bridge in this page; using the in-memory stand-in');
+  setHostBackend(new FakeHost());
+  return backend as HostBackend;
+}
+
+/**
+ * Connects to the host once. Inside the host this opens the web channel;
+ * elsewhere it installs the in-memory stand-in.
+ */
+export function connectHost(): Promise<HostBackend> {
+  if (backend) return Promise.resolve(backend);
+  if (!connecting) {
+    if (!hostChannelAvailable()) return Promise.resolve(installFake());
+    const attempt = connectChannel().then((b) => {
+      if (connecting === attempt) setHostBackend(b);
+      return backend ?? b;
+    });
+    attempt.catch(() => {
+      if (connecting === attempt) connecting = null;
+    });
+    connecting = attempt;
+  }
+  return connecting;
+}
+
+function readyBackend(): HostBackend {
+  if (backend) return backend;
+  if (!hostChannelAvailable()) return installFake();
+  throw new Error('the host bridge is still connecting; await connectHost() first');
+}
+
+async function call<K extends BridgeCallName>(name: K, ...rest: ArgsParam<CallArgs<K>>): Promise<CallResult<K>> {
+  const b = await connectHost();
+  return b.call(name, (rest[0] ?? {}) as CallArgs<K>);
+}
+
+/** Invokes a host command. Rejects with a HostError carrying the host's text. */
+export function invoke<K extends HostCommand>(
+  command: K,
+  ...args: ArgsParam<HostCommands[K]['args']>
+): Promise<HostCommands[K]['result']> {
+  return call(command, ...(args as ArgsParam<CallArgs<K>>));
+}
+
+/** Calls `cb` for every `event` reaching this window until the returned function is called. */
+export function listen<K extends HostEventName>(event: K, cb: (event: HostEvent<K>) => void): Unlisten {
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+  }
+  const entry = cb as AnyListener;
+  set.add(entry);
+  return () => {
+    const current = listeners.get(event);
+    current?.delete(entry);
+    if (current?.size === 0) listeners.delete(event);
+  };
+}
+
+/** Broadcasts an event on the application-wide bus (every window, this one included). */
+export function emit<K extends BusEvent>(event: K, payload: BusEvents[K]): Promise<void> {
+  return call('event.emit', { event, payload }).then(() => undefined);
+}
+
+/** The configuration the host hands to pages. */
+export function hostConfig(): HostConfig {
+  return readyBackend().config;
+}
+
+/** This window's label ("main", "secondary", ...). */
+export function windowLabel(): string {
+  return readyBackend().label;
+}
+
+/** Writes one line "[scope] content" to the host log; a failure goes to the console. */
+export function hostLog(scope: string, content: string): void {
+  invoke('tauri_log', { scope, content }).catch((err: unknown) => {
+    console.error(`[host] could not log [${scope}] ${content}`, err);
+  });
+}
+
+/** Logs a failure both to the console and to the host log. */
+export function logError(scope: string, what: string, err: unknown): void {
+  console.error(`[${scope}] ${what}`, err);
+  hostLog(scope, `${what}: ${err instanceof Error ? err.message : String(err)}`);
+}
+
+const done = (): void => undefined;
+
+// ---- this window --------------------------------------------------------------
+
+const closeHandlers = new Set<() => void>();
+let stopCloseListener: Unlisten | null = null;
+
+function setInterceptClose(value: boolean): void {
+  call('window.interceptClose', { value }).catch((err: unknown) =>
+    logError('host', `window.interceptClose ${value} failed`, err),
+  );
+}
+
+export interface CurrentWindow {
+  setSize(width: number, height: number): Promise<void>;
+  center(): Promise<void>;
+  hide(): Promise<void>;
+  show(): Promise<void>;
+  minimize(): Promise<void>;
+  unminimize(): Promise<void>;
+  isVisible(): Promise<boolean>;
+  setAlwaysOnTop(value: boolean): Promise<void>;
+  startDragging(): Promise<void>;
+  /**
+   * While at least one handler is registered, a close request does not close
+   * the window; the handlers run instead.
+   */
+  onCloseRequested(handler: () => void): Unlisten;
+  /** Requests a close; registered close handlers apply. */
+  close(): Promise<void>;
+}
+
+const thisWindow: CurrentWindow = {
+  setSize: (width, height) => call('window.setSize', { width, height }).then(done),
+  center: () => call('window.center').then(done),
+  hide: () => call('window.hide').then(done),
+  show: () => call('window.show').then(done),
+  minimize: () => call('window.minimize').then(done),
+  unminimize: () => call('window.unminimize').then(done),
+  isVisible: () => call('window.isVisible'),
+  setAlwaysOnTop: (value) => call('window.setAlwaysOnTop', { value }).then(done),
+  startDragging: () => call('window.startDragging').then(done),
+  onCloseRequested(handler) {
+    // Wrap so the same function registered twice counts twice.
+    const entry = (): void => handler();
+    closeHandlers.add(entry);
+    if (closeHandlers.size === 1) {
+      stopCloseListener = listen('window.closeRequested', () => {
+        for (const h of [...closeHandlers]) {
+          try {
+            h();
+          } catch (err) {
+            logError('host', 'close handler failed', err);
+          }
+        }
+      });
+      setInterceptClose(true);
+    }
+    let removed = false;
+    return () => {
+      if (removed) return;
+      removed = true;
+      closeHandlers.delete(entry);
+      if (closeHandlers.size === 0) {
+        stopCloseListener?.();
+        stopCloseListener = null;
+        setInterceptClose(false);
+      }
+    };
+  },
+  close: () => call('window.close').then(done),
+};
+
+export function currentWindow(): CurrentWindow {
+  return thisWindow;
+}
+
+// ---- other windows, network, files, dialogs, clipboard, shell ------------------
+
+export const windows = {
+  create: (options: WindowCreateOptions): Promise<void> => call('windows.create', options).then(done),
+  exists: (label: string): Promise<boolean> => call('windows.exists', { label }),
+  close: (label: string): Promise<void> => call('windows.close', { label }).then(done),
+};
+
+export const http = {
+  /** Sends the request through the host's HTTP client; non-2xx statuses resolve too. */
+  fetch: <T = unknown>(request: HttpRequest): Promise<HttpResponse<T>> =>
+    call('http.fetch', request) as Promise<HttpResponse<T>>,
+};
+
+export const fs = {
+  readFile: (path: string): Promise<Uint8Array> => call('fs.readFile', { path }).then(base64ToBytes),
+  readTextFile: (path: string): Promise<string> => call('fs.readTextFile', { path }),
+  writeFile: (path: string, data: Uint8Array): Promise<void> =>
+    call('fs.writeFile', { path, base64: bytesToBase64(data) }).then(done),
+  writeTextFile: (path: string, contents: string): Promise<void> =>
+    call('fs.writeTextFile', { path, contents }).then(done),
+  createDir: (path: string, options: { recursive?: boolean } = {}): Promise<void> =>
+    call('fs.createDir', { path, recursive: options.recursive ?? false }).then(done),
+  removeDir: (path: string, options: { recursive?: boolean } = {}): Promise<void> =>
+    call('fs.removeDir', { path, recursive: options.recursive ?? false }).then(done),
+  exists: (path: string): Promise<boolean> => call('fs.exists', { path }),
+};
+
+export const dialog = {
+  open: (options: OpenDialogOptions = {}): Promise<string | string[] | null> => call('dialog.open', options),
+  save: (options: SaveDialogOptions = {}): Promise<string | null> => call('dialog.save', options),
+  message: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<void> =>
+    call('dialog.message', { message, ...options }).then(done),
+  confirm: (message: string, options: { title?: string } = {}): Promise<boolean> =>
+    call('dialog.confirm', { message, ...options }),
+};
+
+export const clipboard = {
+  readText: (): Promise<string> => call('clipboard.readText'),
+  writeText: (text: string): Promise<void> => call('clipboard.writeText', { text }).then(done),
+};
+
+export const shell = {
+  open: (url: string): Promise<void> => call('shell.open', { url }).then(done),
+};

@@ -1,0 +1,27 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router';
+import App from './App';
+import { connectHost } from './host';
+
+const container = document.getElementById('root');
+if (!container) throw new Error('the page has no #root element');
+const root = createRoot(container);
+
+function render(): void {
+  root.render(
+    <StrictMode>
+      <BrowserRouter>
+        <App />
+      </BrowserRouter>
+    </StrictMode>,
+  );
+}
+
+// Pages read the host's configuration synchronously, so the bridge is
+// connected before the first render. Without it the pages still render;
+// their host calls then fail and are logged where they are made.
+connectHost().then(render, (err: unknown) => {
+  console.error('[host] could not connect to the host bridge', err);
+  render();
+});

@@ -1,0 +1,22 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+
+// The webview is Chromium 102 (Qt WebEngine 6.4). The host embeds dist/ and
+// serves it from the root of its own scheme, so paths are absolute and every
+// script is an external file: the host's CSP allows no inline script.
+export default defineConfig({
+  base: '/',
+  plugins: [react()],
+  build: {
+    target: 'chrome102',
+    outDir: 'dist',
+    assetsDir: 'assets',
+    emptyOutDir: true,
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    restoreMocks: true,
+  },
+});

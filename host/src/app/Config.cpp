@@ -1,5 +1,7 @@
 #include "app/Config.h"
 
+#include "updater/UpdateKey.h"
+
 #include <QProcessEnvironment>
 
 namespace lumora {
@@ -28,16 +30,17 @@ AppConfig AppConfig::fromEnvironment() {
     c.paletteBase = env(e, "LUMORA_PALETTE_BASE", dev + QStringLiteral("/palette"));
     c.supportBase = env(e, "LUMORA_SUPPORT_BASE", dev + QStringLiteral("/support"));
     c.versionManifest =
-        env(e, "LUMORA_VERSION_MANIFEST", dev + QStringLiteral("/version/latest.json"));
+        env(e, "LUMORA_VERSION_MANIFEST", dev + QStringLiteral("/site/static/lumora-version.json"));
     c.echoUrl = env(e, "LUMORA_ECHO_URL", dev + QStringLiteral("/echo"));
-    c.structureBase = env(e, "LUMORA_STRUCTURE_BASE", dev + QStringLiteral("/structures"));
+    c.structureBase = env(e, "LUMORA_STRUCTURE_BASE", dev + QStringLiteral("/archives"));
     c.addinHost = QStringLiteral("127.0.0.1");
     bool ok = false;
     const int port = e.value(QStringLiteral("LUMORA_ADDIN_PORT")).toInt(&ok);
     c.addinPort = ok && port > 0 && port < 65536 ? port : 10123;
     c.materialKeyPhrase = env(e, "LUMORA_MATERIAL_KEY_PHRASE", QStringLiteral("tavolk4718"));
     c.updateEndpoint = env(e, "LUMORA_UPDATE_ENDPOINT", dev + QStringLiteral("/updates/latest.json"));
-    c.updatePublicKey = env(e, "LUMORA_UPDATE_PUBKEY", QString());
+    c.updatePublicKey =
+        env(e, "LUMORA_UPDATE_PUBKEY", QString::fromLatin1(DefaultUpdatePublicKey));
     return c;
 }
 

@@ -1,0 +1,302 @@
+#include "updater/Updater.h"
+
+#include "logging/Log.h"
+#include "updater/Install.h"
+#include "updater/Minisign.h"
+#include "updater/UpdateKey.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace lumora {
+
+namespace {
+
+constexpr qint64 MaxManifestBytes = 1 << 20;
+constexpr qint64 MaxDownloadBytes = qint64(1) << 30;
+
+const QString DialogTitle = QStringLiteral("LUMORA update");
+
+// Plain http is accepted only on the local machine (the development
+// stand-ins); anything else must come over https.
+bool allowedUrl(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    const QString host = url.host();
+    return url.scheme() == QLatin1String("http") &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
+            host == QLatin1String("localhost"));
+}
+
+QMessageBox *messageBox(QMessageBox::Icon icon, const QString &text) {
+    auto *box = new QMessageBox(icon, DialogTitle, text);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The windows may all be hidden: closing this box must not end the program.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    return box;
+}
+
+void askYesNo(const QString &text, const QString &details, std::function<void(bool)> answer) {
+    QMessageBox *box = messageBox(QMessageBox::Question, text);
+    if (!details.isEmpty()) box->setInformativeText(details);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+    });
+    box->open();
+}
+
+}  // namespace
+
+UpdaterSettings UpdaterSettings::fromConfig(const AppConfig &config) {
+    UpdaterSettings s;
+    s.currentVersion = config.version;
+    s.endpoint = QUrl(config.updateEndpoint);
+    s.publicKey = config.updatePublicKey.isEmpty() ? QString::fromLatin1(DefaultUpdatePublicKey)
+                                                   : config.updatePublicKey;
+    s.platform = currentPlatformKey();
+    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                     .filePath(QStringLiteral("LUMORA/updates"));
+    const QString appImage = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPIMAGE"));
+    s.executablePath = appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
+    return s;
+}
+
+UpdaterHooks UpdaterHooks::defaults() {
+    UpdaterHooks h;
+    h.confirmInstall = [](const UpdateOffer &offer, std::function<void(bool)> answer) {
+        const QString text = QStringLiteral("LUMORA %1 is available (you have %2).\n\n"
+                                            "Download and install it now?")
+                                 .arg(offer.version, offer.currentVersion);
+        askYesNo(text, offer.notes, std::move(answer));
+    };
+    h.confirmRestart = [](std::function<void(bool)> answer) {
+        askYesNo(QStringLiteral("LUMORA has been updated. Restart now to use the new version?"),
+                 QString(), std::move(answer));
+    };
+    h.tellUser = [](const QString &text) { messageBox(QMessageBox::Warning, text)->open(); };
+    h.openWithSystem = [](const QString &file) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    };
+    h.startInstaller = [](const QString &installer) {
+        const QString native = QDir::toNativeSeparators(installer);
+        if (installer.endsWith(QLatin1String(".msi"), Qt::CaseInsensitive))
+            return QProcess::startDetached(QStringLiteral("msiexec"), {QStringLiteral("/i"), native});
+        return QProcess::startDetached(native, {});
+    };
+    h.restart = [](const QString &executable) {
+        if (!QProcess::startDetached(executable, QCoreApplication::arguments().mid(1))) {
+            log::error(log::Base, "updater: cannot start {}", executable);
+            return;
+        }
+        QCoreApplication::quit();
+    };
+    h.quit = [] { QCoreApplication::quit(); };
+    return h;
+}
+
+Updater::Updater(const AppConfig &config, QObject *parent)
+    : Updater(UpdaterSettings::fromConfig(config), UpdaterHooks::defaults(), parent) {}
+
+Updater::Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent)
+    : QObject(parent), settings_(std::move(settings)), hooks_(std::move(hooks)) {
+    const UpdaterHooks d = UpdaterHooks::defaults();
+    if (!hooks_.confirmInstall) hooks_.confirmInstall = d.confirmInstall;
+    if (!hooks_.confirmRestart) hooks_.confirmRestart = d.confirmRestart;
+    if (!hooks_.tellUser) hooks_.tellUser = d.tellUser;
+    if (!hooks_.openWithSystem) hooks_.openWithSystem = d.openWithSystem;
+    if (!hooks_.startInstaller) hooks_.startInstaller = d.startInstaller;
+    if (!hooks_.restart) hooks_.restart = d.restart;
+    if (!hooks_.quit) hooks_.quit = d.quit;
+}
+
+Updater::~Updater() {
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+QString Updater::notVerifiedText() {
+    return QStringLiteral("The update could not be verified and was not installed.");
+}
+
+void Updater::checkLater() {
+    if (started_) return;
+    started_ = true;
+    QTimer::singleShot(0, this, &Updater::fetchManifest);
+}
+
+QNetworkReply *Updater::get(const QUrl &url, qint64 maxBytes) {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(settings_.timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = network_.get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, url](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes) {
+            log::error(log::Base, "updater: {} is larger than {} bytes, stopped", url.toString(), maxBytes);
+            reply->abort();
+        }
+    });
+    reply_ = reply;
+    return reply;
+}
+
+void Updater::fetchManifest() {
+    QString error;
+    if (!minisign::publicKeyFromBase64(settings_.publicKey, &error)) {
+        log::error(log::Base, "updater: the update public key is unusable ({}), no update check", error);
+        return finish(Outcome::Failed);
+    }
+    if (!allowedUrl(settings_.endpoint)) {
+        log::error(log::Base, "updater: refusing manifest address {} (https required)",
+                   settings_.endpoint.toString());
+        return finish(Outcome::Failed);
+    }
+    log::info(log::Base, "updater: checking {}", settings_.endpoint.toString());
+    QNetworkReply *reply = get(settings_.endpoint, MaxManifestBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onManifest(reply); });
+}
+
+void Updater::onManifest(QNetworkReply *reply) {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        log::warn(log::Base, "updater: cannot fetch the manifest: {}", reply->errorString());
+        return finish(Outcome::Failed);
+    }
+    QString error;
+    const auto manifest = UpdateManifest::parse(reply->readAll(), &error);
+    if (!manifest) {
+        log::error(log::Base, "updater: bad manifest: {}", error);
+        return finish(Outcome::Failed);
+    }
+    const auto current = Semver::parse(settings_.currentVersion);
+    if (!current) {
+        log::error(log::Base, "updater: own version \"{}\" is not a semantic version", settings_.currentVersion);
+        return finish(Outcome::Failed);
+    }
+    if (!(*current < manifest->version)) {
+        log::info(log::Base, "updater: {} is up to date (offered {})", settings_.currentVersion,
+                  manifest->versionText);
+        return finish(Outcome::UpToDate);
+    }
+    const auto package = manifest->platforms.constFind(settings_.platform);
+    if (package == manifest->platforms.constEnd()) {
+        log::warn(log::Base, "updater: version {} has no package for {}", manifest->versionText,
+                  settings_.platform);
+        return finish(Outcome::Failed);
+    }
+
+    const UpdateOffer offer{manifest->versionText, settings_.currentVersion, manifest->notes,
+                            manifest->pubDate, *package};
+    log::info(log::Base, "updater: version {} is available, asking the user", offer.version);
+    QPointer<Updater> self(this);
+    hooks_.confirmInstall(offer, [self, offer](bool yes) {
+        if (self) self->onAnswer(offer, yes);
+    });
+}
+
+void Updater::onAnswer(const UpdateOffer &offer, bool yes) {
+    if (answered_) return;
+    answered_ = true;
+    if (!yes) {
+        log::info(log::Base, "updater: the user declined version {}", offer.version);
+        return finish(Outcome::Declined);
+    }
+    const QUrl url = offer.package.url;
+    if (!allowedUrl(url)) {
+        log::error(log::Base, "updater: refusing download address {} (https required)", url.toString());
+        hooks_.tellUser(QStringLiteral("The update could not be downloaded."));
+        return finish(Outcome::Failed);
+    }
+    log::info(log::Base, "updater: downloading {}", url.toString());
+    QNetworkReply *reply = get(url, MaxDownloadBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, offer] { onDownloaded(offer, reply); });
+}
+
+void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        log::error(log::Base, "updater: download of {} failed: {}", offer.package.url.toString(),
+                   reply->errorString());
+        hooks_.tellUser(QStringLiteral("The update could not be downloaded."));
+        return finish(Outcome::Failed);
+    }
+    const QByteArray bytes = reply->readAll();
+
+    QString error;
+    const auto key = minisign::publicKeyFromBase64(settings_.publicKey, &error);
+    std::optional<minisign::Signature> signature;
+    if (key) {
+        const auto sigText = QByteArray::fromBase64Encoding(offer.package.signature.toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!sigText) error = QStringLiteral("the manifest signature is not base64");
+        else signature = minisign::parseSignature(*sigText, &error);
+    }
+    if (!key || !signature || !minisign::verify(*key, *signature, bytes, &error)) {
+        log::error(log::Base, "updater: version {} could not be verified: {}", offer.version, error);
+        hooks_.tellUser(notVerifiedText());
+        return finish(Outcome::NotVerified);
+    }
+    log::info(log::Base, "updater: version {} verified ({})", offer.version, signature->trustedComment);
+    install(offer, bytes);
+}
+
+void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
+    const QString name = cacheFileName(offer.package.url);
+    const InstallAction action = installActionFor(settings_.platform, name, bytes.left(4));
+    const QString cached = QDir(settings_.cacheDir).filePath(name);
+    auto failed = [this](const QString &why) {
+        log::error(log::Base, "updater: install failed: {}", why);
+        hooks_.tellUser(QStringLiteral("The update could not be installed."));
+        finish(Outcome::Failed);
+    };
+
+    QString error;
+    if (action == InstallAction::Unsupported)
+        return failed(QStringLiteral("%1 is not an installable package for %2").arg(name, settings_.platform));
+    if (!writeFileAtomically(cached, bytes, action != InstallAction::OpenWithSystem, &error))
+        return failed(error);
+    log::info(log::Base, "updater: version {} saved to {}", offer.version, cached);
+
+    switch (action) {
+    case InstallAction::ReplaceExecutable: {
+        const QString target = settings_.executablePath;
+        if (!writeFileAtomically(target, bytes, true, &error)) return failed(error);
+        log::info(log::Base, "updater: {} replaced with version {}", target, offer.version);
+        finish(Outcome::Installed);
+        hooks_.confirmRestart([restart = hooks_.restart, target](bool yes) {
+            if (yes) restart(target);
+            else log::info(log::Base, "updater: restart postponed; the new version starts next time");
+        });
+        return;
+    }
+    case InstallAction::OpenWithSystem:
+        if (!hooks_.openWithSystem(cached)) return failed(QStringLiteral("no program opens %1").arg(cached));
+        log::info(log::Base, "updater: {} handed to the system", cached);
+        return finish(Outcome::Installed);
+    case InstallAction::RunInstallerAndQuit:
+        if (!hooks_.startInstaller(cached)) return failed(QStringLiteral("cannot start %1").arg(cached));
+        log::info(log::Base, "updater: installer {} started, quitting", cached);
+        finish(Outcome::Installed);
+        hooks_.quit();
+        return;
+    case InstallAction::Unsupported:
+        break;
+    }
+}
+
+void Updater::finish(Outcome outcome) {
+    outcome_ = outcome;
+    Q_EMIT finished(outcome);
+}
+
+}  // namespace lumora

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/Config.h"
+#include "updater/Manifest.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+
+namespace lumora {
+
+// An update the manifest offers for this platform.
+struct UpdateOffer {
+    QString version;
+    QString currentVersion;
+    QString notes;
+    QString pubDate;
+    UpdatePackage package;
+};
+
+struct UpdaterSettings {
+    QString currentVersion;  // the host's own version
+    QUrl endpoint;           // the manifest
+    QString publicKey;       // base64 of the minisign public-key file
+    QString platform;        // manifest key, e.g. "linux-x86_64"
+    QString cacheDir;        // verified downloads are written here
+    QString executablePath;  // what an AppImage / plain-executable update replaces
+    int timeoutMs = 30000;   // a request with no progress for this long fails
+
+    // From the compiled-in configuration: the cache is "LUMORA/updates" in
+    // the platform's cache folder; the running file is $APPIMAGE when the
+    // program runs as an AppImage, the executable otherwise.
+    static UpdaterSettings fromConfig(const AppConfig &config);
+};
+
+// The user-facing and system-facing steps, replaceable for tests. Empty
+// members are filled with the defaults (message boxes, the system's file
+// handler, starting processes, quitting the application).
+struct UpdaterHooks {
+    // Asks whether to download and install; answer(true) goes on. May answer
+    // later (the default dialog does) or at once.
+    std::function<void(const UpdateOffer &, std::function<void(bool)> answer)> confirmInstall;
+    // After the running executable was replaced: restart now?
+    std::function<void(std::function<void(bool)> answer)> confirmRestart;
+    // Tells the user that the update failed (not verified, not installable).
+    std::function<void(const QString &text)> tellUser;
+    std::function<bool(const QString &file)> openWithSystem;
+    std::function<bool(const QString &installer)> startInstaller;
+    std::function<void(const QString &executable)> restart;
+    std::function<void()> quit;
+
+    static UpdaterHooks defaults();
+};
+
+// The one update check at start-up: fetch the manifest, compare versions,
+// ask the user, download, verify the minisign signature, hand the file over
+// to the installer step. Everything runs on the event loop; every failure
+// is logged and ends the check without touching the program otherwise.
+class Updater : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        UpToDate,     // no newer version offered
+        Declined,     // the user said no; nothing downloaded
+        NotVerified,  // downloaded but the signature did not verify; nothing installed
+        Installed,    // handed over to the installer step
+        Failed,       // network, manifest, platform, key or install failure
+    };
+    Q_ENUM(Outcome)
+
+    explicit Updater(const AppConfig &config, QObject *parent = nullptr);
+    Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent = nullptr);
+    ~Updater() override;
+
+    // Schedules the check on the event loop and returns at once. Only the
+    // first call does anything.
+    void checkLater();
+
+    // The result once the check has ended.
+    std::optional<Outcome> outcome() const { return outcome_; }
+
+    // Text shown when a download does not verify.
+    static QString notVerifiedText();
+
+Q_SIGNALS:
+    void finished(lumora::Updater::Outcome outcome);
+
+private:
+    void fetchManifest();
+    void onManifest(QNetworkReply *reply);
+    void onAnswer(const UpdateOffer &offer, bool yes);
+    void onDownloaded(const UpdateOffer &offer, QNetworkReply *reply);
+    void install(const UpdateOffer &offer, const QByteArray &bytes);
+    QNetworkReply *get(const QUrl &url, qint64 maxBytes);
+    void finish(Outcome outcome);
+
+    UpdaterSettings settings_;
+    UpdaterHooks hooks_;
+    QNetworkAccessManager network_;
+    QPointer<QNetworkReply> reply_;
+    bool started_ = false;
+    bool answered_ = false;
+    std::optional<Outcome> outcome_;
+};
+
+}  // namespace lumora

@@ -3,20 +3,27 @@
 
 #include "app/AssetScheme.h"
 #include "app/Config.h"
+#include "account/Keychain.h"
 #include "app/PageWindow.h"
+#include "app/WindowHandle.h"
 #include "app/WindowSet.h"
 #include "app/WindowShadow.h"
 #include "bridge/CommandTable.h"
+#include "bridge/Commands.h"
 #include "bridge/EventBus.h"
 #include "bridge/PageApi.h"
+#include "link/LinkClient.h"
+#include "link/LinkHandler.h"
 #include "link/Queue.h"
 #include "logging/Log.h"
 #include "logging/LogConfig.h"
 #include "store/Store.h"
+#include "updater/Updater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QWebEngineProfile>
 
 #include <cstdio>
@@ -60,7 +67,8 @@ int main(int argc, char *argv[]) {
     QueueSender handlerTx = std::move(outboundTx);
 
     // 3. Link client, running from now on.
-    // (start point of the link client task)
+    LinkClient linkClient(config.addinPort, std::move(inboundTx), std::move(outboundRx));
+    linkClient.start();
 
     // 4. Store, in its fixed directory under the working directory.
     const auto store = Store::open(QDir::current().filePath(QString::fromLatin1(Store::DirectoryName)));
@@ -77,7 +85,17 @@ int main(int argc, char *argv[]) {
     }
 
     // 6. Build the application: state, command table, windows.
+    SystemKeychain keychain;
+    const EmitEvent emitEvent = [](const QString &event, const QJsonValue &payload) {
+        return EventBus::instance().emitAll(event, payload);
+    };
+    MyState state{store, std::move(stateTx)};
     CommandTable commands;
+    registerCommands(commands, state,
+                     CommandDeps{keychain, config.accountBase, emitEvent, [] {
+                                     return QStandardPaths::writableLocation(
+                                         QStandardPaths::GenericDataLocation);
+                                 }});
     QWebEngineProfile profile(QStringLiteral("lumora"));
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());
@@ -95,12 +113,23 @@ int main(int argc, char *argv[]) {
         stop("window \"secondary\" is missing from the window set in the build configuration");
 
     // 8. Link handler.
-    // (start point of the link handler task)
+    LinkHandler handler(std::move(inboundRx), std::move(handlerTx), store,
+                        {std::make_shared<WindowHandle>(mainWindow),
+                         std::make_shared<WindowHandle>(secondaryWindow)},
+                        keychain, config.accountBase, emitEvent);
+    handler.start();
 
     // 9. Shadows for the undecorated windows.
     if (!enableWindowShadow(mainWindow) || !enableWindowShadow(secondaryWindow))
         stop("Unsupported platform!");
 
+    // The update check runs beside the windows and never holds them up.
+    Updater updater(config);
+    updater.checkLater();
+
     // 10. Event loop.
-    return app.exec();
+    const int rc = app.exec();
+    linkClient.stop();  // closes the inbound queue, which ends the handler
+    handler.stop();
+    return rc;
 }

@@ -16,9 +16,9 @@ void writeText(const QString &path, const QByteArray &text) {
     f.write(text);
 }
 
-// Restores the console configuration so other tests log as usual.
+// Restores the run's configuration so other tests log as usual.
 struct ResetLogging {
-    ~ResetLogging() { log::install(log::builtinConfig()); }
+    ~ResetLogging() { test::restoreLogging(); }
 };
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include "logging/LogConfig.h"
 
 namespace lumora::test {
 
@@ -54,11 +57,109 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+namespace {
+
+QStringList &secrets() {
+    static QStringList s;
+    return s;
+}
+
+lumora::log::Config &baseline() {
+    static lumora::log::Config c = lumora::log::builtinConfig();
+    return c;
+}
+
+QString &logFile() {
+    static QString f;
+    return f;
+}
+
+// Every test's log lines also go to one file; at the end no secret may be in it.
+class NoSecretsInLog : public ::testing::Environment {
+public:
+    void SetUp() override {
+        logFile() = QDir::temp().filePath(
+            QStringLiteral("lumora-tests-%1.log").arg(QCoreApplication::applicationPid()));
+        QFile::remove(logFile());
+        lumora::log::Config c = lumora::log::builtinConfig();
+        lumora::log::AppenderConfig file;
+        file.kind = "file";
+        file.path = logFile().toStdString();
+        file.pattern = lumora::log::translatePattern("{l} {t} - {m}{n}");
+        c.appenders["file"] = file;
+        c.root.appenders.push_back("file");
+        baseline() = c;
+        lumora::log::install(c);
+    }
+    void TearDown() override {
+        const QByteArray log = readFile(logFile());
+        for (const QString &s : secrets())
+            EXPECT_FALSE(log.contains(s.toUtf8())) << "a secret reached the log: " << s.toStdString();
+        QFile::remove(logFile());
+    }
+};
+
+}  // namespace
+
+void secret(const QString &text) { secrets() << text; }
+
+void restoreLogging() { lumora::log::install(baseline()); }
+
+struct FakeHttpServer::Impl {
+    QTcpServer server;
+};
+
+FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
+    impl_->server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&impl_->server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *sock = impl_->server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
+            QObject::connect(sock, &QTcpSocket::readyRead, this, [this, sock, buffer] {
+                buffer->append(sock->readAll());
+                const int headEnd = buffer->indexOf("\r\n\r\n");
+                if (headEnd < 0) return;
+                const QByteArray head = buffer->left(headEnd);
+                qsizetype length = 0;
+                for (const QByteArray &line : head.split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (buffer->size() < headEnd + 4 + length) return;
+                const QList<QByteArray> first = head.left(head.indexOf('\r')).split(' ');
+                HttpExchange ex{first.value(0), first.value(1), buffer->mid(headEnd + 4, length)};
+                buffer->clear();
+                received.push_back(ex);
+                const Answer a = route ? route(ex) : Answer{404, "{}", 0};
+                auto respond = [sock, a] {
+                    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n" +
+                                     "Content-Type: application/json\r\nContent-Length: " +
+                                     QByteArray::number(a.body.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + a.body;
+                    sock->write(out);
+                    sock->disconnectFromHost();
+                };
+                if (a.delayMs > 0)
+                    QTimer::singleShot(a.delayMs, sock, respond);
+                else
+                    respond();
+            });
+        }
+    });
+}
+
+FakeHttpServer::~FakeHttpServer() = default;
+
+QString FakeHttpServer::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(impl_->server.serverPort());
+}
+
 }  // namespace lumora::test
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new lumora::test::NoSecretsInLog);
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <QObject>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace lumora::test {
 
@@ -32,5 +36,39 @@ bool waitUntil(const std::function<bool()> &done, int ms = 10000);
 QByteArray httpGet(const QString &url, int timeoutMs = 3000);
 
 QByteArray readFile(const QString &path);
+
+// Remembers a secret used by a test; at the end of the run the log must not
+// contain any of them.
+void secret(const QString &text);
+
+// Back to the logging every test runs with (console plus the run's file).
+void restoreLogging();
+
+struct HttpExchange {
+    QByteArray method;
+    QByteArray target;  // path and query, as sent
+    QByteArray body;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 for the host's requests. Answers come
+// from `route`; every request is recorded.
+class FakeHttpServer : public QObject {
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        int delayMs = 0;
+    };
+    std::function<Answer(const HttpExchange &)> route;
+    std::vector<HttpExchange> received;
+
+    FakeHttpServer();
+    ~FakeHttpServer() override;
+    QString base() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace lumora::test

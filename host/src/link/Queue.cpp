@@ -55,13 +55,13 @@ void TextChannel::Sender::release() {
     core_.reset();
 }
 
-bool TextChannel::Sender::send(const QString &text) const {
+bool TextChannel::Sender::send(const QString &text, bool secret) const {
     if (!core_) return false;
     std::function<void()> notify;
     {
         std::lock_guard lock(core_->mutex);
         if (!core_->receiverAlive) return false;
-        core_->items.push_back(text);
+        core_->items.emplace_back(text, secret);
         notify = core_->notify;
     }
     core_->ready.notify_one();
@@ -84,12 +84,12 @@ std::optional<QString> TextChannel::Receiver::receive() {
     std::unique_lock lock(core_->mutex);
     core_->ready.wait(lock, [&] { return !core_->items.empty() || core_->senders == 0; });
     if (core_->items.empty()) return std::nullopt;
-    QString text = std::move(core_->items.front());
+    QString text = std::move(core_->items.front().first);
     core_->items.pop_front();
     return text;
 }
 
-std::optional<QString> TextChannel::Receiver::tryReceive(bool *closed) {
+std::optional<QString> TextChannel::Receiver::tryReceive(bool *closed, bool *secret) {
     if (closed) *closed = !core_;
     if (!core_) return std::nullopt;
     std::lock_guard lock(core_->mutex);
@@ -97,7 +97,8 @@ std::optional<QString> TextChannel::Receiver::tryReceive(bool *closed) {
         if (closed) *closed = core_->senders == 0;
         return std::nullopt;
     }
-    QString text = std::move(core_->items.front());
+    if (secret) *secret = core_->items.front().second;
+    QString text = std::move(core_->items.front().first);
     core_->items.pop_front();
     return text;
 }

@@ -25,7 +25,7 @@ private:
     struct Core {
         std::mutex mutex;
         std::condition_variable ready;
-        std::deque<QString> items;
+        std::deque<std::pair<QString, bool>> items;  // text, secret
         int senders = 0;
         bool receiverAlive = true;
         std::function<void()> notify;  // called outside the lock after a change
@@ -42,7 +42,8 @@ public:
         ~Sender();
 
         // False when the receiving end is gone (or this sender is empty).
-        bool send(const QString &text) const;
+        // A secret text is delivered like any other but must not be logged.
+        bool send(const QString &text, bool secret = false) const;
         explicit operator bool() const { return bool(core_); }
 
     private:
@@ -64,8 +65,9 @@ public:
         // Blocks until a text arrives; nothing once every sender is gone and
         // the queue is drained.
         std::optional<QString> receive();
-        // Does not block. `closed` is set when no text can ever come again.
-        std::optional<QString> tryReceive(bool *closed = nullptr);
+        // Does not block. `closed` is set when no text can ever come again;
+        // `secret` tells whether the sender marked the text as not loggable.
+        std::optional<QString> tryReceive(bool *closed = nullptr, bool *secret = nullptr);
         // Called (on the pushing thread) after each push and when the last
         // sender goes away.
         void setNotify(std::function<void()> notify);

@@ -57,5 +57,6 @@ void error(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...ar
 // Diagnostic line straight to standard output, outside the logging facility.
 void print(std::string_view line);
 void print(const QString &line);
+inline void print(const char *line) { print(std::string_view(line)); }
 
 }  // namespace lumora::log

@@ -1,0 +1,31 @@
+#include "account/HttpClient.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace lumora {
+
+HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,
+                       const QByteArray &contentType, int timeoutMs) {
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(url)};
+    req.setTransferTimeout(timeoutMs);
+    if (!contentType.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = nam.sendCustomRequest(req, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+
+    HttpResult r;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    r.reached = status.isValid();
+    r.status = status.toInt();
+    r.body = reply->readAll();
+    if (!r.reached) r.error = reply->errorString();
+    delete reply;
+    return r;
+}
+
+}  // namespace lumora

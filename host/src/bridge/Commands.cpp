@@ -1,0 +1,209 @@
+#include "bridge/Commands.h"
+
+#include "account/Keychain.h"
+#include "bridge/CommandTable.h"
+#include "logging/Log.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <map>
+
+namespace lumora {
+
+namespace {
+
+// Keys whose change is announced to every page with "get-store".
+bool notifies(const QString &key) {
+    static const QStringList keys{"token",          "tools",        "cache",
+                                  "accountId",      "onTopMain",    "onTopSecondary",
+                                  "language",       "quickTools",   "passwordSet"};
+    return keys.contains(key);
+}
+
+struct Ctx {
+    MyState state;
+    Keychain &keychain;
+    QString accountBase;
+    EmitEvent emit;
+    std::function<QString()> localAppData;
+
+    AccountFlows account() const {
+        return AccountFlows(state.store, state.link, keychain, accountBase, emit);
+    }
+};
+
+// Runs off the UI thread: these commands may wait on the account service.
+template <typename F>
+void background(F &&f) {
+    (void)QtConcurrent::run(std::forward<F>(f));
+}
+
+void getStore(const std::shared_ptr<Ctx> &c, const QString &key,
+              const std::optional<QString> &account, const Reply &reply) {
+    const QString localAppData = c->localAppData();
+    if (localAppData.isEmpty()) return reply(false, QStringLiteral("cannot find the local application-data folder"));
+    const QString cache = defaultCacheFolder(localAppData);
+
+    if (account && key == QLatin1String("password")) {
+        const auto secret = c->keychain.read(*account);
+        if (!secret) return reply(false, QStringLiteral("no saved password"));
+        return reply(true, *secret);
+    }
+    const Store::Read r = c->state.store->get(key);
+    if (r.status == Store::Status::Error) {
+        log::warn(log::Base, "failed to get store");
+        return reply(false, QStringLiteral("failed to get store"));
+    }
+    if (r.status == Store::Status::Ok) {
+        const auto value = utf8Text(r.value);
+        if (!value) {
+            log::warn(log::Base, "Value can't be converted to str");
+            return reply(false, QStringLiteral("stored value is not text"));
+        }
+        if (key == QLatin1String("token")) {
+            log::print(QStringLiteral("Get token from store: "));
+            c->account().tokenCheck(*value);
+        } else {
+            log::print(QStringLiteral("Get ") + key + QStringLiteral(" from store: ") + *value);
+        }
+        return reply(true, *value);
+    }
+    log::print(QStringLiteral("Failed to get ") + key + QStringLiteral(" from store"));
+    if (key == QLatin1String("token")) {
+        if (!c->state.link.send(QStringLiteral("40"))) log::warn(log::Base, "failed to send signal");
+        c->account().emitLogout();
+        return reply(true, QString());
+    }
+    static const std::map<QString, QString> defaults{
+        {"onTopMain", "1"}, {"onTopSecondary", "1"}, {"language", "zh"},
+        {"quickTools", "1111111"}, {"tools", "111111"}, {"passwordSet", "0"}};
+    if (key == QLatin1String("cache")) return reply(true, cache);
+    auto it = defaults.find(key);
+    reply(true, it == defaults.end() ? QString() : it->second);
+}
+
+void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key,
+                 const std::optional<QString> &account, const Reply &reply) {
+    if (key == QLatin1String("password")) {
+        if (!account) {
+            log::print("Account is none. Failed to delete password.");
+            return reply(true, QJsonValue::Null);
+        }
+        log::print("Password cleaned.");
+        if (!c->keychain.remove(*account)) log::warn(log::Base, "failed to delete password");
+        return reply(true, QJsonValue::Null);
+    }
+    if (!c->state.store->remove(key)) log::warn(log::Base, "failed to remove key");
+    if (key == QLatin1String("token")) {
+        if (!c->state.link.send(QStringLiteral("40"))) log::warn(log::Base, "failed to send signal");
+        c->account().emitLogout();
+        const Store::Read saved = c->state.store->get(QStringLiteral("email_or_phone"));
+        if (saved.status == Store::Status::Ok) {
+            if (const auto name = utf8Text(saved.value))
+                c->account().storedCredentialSignIn(*name);
+            else
+                log::warn(log::Base, "failed to resolve value");
+        }
+    }
+    reply(true, QJsonValue::Null);
+}
+
+}  // namespace
+
+QString defaultCacheFolder(const QString &localAppData) {
+    return QDir::toNativeSeparators(localAppData + QStringLiteral("/LUMORA"));
+}
+
+void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps) {
+    auto c = std::make_shared<Ctx>(Ctx{state, deps.keychain, deps.accountBase, deps.emit,
+                                       deps.localAppData});
+
+    table.add(QStringLiteral("get_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString key = a.text("key");
+        const auto account = a.optText("emailOrPhoneOption");
+        if (!a.ok()) return reply(false, a.error());
+        background([c, key, account, reply] { getStore(c, key, account, reply); });
+    });
+
+    table.add(QStringLiteral("set_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString key = a.text("key");
+        const QString value = a.text("value");
+        if (!a.ok()) return reply(false, a.error());
+        if (!c->state.store->insert(key, value)) {
+            log::error(log::Base, "failed to insert");
+            // Not stored: the page must not believe it was.
+            return reply(false, QStringLiteral("failed to insert"));
+        }
+        if (notifies(key)) {
+            const QJsonObject payload{{QStringLiteral("key"), key}, {QStringLiteral("value"), value}};
+            if (!c->emit(QStringLiteral("get-store"), payload)) {
+                log::warn(log::Base, "failed to emit event");
+                if (key == QLatin1String("accountId"))
+                    return reply(false, QStringLiteral("failed to emit event"));
+            }
+        }
+        if (key == QLatin1String("headimgurl") && !value.isEmpty()) {
+            if (!c->state.link.send(QStringLiteral("5") + key + QLatin1Char(',') + value))
+                log::warn(log::Base, "signal failed to send");
+        }
+        reply(true, QJsonValue::Null);
+    });
+
+    table.add(QStringLiteral("delete_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString key = a.text("key");
+        const auto account = a.optText("emailOrPhoneOption");
+        if (!a.ok()) return reply(false, a.error());
+        background([c, key, account, reply] { deleteStore(c, key, account, reply); });
+    });
+
+    table.add(QStringLiteral("set_password"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QJsonArray value = a.array("value");
+        if (!a.ok()) return reply(false, a.error());
+        if (value.size() != 2 || !(value[0].isString() || value[0].isNull()) || !value[1].isString())
+            return reply(false, QStringLiteral("invalid args: `value` must be [account or null, password]"));
+        log::print("Password saved.");
+        if (value[0].isNull()) {
+            log::print("Account is none. Failed to save password.");
+            return reply(true, QJsonValue::Null);
+        }
+        const QString account = value[0].toString();
+        if (!c->keychain.write(account, value[1].toString())) {
+            log::warn(log::Base, "failed to set password");
+            return reply(true, QJsonValue::Null);
+        }
+        if (!c->state.store->insert(QStringLiteral("email_or_phone"), account))
+            log::warn(log::Base, "failed to insert store");
+        reply(true, QJsonValue::Null);
+    });
+
+    table.add(QStringLiteral("get_window_id"), [](const QJsonObject &, const CallContext &ctx, Reply reply) {
+        reply(true, ctx.windowLabel == QLatin1String("main") ? 0 : 1);
+    });
+
+    table.add(QStringLiteral("tauri_log"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString scope = a.text("scope");
+        const QString content = a.text("content");
+        if (!a.ok()) return reply(false, a.error());
+        log::info(log::Commands, "[{}] {}", scope, content);
+        reply(true, QJsonValue::Null);
+    });
+
+    table.add(QStringLiteral("new_input"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString message = a.text("invokeMessage");
+        if (!a.ok()) return reply(false, a.error());
+        log::print(QStringLiteral("I was invoked from JS, with this message: ") + message);
+        reply(true, QJsonValue::Null);
+    });
+}
+
+}  // namespace lumora

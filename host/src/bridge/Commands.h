@@ -1,0 +1,38 @@
+#pragma once
+
+#include "account/AccountFlows.h"
+#include "link/Queue.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lumora {
+
+class CommandTable;
+class Keychain;
+class Store;
+
+// The state every host command receives.
+struct MyState {
+    std::shared_ptr<Store> store;
+    QueueSender link;  // to the add-in
+};
+
+struct CommandDeps {
+    Keychain &keychain;
+    QString accountBase;
+    EmitEvent emit;
+    // The local application-data folder; empty when it cannot be determined.
+    std::function<QString()> localAppData;
+};
+
+// get_store, set_store, delete_store, set_password, get_window_id, tauri_log,
+// new_input.
+void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps);
+
+// Where the cache folder lives unless the user chose another.
+QString defaultCacheFolder(const QString &localAppData);
+
+}  // namespace lumora

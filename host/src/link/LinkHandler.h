@@ -1,0 +1,65 @@
+#pragma once
+
+#include "account/AccountFlows.h"
+#include "link/Queue.h"
+#include "link/WindowControl.h"
+
+#include <QString>
+
+#include <memory>
+
+class QThread;
+
+namespace lumora {
+
+class Keychain;
+class Store;
+
+// Interprets what the add-in sends the host, one message at a time in
+// arrival order: the reaction to a message (its store work, service requests
+// and sends) ends before the next message is taken.
+class LinkHandler {
+public:
+    struct Windows {
+        std::shared_ptr<WindowControl> main;
+        std::shared_ptr<WindowControl> secondary;
+    };
+
+    LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
+                Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit);
+    ~LinkHandler();
+    LinkHandler(const LinkHandler &) = delete;
+    LinkHandler &operator=(const LinkHandler &) = delete;
+
+    // Runs the loop on a thread of its own until the inbound queue closes.
+    void start();
+    // Waits (bounded) for the loop to end once the inbound senders are gone.
+    void stop();
+
+    // One message's reaction, on the calling thread.
+    void handle(const QString &message);
+
+private:
+    void show(const QString &message);
+    void hideAll();
+    void quit();
+    void setLanguage(const QString &arg);
+    void getStore(const QString &key);
+    void signOut();
+    void minimize();
+    void restore();
+    void emitNotice(const char *event, const char *text, const char *failure);
+    void storeAppType(const QString &type);
+    void countDownload(const QString &arg);
+
+    QueueReceiver inbound_;
+    QueueSender outbound_;
+    std::shared_ptr<Store> store_;
+    Windows windows_;
+    Keychain &keychain_;
+    EmitEvent emit_;
+    AccountFlows account_;
+    QThread *thread_ = nullptr;
+};
+
+}  // namespace lumora

@@ -1,0 +1,202 @@
+#include "bridge/CommandTable.h"
+#include "bridge/Commands.h"
+#include "fakes.h"
+#include "logging/LogConfig.h"
+#include "store/Store.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+struct CommandRig {
+    ScopedWorkDir wd;
+    std::shared_ptr<Store> store = Store::open(wd.file("store"));
+    FakeKeychain keychain;
+    EventLog events;
+    FakeHttpServer service;
+    QueueReceiver toAddin;
+    CommandTable table;
+
+    CommandRig() {
+        auto [tx, rx] = TextChannel::create();
+        toAddin = std::move(rx);
+        registerCommands(table, MyState{store, std::move(tx)},
+                         CommandDeps{keychain, service.base() + "/account", events.emitter(),
+                                     [this] { return wd.file("appdata"); }});
+    }
+
+    struct Result {
+        bool ok = false;
+        QJsonValue value;
+    };
+    // Calls like a page does and waits for the one answer.
+    Result call(const QString &name, const QJsonObject &args, const QString &window = "main") {
+        auto done = std::make_shared<std::atomic_int>(0);
+        auto result = std::make_shared<Result>();
+        table.dispatch(name, args, CallContext{window, {}},
+                       [done, result](bool ok, const QJsonValue &v) {
+                           result->ok = ok;
+                           result->value = v;
+                           done->fetch_add(1);
+                       });
+        EXPECT_TRUE(waitUntil([&] { return done->load() > 0; })) << name.toStdString();
+        return *result;
+    }
+};
+
+}  // namespace
+
+TEST(Commands, GetStoreDefaultsOnAFreshStore) {
+    CommandRig rig;
+    const std::pair<const char *, QString> cases[] = {
+        {"language", "zh"},      {"onTopMain", "1"},      {"onTopSecondary", "1"},
+        {"passwordSet", "0"},    {"tools", "111111"},     {"quickTools", "1111111"},
+        {"lang", ""},            {"headimgurl", ""},      {"anything", ""},
+        {"cache", QDir::toNativeSeparators(rig.wd.file("appdata") + "/LUMORA")},
+    };
+    for (const auto &[key, want] : cases) {
+        const auto r = rig.call("get_store", {{"key", key}});
+        EXPECT_TRUE(r.ok) << key;
+        EXPECT_EQ(r.value.toString(), want) << key;
+    }
+    // Defaults are not written back.
+    EXPECT_EQ(rig.store->get("language").status, Store::Status::Absent);
+    EXPECT_TRUE(drain(rig.toAddin).isEmpty());
+}
+
+TEST(Commands, GetStoreOfAMissingTokenSignsOut) {
+    CommandRig rig;
+    const auto r = rig.call("get_store", {{"key", "token"}});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.value.toString(), QString());
+    EXPECT_EQ(drain(rig.toAddin), QStringList{"40"});
+    EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"});
+}
+
+TEST(Commands, GetStoreOfATokenChecksItFirst) {
+    CommandRig rig;
+    ASSERT_TRUE(rig.store->insert("token", "tok-CMD-SECRET"));
+    secret("tok-CMD-SECRET");
+    rig.service.route = [](const HttpExchange &) {
+        return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 0};
+    };
+    const auto r = rig.call("get_store", {{"key", "token"}});
+    EXPECT_EQ(r.value.toString(), QStringLiteral("tok-CMD-SECRET"));
+    EXPECT_EQ(rig.service.received.size(), 1u);
+    EXPECT_EQ(drain(rig.toAddin), QStringList{"41"});
+}
+
+TEST(Commands, SetStoreNotifiesOnlyItsKeys) {
+    CommandRig rig;
+    struct Case { const char *key; const char *value; QStringList events; QStringList sent; };
+    const Case cases[] = {
+        {"language", "en", {R"(get-store {"key":"language","value":"en"})"}, {}},
+        {"accountId", "7", {R"(get-store {"key":"accountId","value":"7"})"}, {}},
+        {"lang", "en", {}, {}},
+        {"app_type", "wps", {}, {}},
+        {"headimgurl", "", {}, {}},
+        {"headimgurl", "http://h/a.png", {}, {"5headimgurl,http://h/a.png"}},
+    };
+    for (const Case &c : cases) {
+        const auto r = rig.call("set_store", {{"key", c.key}, {"value", c.value}});
+        EXPECT_TRUE(r.ok) << c.key;
+        EXPECT_EQ(rig.store->get(c.key).value, QByteArray(c.value)) << c.key;
+        EXPECT_EQ(rig.events.take(), c.events) << c.key;
+        EXPECT_EQ(drain(rig.toAddin), c.sent) << c.key;
+    }
+}
+
+TEST(Commands, ArgumentsAreCheckedBeforeAnythingRuns) {
+    CommandRig rig;
+    struct Case { const char *name; QJsonObject args; const char *error; };
+    const Case cases[] = {
+        {"set_store", {{"key", "language"}}, "missing required key `value`"},
+        {"set_store", {{"key", "language"}, {"value", 3}}, "`value` must be a string"},
+        {"set_store", {{"key", "password"}, {"value", QJsonArray{"a", "b"}}}, "`value` must be a string"},
+        {"get_store", {}, "missing required key `key`"},
+        {"get_store", {{"key", "password"}, {"emailOrPhoneOption", 5}}, "`emailOrPhoneOption` must be a string or null"},
+        {"delete_store", {{"key", true}}, "`key` must be a string"},
+        {"set_password", {{"value", "x"}}, "`value` must be an array"},
+        {"set_password", {{"value", QJsonArray{"a"}}}, "[account or null, password]"},
+        {"tauri_log", {{"scope", "App"}}, "missing required key `content`"},
+        {"new_input", {}, "missing required key `invokeMessage`"},
+        {"no_such_command", {}, "command no_such_command not found"},
+    };
+    for (const Case &c : cases) {
+        const auto r = rig.call(c.name, c.args);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.value.toString().contains(QString::fromUtf8(c.error)))
+            << c.name << ": " << r.value.toString().toStdString();
+    }
+    EXPECT_EQ(rig.store->get("language").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->get("password").status, Store::Status::Absent);
+    EXPECT_TRUE(rig.events.take().isEmpty());
+}
+
+TEST(Commands, PasswordsLiveInTheKeychainOnly) {
+    CommandRig rig;
+    secret("derived-PW-SECRET");
+    // No account: refused, nothing saved.
+    EXPECT_TRUE(rig.call("set_password", {{"value", QJsonArray{QJsonValue::Null, "derived-PW-SECRET"}}}).ok);
+    EXPECT_TRUE(rig.keychain.entries.isEmpty());
+    EXPECT_EQ(rig.store->get("email_or_phone").status, Store::Status::Absent);
+
+    EXPECT_TRUE(rig.call("set_password", {{"value", QJsonArray{"a@b.c", "derived-PW-SECRET"}}}).ok);
+    EXPECT_EQ(rig.keychain.entries.value("a@b.c"), QStringLiteral("derived-PW-SECRET"));
+    EXPECT_EQ(rig.store->get("email_or_phone").value, QByteArray("a@b.c"));
+    EXPECT_EQ(rig.call("get_store", {{"key", "password"}, {"emailOrPhoneOption", "a@b.c"}}).value.toString(),
+              QStringLiteral("derived-PW-SECRET"));
+
+    // delete_store of "password" without an account removes nothing.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(rig.call("delete_store", {{"key", "password"}}).ok);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Account is none. Failed to delete password."),
+              std::string::npos);
+    EXPECT_EQ(rig.keychain.entries.size(), 1);
+    EXPECT_TRUE(rig.call("delete_store", {{"key", "password"}, {"emailOrPhoneOption", "a@b.c"}}).ok);
+    EXPECT_TRUE(rig.keychain.entries.isEmpty());
+    // The password never went into the store.
+    EXPECT_EQ(rig.store->get("password").status, Store::Status::Absent);
+}
+
+TEST(Commands, DeletingTheTokenSignsInAgainFromTheSavedPassword) {
+    CommandRig rig;
+    ASSERT_TRUE(rig.store->insert("token", "old"));
+    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    rig.keychain.entries["a@b.c"] = "derived";
+    rig.service.route = [](const HttpExchange &) {
+        return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"new-token"}})", 0};
+    };
+    EXPECT_TRUE(rig.call("delete_store", {{"key", "token"}}).ok);
+    EXPECT_EQ(drain(rig.toAddin), (QStringList{"40", "40"}));
+    EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"});
+    EXPECT_EQ(rig.store->get("token").value, QByteArray("new-token"));
+    // Deleting an absent key is fine.
+    EXPECT_TRUE(rig.call("delete_store", {{"key", "never"}}).ok);
+}
+
+TEST(Commands, WindowIdAndLogging) {
+    CommandRig rig;
+    EXPECT_EQ(rig.call("get_window_id", {}, "main").value.toInt(), 0);
+    EXPECT_EQ(rig.call("get_window_id", {}, "secondary").value.toInt(), 1);
+    EXPECT_EQ(rig.call("get_window_id", {}, "wxLogin").value.toInt(), 1);
+
+    ScopedWorkDir logDir;
+    lumora::log::Config c = lumora::log::builtinConfig();
+    lumora::log::AppenderConfig f;
+    f.kind = "file";
+    f.path = logDir.file("cmd.log").toStdString();
+    f.pattern = lumora::log::translatePattern("{l} {t} {m}{n}");
+    c.appenders["f"] = f;
+    c.root.appenders = {"f"};
+    lumora::log::install(c);
+    EXPECT_TRUE(rig.call("tauri_log", {{"scope", "App"}, {"content", "x"}}).ok);
+    restoreLogging();
+    EXPECT_EQ(readFile(logDir.file("cmd.log")), QByteArray("info lumora_l::commands [App] x\n"));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Stand-ins for what the link handler and commands act on, so their tests can
+// see every effect.
+
+#include "account/AccountFlows.h"
+#include "account/Keychain.h"
+#include "link/Queue.h"
+#include "link/WindowControl.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QStringList>
+
+#include <mutex>
+
+namespace lumora::test {
+
+class FakeWindow : public WindowControl {
+public:
+    explicit FakeWindow(QString name, QStringList *journal) : name_(std::move(name)), journal_(journal) {}
+    bool visible = false, minimized = false, failShow = false;
+    bool show() override { note("show"); if (failShow) return false; visible = true; return true; }
+    bool unminimize() override { note("unminimize"); minimized = false; return true; }
+    bool focus() override { note("focus"); return true; }
+    bool hide() override { note("hide"); visible = false; return true; }
+    bool close() override { note("close"); return true; }
+    bool minimize() override { note("minimize"); minimized = true; return true; }
+    std::optional<bool> isVisible() override { return visible; }
+
+private:
+    void note(const char *op) { if (journal_) *journal_ << name_ + QLatin1Char('.') + QLatin1String(op); }
+    QString name_;
+    QStringList *journal_;
+};
+
+class FakeKeychain : public Keychain {
+public:
+    QMap<QString, QString> entries;
+    std::optional<QString> read(const QString &a) override {
+        if (!entries.contains(a)) return std::nullopt;
+        return entries.value(a);
+    }
+    bool write(const QString &a, const QString &s) override { entries[a] = s; return true; }
+    bool remove(const QString &a) override { return entries.remove(a) > 0; }
+};
+
+// Records emitted events as "name payload-json".
+struct EventLog {
+    std::mutex m;
+    QStringList events;
+    EmitEvent emitter() {
+        return [this](const QString &e, const QJsonValue &p) {
+            std::lock_guard lock(m);
+            const QByteArray json = p.isObject() ? QJsonDocument(p.toObject()).toJson(QJsonDocument::Compact)
+                                                 : p.toString().toUtf8();
+            events << e + QLatin1Char(' ') + QString::fromUtf8(json);
+            return true;
+        };
+    }
+    QStringList take() {
+        std::lock_guard lock(m);
+        return std::exchange(events, {});
+    }
+};
+
+inline QStringList drain(QueueReceiver &rx) {
+    QStringList out;
+    while (auto t = rx.tryReceive()) out << *t;
+    return out;
+}
+
+}  // namespace lumora::test

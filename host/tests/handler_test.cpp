@@ -1,0 +1,303 @@
+#include "fakes.h"
+#include "link/LinkHandler.h"
+#include "store/Store.h"
+#include "test_support.h"
+
+#include <QDate>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+struct HandlerRig {
+    ScopedWorkDir wd;
+    std::shared_ptr<Store> store = Store::open(wd.file("store"));
+    QStringList journal;
+    std::shared_ptr<FakeWindow> main = std::make_shared<FakeWindow>("main", &journal);
+    std::shared_ptr<FakeWindow> secondary = std::make_shared<FakeWindow>("secondary", &journal);
+    FakeKeychain keychain;
+    EventLog events;
+    FakeHttpServer service;
+    QueueReceiver toAddin;
+    QueueReceiver inboundRx;
+    QueueSender inboundTx;
+    std::unique_ptr<LinkHandler> handler;
+
+    HandlerRig() {
+        auto [otx, orx] = TextChannel::create();
+        auto [itx, irx] = TextChannel::create();
+        toAddin = std::move(orx);
+        inboundTx = std::move(itx);
+        handler = std::make_unique<LinkHandler>(std::move(irx), std::move(otx), store,
+                                                LinkHandler::Windows{main, secondary}, keychain,
+                                                service.base() + "/account", events.emitter());
+    }
+    QByteArray get(const char *key) { return store->get(key).value; }
+    bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
+};
+
+QString capture(const std::function<void()> &f) {
+    testing::internal::CaptureStdout();
+    f();
+    return QString::fromStdString(testing::internal::GetCapturedStdout());
+}
+
+}  // namespace
+
+TEST(LinkHandler, ShowSelectsTheWindowByItsSecondCharacterOnly) {
+    struct Case { QString msg; QStringList ops; const char *prints; };
+    const QStringList showMain{"main.show", "main.unminimize", "main.focus"};
+    const Case cases[] = {
+        {"0", showMain, nullptr},
+        {"00", showMain, nullptr},
+        {"00junk", showMain, nullptr},
+        {"01", {"secondary.show", "secondary.unminimize", "secondary.focus"}, nullptr},
+        {"02", {}, "Ignored SHOW_WINDOW with arg: 2"},
+        {QString::fromUtf8("0é"), {}, "Ignored SHOW_WINDOW with arg: é"},
+    };
+    for (const Case &c : cases) {
+        HandlerRig rig;
+        const QString out = capture([&] { rig.handler->handle(c.msg); });
+        EXPECT_EQ(rig.journal, c.ops) << c.msg.toStdString();
+        if (c.prints) EXPECT_TRUE(out.contains(QString::fromUtf8(c.prints))) << out.toStdString();
+    }
+}
+
+TEST(LinkHandler, AFailedShowStepStillRunsTheNextOnes) {
+    HandlerRig rig;
+    rig.main->failShow = true;
+    rig.handler->handle("0");
+    EXPECT_EQ(rig.journal, (QStringList{"main.show", "main.unminimize", "main.focus"}));
+}
+
+TEST(LinkHandler, WindowCommands) {
+    HandlerRig rig;
+    rig.main->visible = true;
+    rig.handler->handle("8");  // only the visible main window is minimised
+    rig.handler->handle("9");
+    rig.handler->handle("1");
+    rig.handler->handle("2");
+    rig.handler->handle("7");  // window handle: no reaction
+    rig.handler->handle("");
+    rig.handler->handle("z");
+    EXPECT_EQ(rig.journal, (QStringList{"main.minimize", "main.unminimize", "secondary.unminimize",
+                                        "main.hide", "secondary.hide", "main.close",
+                                        "secondary.close"}));
+    EXPECT_TRUE(drain(rig.toAddin).isEmpty());
+}
+
+TEST(LinkHandler, LanguageIsStoredOnlyForExactCodes) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"5zh", "zh"}, {"5en", "en"}, {"5fr", nullptr}, {"5zhx", nullptr}, {"5", nullptr}};
+    for (const auto &[msg, stored] : cases) {
+        HandlerRig rig;
+        rig.handler->handle(msg);
+        if (stored)
+            EXPECT_EQ(rig.get("lang"), QByteArray(stored)) << msg;
+        else
+            EXPECT_FALSE(rig.has("lang")) << msg;
+        EXPECT_TRUE(rig.events.take().isEmpty());  // pages are not told
+    }
+}
+
+TEST(LinkHandler, GetStoreAnswersPresentKeysOnly) {
+    HandlerRig rig;
+    ASSERT_TRUE(rig.store->insert("tools", "101010"));
+    ASSERT_TRUE(rig.store->insert("", "empty-key"));
+    ASSERT_TRUE(rig.store->insert("token", "tok-SECRET-1"));
+    secret("tok-SECRET-1");
+    ASSERT_TRUE(rig.store->insertBytes("bad", QByteArray("\xff\xfe", 2)));
+    rig.handler->handle("6tools");
+    rig.handler->handle("6absent");
+    rig.handler->handle("6");
+    rig.handler->handle("6bad");
+    rig.handler->handle("6token");
+    EXPECT_EQ(drain(rig.toAddin), (QStringList{"0101010", "0empty-key", "0tok-SECRET-1"}));
+}
+
+TEST(LinkHandler, AppTypeAndNoticesToPages) {
+    HandlerRig rig;
+    rig.handler->handle("Twps");
+    EXPECT_EQ(rig.get("app_type"), QByteArray("wps"));
+    rig.handler->handle("a");
+    rig.handler->handle("w");
+    rig.handler->handle("s");
+    rig.handler->handle("U");
+    EXPECT_EQ(rig.events.take(),
+              (QStringList{"confirm_download The material is successfully inserted into powerpoint",
+                           "wait_previous_download Previous download not finished yet, please wait a second.",
+                           "select_slide Please select a slide to continue the download",
+                           "show_profile_window P1"}));
+}
+
+TEST(LinkHandler, DownloadCounter) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    struct Case {
+        const char *msg;
+        const char *accountId;  // null: absent
+        const char *count;      // null: absent
+        const char *wantCount;  // null: unchanged / absent
+        bool wantDate;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"k1", "42", "0", "1", true, "First download of today, set count to 1"},
+        {"k1", "42", "6", "7", false, "Set count to 7"},
+        {"k1", "42", nullptr, nullptr, false, "Downloaded count is empty"},
+        {"k1", "42", "seven", "seven", false, "Value can't be converted to integer-32"},
+        {"k1", "42", "2147483647", "2147483647", false, "Value can't be converted to integer-32"},
+        {"k1", "42", "-1", "0", false, "Set count to 0"},
+        {"k0", "42", "3", "3", false, "Today is "},
+        {"k", "42", "3", "3", false, nullptr},
+        {"k1", nullptr, "3", "3", false, "Account id is empty"},
+    };
+    for (const Case &c : cases) {
+        HandlerRig rig;
+        if (c.accountId) ASSERT_TRUE(rig.store->insert("accountId", c.accountId));
+        if (c.count) ASSERT_TRUE(rig.store->insert("downloaded_count-42", c.count));
+        const QString out = capture([&] { rig.handler->handle(c.msg); });
+        if (c.wantCount)
+            EXPECT_EQ(rig.get("downloaded_count-42"), QByteArray(c.wantCount)) << c.msg << " " << (c.count ? c.count : "-");
+        else
+            EXPECT_FALSE(rig.has("downloaded_count-42")) << c.msg;
+        EXPECT_EQ(rig.has("first_download_date-42"), c.wantDate) << c.msg;
+        if (c.wantDate) EXPECT_EQ(rig.get("first_download_date-42"), today.toUtf8());
+        if (c.says) EXPECT_TRUE(out.contains(c.says)) << c.msg << ": " << out.toStdString();
+        if (QByteArray(c.msg) == "k0")
+            EXPECT_TRUE(out.contains("count_account is downloaded_count-42"));
+        if (QByteArray(c.msg) == "k") EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+}
+
+TEST(LinkHandler, SignOutInOrder) {
+    HandlerRig rig;
+    ASSERT_TRUE(rig.store->insert("token", "t"));
+    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    rig.keychain.entries["a@b.c"] = "derived";
+    rig.main->visible = true;
+    rig.handler->handle("4");
+    EXPECT_TRUE(rig.keychain.entries.isEmpty());
+    EXPECT_EQ(rig.journal, QStringList{"main.hide"});
+    EXPECT_FALSE(rig.has("token"));
+    EXPECT_FALSE(rig.has("email_or_phone"));
+    EXPECT_EQ(drain(rig.toAddin), QStringList{"40"});
+    EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"});
+}
+
+// The login-status flows against a local account service.
+TEST(LinkHandler, LoginStatus) {
+    struct Case {
+        const char *name;
+        const char *token;       // stored token, null: none
+        const char *account;     // stored email_or_phone, null: none
+        int status;
+        QByteArray body;
+        QStringList sent;
+        bool tokenKept;
+        bool logout;
+        const char *storedToken;  // after the flow
+    };
+    const Case cases[] = {
+        {"no token, no account", nullptr, nullptr, 200, "", {"40"}, false, true, nullptr},
+        {"token accepted", "good", nullptr, 200, R"({"code":0,"data":{"result":"True"}})", {"41"}, true, false, "good"},
+        {"token refused", "stale", nullptr, 200, R"({"code":0,"data":{"result":"False"}})", {"40"}, false, false, nullptr},
+        {"boolean false", "stale", nullptr, 200, R"({"code":0,"data":{"result":false}})", {"40"}, false, false, nullptr},
+        {"reply not JSON", "odd", nullptr, 200, "<html>", {"40"}, false, true, nullptr},
+        {"no data.result", "kept", nullptr, 200, R"({"code":0,"data":{}})", {}, true, false, "kept"},
+        {"saved account signs in (envelope)", nullptr, "a@b.c", 200,
+         R"({"code":0,"message":"ok","data":{"token":"fresh-1","accountId":"7"}})", {"40"}, false, false, "fresh-1"},
+        {"saved account signs in (flat)", nullptr, "a@b.c", 200, R"({"token":"fresh-2"})", {"40"}, false, false, "fresh-2"},
+        {"saved account refused", nullptr, "a@b.c", 401, R"({"code":1,"message":"Wrong password"})", {"40"}, false, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        HandlerRig rig;
+        if (c.token) ASSERT_TRUE(rig.store->insert("token", c.token));
+        if (c.account) {
+            ASSERT_TRUE(rig.store->insert("email_or_phone", c.account));
+            rig.keychain.entries[c.account] = "derived-SECRET";
+            secret("derived-SECRET");
+        }
+        rig.service.route = [&](const HttpExchange &) {
+            return FakeHttpServer::Answer{c.status, c.body, 0};
+        };
+        rig.handler->handle("3");
+        EXPECT_EQ(drain(rig.toAddin), c.sent) << c.name;
+        const QStringList ev = rig.events.take();
+        EXPECT_EQ(ev.size(), c.logout ? 1 : 0) << c.name;
+        if (c.storedToken)
+            EXPECT_EQ(rig.get("token"), QByteArray(c.storedToken)) << c.name;
+        else
+            EXPECT_FALSE(rig.has("token")) << c.name;
+        if (c.account) {
+            ASSERT_EQ(rig.service.received.size(), 1u) << c.name;
+            const auto &ex = rig.service.received[0];
+            EXPECT_EQ(ex.method, QByteArray("POST"));
+            EXPECT_EQ(ex.target, QByteArray("/account/accounts/native_login?version=v2"));
+            const QJsonObject sentBody = QJsonDocument::fromJson(ex.body).object();
+            EXPECT_EQ(sentBody.value("email_or_phone").toString(), QStringLiteral("a@b.c"));
+            EXPECT_EQ(sentBody.value("password").toString(), QStringLiteral("derived-SECRET"));
+        } else if (c.token) {
+            ASSERT_EQ(rig.service.received.size(), 1u) << c.name;
+            EXPECT_EQ(rig.service.received[0].target,
+                      QByteArray("/account/accounts/quick_verify_token?token=") + c.token);
+        }
+    }
+}
+
+TEST(LinkHandler, TooManyRequestsPrintsBothAndStillParses) {
+    HandlerRig rig;
+    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    rig.keychain.entries["a@b.c"] = "derived";
+    rig.service.route = [](const HttpExchange &) {
+        return FakeHttpServer::Answer{429, "not json", 0};
+    };
+    const QString out = capture([&] { rig.handler->handle("3"); });
+    EXPECT_TRUE(out.contains("Too many requests"));
+    EXPECT_TRUE(out.contains("Wrong password"));
+    EXPECT_TRUE(out.contains("Failed to parse the sign-in reply")) << out.toStdString();
+    EXPECT_FALSE(rig.has("token"));
+}
+
+TEST(LinkHandler, TokenIsPercentEncodedInTheCheck) {
+    HandlerRig rig;
+    ASSERT_TRUE(rig.store->insert("token", "a&b=c d"));
+    rig.service.route = [](const HttpExchange &) {
+        return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 0};
+    };
+    rig.handler->handle("3");
+    ASSERT_EQ(rig.service.received.size(), 1u);
+    EXPECT_EQ(rig.service.received[0].target,
+              QByteArray("/account/accounts/quick_verify_token?token=a%26b%3Dc%20d"));
+}
+
+// One message at a time: a slow token check holds back the hide after it.
+TEST(LinkHandler, MessagesAreHandledOneAtATimeInOrder) {
+    HandlerRig rig;
+    ASSERT_TRUE(rig.store->insert("token", "slow"));
+    QStringList whileChecking{"not looked"};
+    rig.service.route = [&](const HttpExchange &) {
+        // Just before the answer goes out, the hide must still be waiting.
+        QTimer::singleShot(600, [&] { whileChecking = rig.journal; });
+        return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 700};
+    };
+    // The handler thread blocks on its request; the service answers from
+    // this thread's event loop.
+    rig.handler->start();
+    ASSERT_TRUE(rig.inboundTx.send("3"));
+    ASSERT_TRUE(rig.inboundTx.send("1"));
+    QStringList sent;
+    ASSERT_TRUE(waitUntil([&] {
+        sent << drain(rig.toAddin);
+        return !sent.isEmpty();
+    }));
+    EXPECT_EQ(sent, QStringList{"41"});
+    ASSERT_TRUE(waitUntil([&] { return rig.journal.size() == 2; }));
+    EXPECT_TRUE(whileChecking.isEmpty()) << whileChecking.join(",").toStdString();
+    EXPECT_EQ(rig.journal, (QStringList{"main.hide", "secondary.hide"}));
+    rig.inboundTx = QueueSender();  // closes the inbound queue
+    rig.handler->stop();
+}

@@ -1,0 +1,23 @@
+#include "account/Keychain.h"
+#include "test_support.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+// Against the session's real Secret Service (the test runner starts one).
+TEST(Keychain, RoundTripInTheSystemStore) {
+    SystemKeychain keychain;
+    const QString account = QStringLiteral("test-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString secret = QStringLiteral("derived-KC-") + QUuid::createUuid().toString(QUuid::Id128);
+    test::secret(secret);
+    EXPECT_FALSE(keychain.read(account).has_value());
+    ASSERT_TRUE(keychain.write(account, secret)) << "is a Secret Service running?";
+    EXPECT_EQ(keychain.read(account), secret);
+    ASSERT_TRUE(keychain.write(account, secret + "2"));  // one entry per account
+    EXPECT_EQ(keychain.read(account), secret + "2");
+    EXPECT_TRUE(keychain.remove(account));
+    EXPECT_FALSE(keychain.read(account).has_value());
+}

@@ -4,6 +4,13 @@
 #include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
 #include "bridge/EventBus.h"
+#include "bridge/PageDesktop.h"
+#include "bridge/PageDialogs.h"
+#include "bridge/PageFiles.h"
+#include "bridge/PageHttp.h"
+#include "bridge/PageWindows.h"
+
+#include <QNetworkAccessManager>
 
 namespace lumora {
 
@@ -89,9 +96,15 @@ void addEvents(CommandTable &t) {
 
 }  // namespace
 
-void registerPageApi(CommandTable &table, WindowSet &) {
+void registerPageApi(CommandTable &table, WindowSet &windows) {
     addWindowOps(table);
+    addLabelledWindows(table, windows);
     addEvents(table);
+    // The pages' HTTP client lives on the UI thread as long as the windows do.
+    addHttp(table, *new QNetworkAccessManager(&windows));
+    addFiles(table);
+    addDialogs(table, qtDialogs());
+    addDesktop(table, systemUrlOpener());
 }
 
 }  // namespace lumora

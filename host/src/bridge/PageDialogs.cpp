@@ -1,0 +1,224 @@
+#include "bridge/PageDialogs.h"
+
+#include "app/PageWindow.h"
+#include "bridge/CommandTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace lumora {
+
+namespace {
+
+// "Images (*.png *.jpg)" for each filter.
+QStringList nameFilters(const QList<FileFilter> &filters) {
+    QStringList out;
+    for (const FileFilter &f : filters) {
+        QStringList patterns;
+        for (const QString &ext : f.extensions)
+            patterns << (ext == QLatin1String("*") ? ext : QStringLiteral("*.") + ext);
+        out << QStringLiteral("%1 (%2)").arg(f.name, patterns.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+// Points the dialog at a default: a folder, a full path, or only a file name
+// (then in the user's documents folder).
+void applyDefaultPath(QFileDialog *d, const QString &defaultPath) {
+    if (defaultPath.isEmpty()) return;
+    const QFileInfo info(QDir::fromNativeSeparators(defaultPath));
+    if (info.isAbsolute() && info.isDir()) {
+        d->setDirectory(info.absoluteFilePath());
+        return;
+    }
+    d->setDirectory(info.isAbsolute()
+                        ? info.absolutePath()
+                        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    d->selectFile(info.fileName());
+}
+
+class QtDialogs final : public Dialogs {
+public:
+    void open(QWidget *parent, const OpenDialogRequest &r,
+              std::function<void(QStringList)> done) override {
+        auto *d = new QFileDialog(parent, r.title);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+        if (r.directory) {
+            d->setFileMode(QFileDialog::Directory);
+            d->setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            d->setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+            if (!r.filters.isEmpty()) d->setNameFilters(nameFilters(r.filters));
+        }
+        applyDefaultPath(d, r.defaultPath);
+        QObject::connect(d, &QDialog::finished, d, [d, done = std::move(done)](int result) {
+            done(result == QDialog::Accepted ? d->selectedFiles() : QStringList());
+        });
+        d->open();
+    }
+
+    void save(QWidget *parent, const SaveDialogRequest &r,
+              std::function<void(QString)> done) override {
+        auto *d = new QFileDialog(parent, r.title);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setFileMode(QFileDialog::AnyFile);
+        if (!r.filters.isEmpty()) {
+            d->setNameFilters(nameFilters(r.filters));
+            const QStringList &first = r.filters.first().extensions;
+            if (!first.isEmpty() && first.first() != QLatin1String("*"))
+                d->setDefaultSuffix(first.first());
+        }
+        applyDefaultPath(d, r.defaultPath);
+        QObject::connect(d, &QDialog::finished, d, [d, done = std::move(done)](int result) {
+            const QStringList files = d->selectedFiles();
+            done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+        });
+        d->open();
+    }
+
+    void message(QWidget *parent, const QString &title, const QString &text, MessageKind kind,
+                 std::function<void()> done) override {
+        const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
+                                       : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                      : QMessageBox::Information;
+        auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QDialog::finished, box, [done = std::move(done)](int) { done(); });
+        box->open();
+    }
+
+    void confirm(QWidget *parent, const QString &title, const QString &text,
+                 std::function<void(bool)> done) override {
+        auto *box = new QMessageBox(QMessageBox::Question, title, text,
+                                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)](int) {
+            done(box->clickedButton() == box->button(QMessageBox::Ok));
+        });
+        box->open();
+    }
+};
+
+QString defaultTitle() { return QCoreApplication::applicationName(); }
+
+// `filters`: absent, or [{name, extensions: [..]}] with plain extensions.
+bool readFilters(const QJsonObject &o, QList<FileFilter> &out, QString &error) {
+    const QJsonValue v = o.value(QStringLiteral("filters"));
+    if (v.isUndefined() || v.isNull()) return true;
+    if (!v.isArray()) {
+        error = QStringLiteral("invalid args: `filters` must be an array");
+        return false;
+    }
+    static const QRegularExpression plain(QStringLiteral("^(\\*|[^\\s()\\[\\];/\\\\*?]+)$"));
+    const QJsonArray list = v.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        Args f(list[i].toObject());
+        const QString name = f.text("name");
+        const QJsonArray exts = f.array("extensions");
+        if (!list[i].isObject() || !f.ok()) {
+            error = QStringLiteral(
+                        "invalid args: `filters[%1]` must be {name: string, extensions: string[]}")
+                        .arg(i);
+            return false;
+        }
+        FileFilter filter{name, {}};
+        for (const QJsonValue &e : exts) {
+            QString ext = e.toString();
+            if (ext.startsWith(QLatin1String("*.")))
+                ext = ext.mid(2);
+            else if (ext.startsWith(QLatin1Char('.')))
+                ext = ext.mid(1);
+            if (!e.isString() || !plain.match(ext).hasMatch()) {
+                error = QStringLiteral(
+                            "invalid args: `filters[%1].extensions` holds an invalid extension")
+                            .arg(i);
+                return false;
+            }
+            filter.extensions << ext;
+        }
+        out << filter;
+    }
+    return true;
+}
+
+QWidget *parentOf(const CallContext &ctx) { return ctx.window.data(); }
+
+}  // namespace
+
+std::shared_ptr<Dialogs> qtDialogs() { return std::make_shared<QtDialogs>(); }
+
+void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
+    t.add(QStringLiteral("dialog.open"),
+          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+              Args a(o);
+              OpenDialogRequest r;
+              r.title = a.optText("title").value_or(QString());
+              r.multiple = a.optBool("multiple").value_or(false);
+              r.directory = a.optBool("directory").value_or(false);
+              r.defaultPath = a.optText("defaultPath").value_or(QString());
+              if (!a.ok()) return reply(false, a.error());
+              QString error;
+              if (!readFilters(o, r.filters, error)) return reply(false, error);
+              const bool multiple = r.multiple;
+              dialogs->open(parentOf(ctx), r, [reply, multiple](const QStringList &paths) {
+                  if (paths.isEmpty()) return reply(true, QJsonValue::Null);
+                  if (multiple) return reply(true, QJsonArray::fromStringList(paths));
+                  reply(true, paths.first());
+              });
+          });
+
+    t.add(QStringLiteral("dialog.save"),
+          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+              Args a(o);
+              SaveDialogRequest r;
+              r.title = a.optText("title").value_or(QString());
+              r.defaultPath = a.optText("defaultPath").value_or(QString());
+              if (!a.ok()) return reply(false, a.error());
+              QString error;
+              if (!readFilters(o, r.filters, error)) return reply(false, error);
+              dialogs->save(parentOf(ctx), r, [reply](const QString &path) {
+                  reply(true, path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
+              });
+          });
+
+    t.add(QStringLiteral("dialog.message"), [dialogs](const QJsonObject &o, const CallContext &ctx,
+                                                      Reply reply) {
+        Args a(o);
+        const QString message = a.text("message");
+        const QString title = a.optText("title").value_or(defaultTitle());
+        const QString kindText = a.optText("kind").value_or(QStringLiteral("info"));
+        if (!a.ok()) return reply(false, a.error());
+        MessageKind kind;
+        if (kindText == QLatin1String("info"))
+            kind = MessageKind::Info;
+        else if (kindText == QLatin1String("warning"))
+            kind = MessageKind::Warning;
+        else if (kindText == QLatin1String("error"))
+            kind = MessageKind::Error;
+        else
+            return reply(
+                false,
+                QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\""));
+        dialogs->message(parentOf(ctx), title, message, kind,
+                         [reply] { reply(true, QJsonValue::Null); });
+    });
+
+    t.add(QStringLiteral("dialog.confirm"), [dialogs](const QJsonObject &o, const CallContext &ctx,
+                                                      Reply reply) {
+        Args a(o);
+        const QString message = a.text("message");
+        const QString title = a.optText("title").value_or(defaultTitle());
+        if (!a.ok()) return reply(false, a.error());
+        dialogs->confirm(parentOf(ctx), title, message, [reply](bool yes) { reply(true, yes); });
+    });
+}
+
+}  // namespace lumora

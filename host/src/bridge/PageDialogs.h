@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace lumora {
+
+class CommandTable;
+
+struct FileFilter {
+    QString name;
+    QStringList extensions;  // without the dot; "*" for any
+};
+
+struct OpenDialogRequest {
+    QString title;
+    QList<FileFilter> filters;
+    bool multiple = false;
+    bool directory = false;
+    QString defaultPath;
+};
+
+struct SaveDialogRequest {
+    QString title;
+    QList<FileFilter> filters;
+    QString defaultPath;  // a folder, a full path or just a file name
+};
+
+enum class MessageKind { Info, Warning, Error };
+
+// The dialogs pages can ask for. Every call returns at once and calls `done`
+// exactly once, on the UI thread, when the user has answered. The Qt
+// implementation shows real dialogs; tests put in their own.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The chosen paths; empty when cancelled.
+    virtual void open(QWidget *parent, const OpenDialogRequest &request,
+                      std::function<void(QStringList)> done) = 0;
+    // The chosen path; empty when cancelled.
+    virtual void save(QWidget *parent, const SaveDialogRequest &request,
+                      std::function<void(QString)> done) = 0;
+    virtual void message(QWidget *parent, const QString &title, const QString &text,
+                         MessageKind kind, std::function<void()> done) = 0;
+    // True when the user accepted.
+    virtual void confirm(QWidget *parent, const QString &title, const QString &text,
+                         std::function<void(bool)> done) = 0;
+};
+
+// QFileDialog / QMessageBox, window-modal over the calling window.
+std::shared_ptr<Dialogs> qtDialogs();
+
+// `dialog.open`, `dialog.save`, `dialog.message`, `dialog.confirm`.
+void addDialogs(CommandTable &table, std::shared_ptr<Dialogs> dialogs);
+
+}  // namespace lumora

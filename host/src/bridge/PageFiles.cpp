@@ -1,0 +1,211 @@
+#include "bridge/PageFiles.h"
+
+#include "bridge/CommandTable.h"
+#include "logging/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QThreadPool>
+
+#include <optional>
+
+namespace lumora {
+
+namespace {
+
+// What a file operation answers: ok + result, or the error text.
+struct Outcome {
+    bool ok;
+    QJsonValue value;
+};
+
+Outcome done(const QJsonValue &value = QJsonValue::Null) { return {true, value}; }
+
+Outcome failed(const char *what, const QString &path, const QString &why) {
+    const QString text = QStringLiteral("failed to %1 %2: %3").arg(QLatin1String(what), path, why);
+    log::warn(log::Commands, "{}", text);
+    return {false, text};
+}
+
+// The path argument: absolute, cleaned. Pages may reach any of the user's
+// files, but only by a full path, never relative to our working directory.
+std::optional<QString> absolutePath(Args &a, QString &error) {
+    const QString raw = a.text("path");
+    if (!a.ok()) {
+        error = a.error().toString();
+        return std::nullopt;
+    }
+    const QString path = QDir::fromNativeSeparators(raw);
+    if (path.trimmed().isEmpty()) {
+        error = QStringLiteral("invalid args: `path` is empty");
+        return std::nullopt;
+    }
+    if (path.contains(QChar(0))) {
+        error = QStringLiteral("invalid args: `path` contains a NUL character");
+        return std::nullopt;
+    }
+    if (QDir::isRelativePath(path)) {
+        error = QStringLiteral("invalid args: `path` must be absolute (%1)").arg(raw);
+        return std::nullopt;
+    }
+    return QDir::cleanPath(path);
+}
+
+// Runs `work` on the thread pool and answers with its outcome.
+void offThread(Reply reply, std::function<Outcome()> work) {
+    QThreadPool::globalInstance()->start([reply = std::move(reply), work = std::move(work)] {
+        const Outcome o = work();
+        reply(o.ok, o.value);
+    });
+}
+
+using Work = std::function<Outcome()>;
+
+// Registers a file command: checks `path` and whatever else `prepare` reads
+// on the UI thread (an argument error goes into `error`), then runs the work
+// it returns off that thread.
+template <typename Prepare>
+void addFileOp(CommandTable &t, const char *name, Prepare prepare) {
+    t.add(QString::fromLatin1(name),
+          [prepare](const QJsonObject &args, const CallContext &, Reply reply) {
+              Args a(args);
+              QString error;
+              const auto path = absolutePath(a, error);
+              if (!path) return reply(false, error);
+              Work work = prepare(*path, a, error);
+              if (!a.ok()) return reply(false, a.error());
+              if (!error.isEmpty()) return reply(false, error);
+              offThread(std::move(reply), std::move(work));
+          });
+}
+
+std::optional<QByteArray> readAll(const QString &path, QString &why) {
+    QFile f(path);
+    if (QFileInfo(path).isDir()) {
+        why = QStringLiteral("is a directory");
+        return std::nullopt;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = f.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        why = f.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Writes through a temporary file and renames, so a failed write never leaves
+// a half-written file in place of the old one.
+Outcome writeAll(const QString &path, const QByteArray &bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return failed("write", path, f.errorString());
+    if (f.write(bytes) != bytes.size() || !f.commit())
+        return failed("write", path, f.errorString());
+    return done();
+}
+
+}  // namespace
+
+void addFiles(CommandTable &t) {
+    addFileOp(t, "fs.readFile", [](const QString &path, Args &, QString &) -> Work {
+        return [path] {
+            QString why;
+            const auto bytes = readAll(path, why);
+            if (!bytes) return failed("read", path, why);
+            return done(QString::fromLatin1(bytes->toBase64()));
+        };
+    });
+
+    addFileOp(t, "fs.readTextFile", [](const QString &path, Args &, QString &) -> Work {
+        return [path] {
+            QString why;
+            const auto bytes = readAll(path, why);
+            if (!bytes) return failed("read", path, why);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8.decode(*bytes);
+            if (utf8.hasError())
+                return failed("read", path, QStringLiteral("the file is not UTF-8 text"));
+            return done(text);
+        };
+    });
+
+    addFileOp(t, "fs.writeFile", [](const QString &path, Args &a, QString &error) -> Work {
+        const QString base64 = a.text("base64");
+        if (!a.ok()) return {};
+        auto bytes = QByteArray::fromBase64Encoding(base64.toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+        if (!bytes) {
+            error = QStringLiteral("invalid args: `base64` is not base64");
+            return {};
+        }
+        return [path, data = *bytes] { return writeAll(path, data); };
+    });
+
+    addFileOp(t, "fs.writeTextFile", [](const QString &path, Args &a, QString &) -> Work {
+        const QString contents = a.text("contents");
+        if (!a.ok()) return {};
+        return [path, data = contents.toUtf8()] { return writeAll(path, data); };
+    });
+
+    addFileOp(t, "fs.createDir", [](const QString &path, Args &a, QString &) -> Work {
+        const bool recursive = a.boolean("recursive");
+        if (!a.ok()) return {};
+        return [path, recursive] {
+            const QFileInfo info(path);
+            if (info.exists() && !info.isDir())
+                return failed("create directory", path, QStringLiteral("a file is in the way"));
+            if (!recursive && info.exists())
+                return failed("create directory", path, QStringLiteral("it already exists"));
+            if (!recursive && !QFileInfo(info.absolutePath()).isDir())
+                return failed("create directory", path,
+                              QStringLiteral("its parent does not exist"));
+            const bool ok = recursive ? QDir().mkpath(path) : QDir().mkdir(path);
+            if (!ok)
+                return failed("create directory", path,
+                              QStringLiteral("permission denied or I/O error"));
+            return done();
+        };
+    });
+
+    addFileOp(t, "fs.removeDir", [](const QString &path, Args &a, QString &) -> Work {
+        const bool recursive = a.boolean("recursive");
+        if (!a.ok()) return {};
+        return [path, recursive] {
+            const QFileInfo info(path);
+            if (!info.exists())
+                return failed("remove directory", path, QStringLiteral("it does not exist"));
+            if (info.isSymLink())  // removing "through" a link would empty its target
+                return failed("remove directory", path, QStringLiteral("it is a symbolic link"));
+            if (!info.isDir())
+                return failed("remove directory", path, QStringLiteral("not a directory"));
+            // A page asking to wipe a whole drive or the home folder is a bug,
+            // never the user's intent.
+            if (QDir(path).isRoot() || QDir(path) == QDir::home())
+                return failed("remove directory", path,
+                              QStringLiteral("refusing to remove a root or home folder"));
+            QDir dir(path);
+            if (recursive) {
+                if (!dir.removeRecursively())
+                    return failed("remove directory", path,
+                                  QStringLiteral("some entries could not be removed"));
+            } else if (!QDir().rmdir(path)) {
+                return failed("remove directory", path,
+                              dir.isEmpty() ? QStringLiteral("permission denied or I/O error")
+                                            : QStringLiteral("it is not empty"));
+            }
+            return done();
+        };
+    });
+
+    addFileOp(t, "fs.exists", [](const QString &path, Args &, QString &) -> Work {
+        return [path] { return done(QFileInfo::exists(path)); };
+    });
+}
+
+}  // namespace lumora

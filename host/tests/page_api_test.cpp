@@ -1,0 +1,871 @@
+// The platform calls pages make through the bridge: HTTP, files, dialogs,
+// clipboard and browser, labelled windows. Dispatched through a CommandTable
+// as the bridge does; HTTP against a raw server on loopback.
+
+#include "app/PageWindow.h"
+#include "app/WindowSet.h"
+#include "bridge/CommandTable.h"
+#include "bridge/PageDesktop.h"
+#include "bridge/PageDialogs.h"
+#include "bridge/PageFiles.h"
+#include "bridge/PageHttp.h"
+#include "bridge/PageWindows.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace lumora;
+
+namespace {
+
+// ---- calling through the table ------------------------------------------------
+
+struct Answer {
+    bool answered = false;
+    bool ok = false;
+    QJsonValue value;
+    QString error() const { return value.toString(); }
+};
+
+// Dispatches and waits for the answer, which may come from another thread.
+Answer call(const CommandTable &table, const QString &name, const QJsonObject &args,
+            const CallContext &ctx = {}) {
+    struct Shared {
+        std::mutex m;
+        Answer a;
+    };
+    auto shared = std::make_shared<Shared>();
+    table.dispatch(name, args, ctx, [shared](bool ok, const QJsonValue &v) {
+        std::lock_guard lock(shared->m);
+        shared->a = {true, ok, v};
+    });
+    test::waitUntil(
+        [&] {
+            std::lock_guard lock(shared->m);
+            return shared->a.answered;
+        },
+        20000);
+    std::lock_guard lock(shared->m);
+    return shared->a;
+}
+
+QString base64(const QByteArray &b) { return QString::fromLatin1(b.toBase64()); }
+
+QByteArray allBytes() {
+    QByteArray b;
+    for (int i = 0; i < 256; ++i) b.append(char(i));
+    return b;
+}
+
+// ---- a raw HTTP server on loopback ----------------------------------------------
+
+struct Received {
+    QByteArray method, path, body;
+    QMap<QByteArray, QByteArray> headers;  // lower-case names
+};
+
+QByteArray httpResponse(int status, const QByteArray &body,
+                        const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+    for (const auto &[k, v] : headers) out += k + ": " + v + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    return out + body;
+}
+
+// Answers each request with what `respond` makes of it and remembers it.
+class RawHttpServer {
+public:
+    using Responder = std::function<QByteArray(const Received &)>;
+
+    explicit RawHttpServer(Responder respond) : respond_(std::move(respond)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    buffer->append(s->readAll());
+                    serve(s, *buffer);
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+    const std::vector<Received> &received() const { return received_; }
+
+private:
+    void serve(QTcpSocket *s, QByteArray &buffer) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        Received r;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.first().trimmed().split(' ');
+        r.method = first.value(0);
+        r.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                r.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                 lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = r.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < end + 4 + length) return;  // body still coming
+        r.body = buffer.mid(end + 4, length);
+        buffer.clear();
+        received_.push_back(r);
+        s->write(respond_(r));
+        s->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    Responder respond_;
+    std::vector<Received> received_;
+};
+
+// Echoes the request body with its content type; a few paths answer otherwise.
+QByteArray routes(const Received &r) {
+    if (r.path == "/missing")
+        return httpResponse(404, "no such thing", {{"Content-Type", "text/plain"}});
+    if (r.path == "/broken")
+        return httpResponse(500, R"({"code":7,"message":"down"})",
+                            {{"Content-Type", "application/json"}});
+    if (r.path == "/html")
+        return httpResponse(502, "<html>bad gateway</html>", {{"Content-Type", "text/html"}});
+    if (r.path == "/empty") return httpResponse(204, "");
+    if (r.path == "/scalar") return httpResponse(200, "\"just text\"");
+    if (r.path == "/bytes")
+        return httpResponse(200, allBytes(), {{"Content-Type", "application/octet-stream"}});
+    if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
+    if (r.path == "/new") return httpResponse(200, "moved here");
+    return httpResponse(
+        200, r.body,
+        {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
+         {"X-Multi", "a"},
+         {"X-Multi", "b"}});
+}
+
+class PageApiHttp : public ::testing::Test {
+protected:
+    void SetUp() override { addHttp(table, network); }
+
+    QJsonObject request(const QString &url, const QString &method, const QString &responseType,
+                        const QJsonValue &body = QJsonValue::Undefined,
+                        const QJsonObject &headers = {}) {
+        QJsonObject o{
+            {"url", url}, {"method", method}, {"headers", headers}, {"responseType", responseType}};
+        if (!body.isUndefined()) o.insert("body", body);
+        return o;
+    }
+
+    QNetworkAccessManager network;
+    CommandTable table;
+    RawHttpServer server{routes};
+};
+
+// ---- dialogs that answer as the test says ----------------------------------------
+
+class FakeDialogs : public Dialogs {
+public:
+    std::vector<OpenDialogRequest> opens;
+    std::vector<SaveDialogRequest> saves;
+    std::vector<std::tuple<QString, QString, MessageKind>> messages;
+    std::vector<std::pair<QString, QString>> confirms;
+    QStringList openAnswer;
+    QString saveAnswer;
+    bool confirmAnswer = false;
+    std::function<void()> pendingMessage;  // the user has not dismissed it yet
+    int calls() const {
+        return int(opens.size() + saves.size() + messages.size() + confirms.size());
+    }
+
+    void open(QWidget *, const OpenDialogRequest &r,
+              std::function<void(QStringList)> done) override {
+        opens.push_back(r);
+        done(openAnswer);
+    }
+    void save(QWidget *, const SaveDialogRequest &r, std::function<void(QString)> done) override {
+        saves.push_back(r);
+        done(saveAnswer);
+    }
+    void message(QWidget *, const QString &title, const QString &text, MessageKind kind,
+                 std::function<void()> done) override {
+        messages.emplace_back(title, text, kind);
+        pendingMessage = std::move(done);
+    }
+    void confirm(QWidget *, const QString &title, const QString &text,
+                 std::function<void(bool)> done) override {
+        confirms.emplace_back(title, text);
+        done(confirmAnswer);
+    }
+};
+
+}  // namespace
+
+// ---- HTTP ------------------------------------------------------------------------------
+
+TEST_F(PageApiHttp, MethodsHeadersAndBodiesArriveIntact) {
+    struct Case {
+        const char *method;
+        QJsonValue body;
+        QByteArray expectedBody;
+        QByteArray expectedType;
+    };
+    const QJsonObject json{
+        {"name", QStringLiteral("Zhāng 张")}, {"n", 3}, {"list", QJsonArray{1, true}}};
+    const Case cases[] = {
+        {"GET", QJsonValue::Undefined, "", ""},
+        {"DELETE", QJsonValue::Undefined, "", ""},
+        {"POST", QJsonObject{{"type", "text"}, {"text", QStringLiteral("héllo\nworld")}},
+         QStringLiteral("héllo\nworld").toUtf8(), "text/plain;charset=UTF-8"},
+        {"PUT", QJsonObject{{"type", "json"}, {"json", json}},
+         QJsonDocument(json).toJson(QJsonDocument::Compact), "application/json"},
+        {"patch", QJsonObject{{"type", "binary"}, {"base64", base64(allBytes())}}, allBytes(),
+         "application/octet-stream"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        const size_t before = server.received().size();
+        const Answer a = call(table, "http.fetch",
+                              request(server.url("/echo?q=1"), c.method, "text", c.body,
+                                      {{"X-Trace", "abc 123"}, {"Accept-Language", "zh"}}));
+        ASSERT_TRUE(a.answered);
+        ASSERT_TRUE(a.ok) << a.error().toStdString();
+        ASSERT_EQ(server.received().size(), before + 1);
+        const Received &r = server.received().back();
+        EXPECT_EQ(r.method, QByteArray(c.method).toUpper());
+        EXPECT_EQ(r.path, "/echo?q=1");
+        EXPECT_EQ(r.headers.value("x-trace"), "abc 123");
+        EXPECT_EQ(r.headers.value("accept-language"), "zh");
+        EXPECT_EQ(r.body, c.expectedBody);
+        if (!c.expectedType.isEmpty()) {
+            EXPECT_EQ(r.headers.value("content-type"), c.expectedType);
+        }
+        EXPECT_EQ(a.value["status"].toInt(), 200);
+    }
+
+    // The page's own Content-Type wins over the default.
+    const Answer a = call(table, "http.fetch",
+                          request(server.url("/echo"), "POST", "json",
+                                  QJsonObject{{"type", "text"}, {"text", "[1,2]"}},
+                                  {{"content-type", "application/json"}}));
+    ASSERT_TRUE(a.ok) << a.error().toStdString();
+    EXPECT_EQ(server.received().back().headers.value("content-type"), "application/json");
+    EXPECT_EQ(a.value["body"], QJsonValue(QJsonArray{1, 2}));
+    // Response headers: lower-case names, repeated ones joined.
+    EXPECT_EQ(a.value["headers"]["x-multi"].toString(), "a, b");
+    EXPECT_EQ(a.value["headers"]["content-type"].toString(), "application/json");
+}
+
+TEST_F(PageApiHttp, MultipartFormCarriesFieldsAndFilesIntact) {
+    const QByteArray picture = allBytes() + QByteArray("\r\n--not-a-boundary\r\n") + allBytes();
+    const QJsonObject body{
+        {"type", "form"},
+        {"fields",
+         QJsonArray{QJsonObject{{"name", "folder"}, {"value", QStringLiteral("我的 \"slides\"")}},
+                    QJsonObject{{"name", "file"},
+                                {"base64", base64(picture)},
+                                {"fileName", "pic.png"},
+                                {"mime", "image/png"}}}}};
+    // A Content-Type from the page would lose the boundary; it is replaced.
+    const Answer a = call(table, "http.fetch",
+                          request(server.url("/upload"), "POST", "text", body,
+                                  {{"Content-Type", "application/json"}}));
+    ASSERT_TRUE(a.ok) << a.error().toStdString();
+    const Received &r = server.received().back();
+    const QByteArray type = r.headers.value("content-type");
+    ASSERT_TRUE(type.startsWith("multipart/form-data; boundary=")) << type.toStdString();
+    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
+    if (boundary.startsWith('"')) boundary = boundary.mid(1, boundary.size() - 2);
+
+    QList<QByteArray> parts;
+    const QByteArray sep = "--" + boundary;
+    qsizetype at = r.body.indexOf(sep);
+    while (at >= 0) {
+        const qsizetype next = r.body.indexOf(sep, at + sep.size());
+        if (next < 0) break;
+        parts << r.body.mid(at + sep.size() + 2, next - at - sep.size() - 4);  // strip CRLFs
+        at = next;
+    }
+    ASSERT_EQ(parts.size(), 2);
+    const auto split = [](const QByteArray &part) {
+        const qsizetype end = part.indexOf("\r\n\r\n");
+        return std::make_pair(part.left(end), part.mid(end + 4));
+    };
+    const auto [head0, body0] = split(parts[0]);
+    EXPECT_TRUE(head0.contains(R"(form-data; name="folder")")) << head0.toStdString();
+    EXPECT_EQ(body0, QStringLiteral("我的 \"slides\"").toUtf8());
+    const auto [head1, body1] = split(parts[1]);
+    EXPECT_TRUE(head1.contains(R"(form-data; name="file"; filename="pic.png")"))
+        << head1.toStdString();
+    EXPECT_TRUE(head1.contains("Content-Type: image/png")) << head1.toStdString();
+    EXPECT_EQ(body1, picture);
+}
+
+TEST_F(PageApiHttp, AnyStatusIsAnAnswerAndBodiesComeInTheAskedType) {
+    struct Case {
+        const char *path;
+        const char *type;
+        int status;
+        QJsonValue body;
+    };
+    const Case cases[] = {
+        {"/missing", "text", 404, QStringLiteral("no such thing")},
+        {"/broken", "json", 500, QJsonObject{{"code", 7}, {"message", "down"}}},
+        {"/empty", "json", 204, QJsonValue::Null},
+        {"/scalar", "json", 200, QStringLiteral("just text")},
+        {"/bytes", "binary", 200, base64(allBytes())},
+        {"/old", "text", 200, QStringLiteral("moved here")},  // redirect followed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const Answer a = call(table, "http.fetch", request(server.url(c.path), "GET", c.type));
+        ASSERT_TRUE(a.ok) << a.error().toStdString();
+        EXPECT_EQ(a.value["status"].toInt(), c.status);
+        EXPECT_EQ(a.value["body"], c.body);
+    }
+    EXPECT_EQ(server.received().back().path, "/new");
+}
+
+TEST_F(PageApiHttp, NonJsonBodyForJsonIsRejectedClearly) {
+    const Answer a = call(table, "http.fetch", request(server.url("/html"), "GET", "json"));
+    ASSERT_TRUE(a.answered);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error(), "response body is not JSON (HTTP status 502)");
+}
+
+TEST_F(PageApiHttp, OnlyHttpAddressesLeave) {
+    const char *refused[] = {"file:///etc/passwd",  "ftp://127.0.0.1/x",  "lumora://localhost/4",
+                             "javascript:alert(1)", "data:text/plain,hi", "http:///no-host",
+                             "/relative/path",      "127.0.0.1:80"};
+    for (const char *url : refused) {
+        SCOPED_TRACE(url);
+        const Answer a =
+            call(table, "http.fetch", request(QString::fromLatin1(url), "GET", "text"));
+        ASSERT_TRUE(a.answered);
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.error().startsWith("url not allowed")) << a.error().toStdString();
+    }
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(PageApiHttp, ConnectionRefusedRejectsWithTheErrorText) {
+    const Answer a =
+        call(table, "http.fetch",
+             request(QStringLiteral("http://127.0.0.1:%1/").arg(test::freePort()), "GET", "text"));
+    ASSERT_TRUE(a.answered);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.error().contains("refused", Qt::CaseInsensitive)) << a.error().toStdString();
+}
+
+// ---- files ------------------------------------------------------------------------------
+
+class PageApiFiles : public ::testing::Test {
+protected:
+    void SetUp() override { addFiles(table); }
+    QString at(const QString &name) const { return dir.filePath(name); }
+
+    CommandTable table;
+    QTemporaryDir dir;
+};
+
+TEST_F(PageApiFiles, TextAndBinaryRoundTrip) {
+    const QString text = QStringLiteral("配色 palette ✓\r\nline two\n");
+    ASSERT_TRUE(
+        call(table, "fs.writeTextFile", {{"path", at("notes.txt")}, {"contents", text}}).ok);
+    EXPECT_EQ(test::readFile(at("notes.txt")), text.toUtf8());
+    EXPECT_EQ(call(table, "fs.readTextFile", {{"path", at("notes.txt")}}).value, QJsonValue(text));
+
+    const QByteArray bytes = allBytes().repeated(300);
+    ASSERT_TRUE(
+        call(table, "fs.writeFile", {{"path", at("pic.bin")}, {"base64", base64(bytes)}}).ok);
+    EXPECT_EQ(test::readFile(at("pic.bin")), bytes);
+    EXPECT_EQ(call(table, "fs.readFile", {{"path", at("pic.bin")}}).value,
+              QJsonValue(base64(bytes)));
+
+    // Overwriting replaces the whole file.
+    ASSERT_TRUE(
+        call(table, "fs.writeTextFile", {{"path", at("pic.bin")}, {"contents", "short"}}).ok);
+    EXPECT_EQ(test::readFile(at("pic.bin")), "short");
+
+    EXPECT_EQ(call(table, "fs.exists", {{"path", at("notes.txt")}}).value, QJsonValue(true));
+    EXPECT_EQ(call(table, "fs.exists", {{"path", at("nothing.txt")}}).value, QJsonValue(false));
+}
+
+TEST_F(PageApiFiles, FailuresAreReportedWithThePath) {
+    QFile bad(at("latin1.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("caf\xe9");
+    bad.close();
+
+    struct Case {
+        const char *name;
+        QJsonObject args;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"fs.readFile", {{"path", at("nothing.bin")}}, "failed to read"},
+        {"fs.readTextFile", {{"path", at("latin1.txt")}}, "not UTF-8"},
+        {"fs.readFile", {{"path", dir.path()}}, "is a directory"},
+        {"fs.writeTextFile",
+         {{"path", at("no/such/dir/x.txt")}, {"contents", "x"}},
+         "failed to write"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = call(table, c.name, c.args);
+        ASSERT_TRUE(a.answered);
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.error().contains(c.why)) << a.error().toStdString();
+        EXPECT_TRUE(a.error().contains(c.args["path"].toString())) << a.error().toStdString();
+    }
+}
+
+TEST_F(PageApiFiles, DirectoriesCreatedAndRemovedRecursively) {
+    const QString deep = at("a/b/c");
+    EXPECT_FALSE(
+        call(table, "fs.createDir", {{"path", deep}, {"recursive", false}}).ok);  // no parent
+    ASSERT_TRUE(call(table, "fs.createDir", {{"path", deep}, {"recursive", true}}).ok);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_TRUE(
+        call(table, "fs.createDir", {{"path", deep}, {"recursive", true}}).ok);  // already there
+    EXPECT_FALSE(call(table, "fs.createDir", {{"path", deep}, {"recursive", false}}).ok);
+    ASSERT_TRUE(call(table, "fs.writeTextFile", {{"path", deep + "/f.txt"}, {"contents", "x"}}).ok);
+
+    // Not empty: only the recursive removal takes it, contents and all.
+    const Answer refused = call(table, "fs.removeDir", {{"path", at("a")}, {"recursive", false}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error().contains("not empty")) << refused.error().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(deep + "/f.txt"));
+    ASSERT_TRUE(call(table, "fs.removeDir", {{"path", at("a")}, {"recursive", true}}).ok);
+    EXPECT_FALSE(QFileInfo::exists(at("a")));
+
+    ASSERT_TRUE(call(table, "fs.createDir", {{"path", at("empty")}, {"recursive", false}}).ok);
+    EXPECT_TRUE(call(table, "fs.removeDir", {{"path", at("empty")}, {"recursive", false}}).ok);
+    EXPECT_FALSE(
+        call(table, "fs.removeDir", {{"path", at("empty")}, {"recursive", true}}).ok);  // gone
+
+    // A file is not a directory; a link to a directory is not emptied through.
+    ASSERT_TRUE(call(table, "fs.writeTextFile", {{"path", at("file")}, {"contents", "x"}}).ok);
+    EXPECT_FALSE(call(table, "fs.removeDir", {{"path", at("file")}, {"recursive", true}}).ok);
+    EXPECT_TRUE(QFileInfo::exists(at("file")));
+    ASSERT_TRUE(QDir().mkpath(at("target/inner")));
+    ASSERT_TRUE(QFile::link(at("target"), at("link")));
+    EXPECT_FALSE(call(table, "fs.removeDir", {{"path", at("link")}, {"recursive", true}}).ok);
+    EXPECT_TRUE(QFileInfo(at("target/inner")).isDir());
+}
+
+TEST_F(PageApiFiles, RelativeAndEmptyPathsAreRefusedBeforeAnythingHappens) {
+    test::ScopedWorkDir wd;  // where a relative path would land
+    const char *paths[] = {"", "   ", "notes.txt", "./notes.txt", "../notes.txt", "sub/notes.txt"};
+    for (const char *p : paths) {
+        for (const char *name : {"fs.readFile", "fs.readTextFile", "fs.writeFile",
+                                 "fs.writeTextFile", "fs.createDir", "fs.removeDir", "fs.exists"}) {
+            SCOPED_TRACE(std::string(name) + " '" + p + "'");
+            const QJsonObject args{
+                {"path", p}, {"base64", ""}, {"contents", "x"}, {"recursive", true}};
+            const Answer a = call(table, name, args);
+            ASSERT_TRUE(a.answered);
+            EXPECT_FALSE(a.ok);
+            EXPECT_TRUE(a.error().startsWith("invalid args: `path`")) << a.error().toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(wd.path()).isEmpty());
+}
+
+// ---- dialogs ------------------------------------------------------------------------------
+
+class PageApiDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { addDialogs(table, dialogs); }
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    CommandTable table;
+};
+
+TEST_F(PageApiDialogs, OpenAnswersOnePathManyOrNull) {
+    const QJsonObject filters{
+        {"filters", QJsonArray{QJsonObject{{"name", "Images"},
+                                           {"extensions", QJsonArray{"png", "*.jpg", ".gif"}}}}}};
+    dialogs->openAnswer = {"/home/u/a.png", "/home/u/b.png"};
+
+    QJsonObject single = filters;
+    single.insert("title", "Pick");
+    single.insert("defaultPath", "/home/u");
+    EXPECT_EQ(call(table, "dialog.open", single).value, QJsonValue("/home/u/a.png"));
+    const OpenDialogRequest &r = dialogs->opens.back();
+    EXPECT_EQ(r.title, "Pick");
+    EXPECT_EQ(r.defaultPath, "/home/u");
+    ASSERT_EQ(r.filters.size(), 1);
+    EXPECT_EQ(r.filters[0].name, "Images");
+    EXPECT_EQ(r.filters[0].extensions, (QStringList{"png", "jpg", "gif"}));
+    EXPECT_FALSE(r.multiple);
+    EXPECT_FALSE(r.directory);
+
+    QJsonObject many = filters;
+    many.insert("multiple", true);
+    EXPECT_EQ(call(table, "dialog.open", many).value,
+              QJsonValue(QJsonArray{"/home/u/a.png", "/home/u/b.png"}));
+
+    dialogs->openAnswer = {"/home/u/folder"};
+    EXPECT_EQ(call(table, "dialog.open", {{"directory", true}}).value,
+              QJsonValue("/home/u/folder"));
+    EXPECT_TRUE(dialogs->opens.back().directory);
+
+    dialogs->openAnswer = {};  // cancelled
+    const Answer cancelled = call(table, "dialog.open", {});
+    EXPECT_TRUE(cancelled.ok);
+    EXPECT_TRUE(cancelled.value.isNull());
+}
+
+TEST_F(PageApiDialogs, SaveMessageAndConfirm) {
+    dialogs->saveAnswer = "/home/u/palette.png";
+    EXPECT_EQ(call(table, "dialog.save", {{"defaultPath", "palette.png"}}).value,
+              QJsonValue("/home/u/palette.png"));
+    EXPECT_EQ(dialogs->saves.back().defaultPath, "palette.png");
+    dialogs->saveAnswer.clear();
+    EXPECT_TRUE(call(table, "dialog.save", {}).value.isNull());
+
+    dialogs->confirmAnswer = true;
+    EXPECT_EQ(call(table, "dialog.confirm", {{"message", "Delete?"}, {"title", "Folder"}}).value,
+              QJsonValue(true));
+    EXPECT_EQ(dialogs->confirms.back(), std::make_pair(QString("Folder"), QString("Delete?")));
+    dialogs->confirmAnswer = false;
+    EXPECT_EQ(call(table, "dialog.confirm", {{"message", "Delete?"}}).value, QJsonValue(false));
+
+    // The message call answers only once the user has dismissed the box.
+    bool answered = false;
+    table.dispatch("dialog.message", {{"message", "Saved"}, {"kind", "warning"}}, {},
+                   [&](bool ok, const QJsonValue &) { answered = ok; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(dialogs->pendingMessage);
+    EXPECT_EQ(std::get<1>(dialogs->messages.back()), "Saved");
+    EXPECT_EQ(std::get<2>(dialogs->messages.back()), MessageKind::Warning);
+    dialogs->pendingMessage();
+    EXPECT_TRUE(answered);
+}
+
+// The Qt implementation itself, driven without a user: the dialogs it opens
+// carry the filters and answer what is clicked.
+TEST(PageApiQtDialogs, FileDialogGetsFiltersAndCancelAnswersNothing) {
+    auto dialogs = qtDialogs();
+    QTemporaryDir dir;
+    std::optional<QStringList> answer;
+    OpenDialogRequest r;
+    r.title = "Pick";
+    r.filters = {{"Images", {"png", "jpg"}}, {"All", {"*"}}};
+    r.defaultPath = dir.path();
+    dialogs->open(nullptr, r, [&](QStringList paths) { answer = paths; });
+
+    QFileDialog *d = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<QFileDialog *>(w); f && f->isVisible()) d = f;
+            return d != nullptr;
+        },
+        5000));
+    EXPECT_EQ(d->windowTitle(), "Pick");
+    EXPECT_EQ(d->nameFilters(), (QStringList{"Images (*.png *.jpg)", "All (*)"}));
+    EXPECT_EQ(QDir(d->directory()), QDir(dir.path()));
+    EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+    d->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
+    EXPECT_TRUE(answer->isEmpty());
+}
+
+TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
+    auto dialogs = qtDialogs();
+    for (const bool clickOk : {true, false}) {
+        std::optional<bool> answer;
+        dialogs->confirm(nullptr, "Folder", "Delete?", [&](bool yes) { answer = yes; });
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) box = b;
+                return !box.isNull();
+            },
+            5000));
+        EXPECT_EQ(box->text(), "Delete?");
+        box->button(clickOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
+        EXPECT_EQ(*answer, clickOk);
+        EXPECT_TRUE(test::waitUntil([&] { return box.isNull(); }, 5000));  // closed and deleted
+    }
+}
+
+// ---- clipboard and browser ----------------------------------------------------------------
+
+TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
+    CommandTable table;
+    QList<QUrl> opened;
+    bool systemSucceeds = true;
+    addDesktop(table, [&](const QUrl &u) {
+        opened << u;
+        return systemSucceeds;
+    });
+    for (const char *url :
+         {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com"}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(call(table, "shell.open", {{"url", url}}).ok);
+        EXPECT_EQ(opened.back(), QUrl(url));
+    }
+    opened.clear();
+    for (const char *url :
+         {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)",
+          "smb://host/share", "ms-settings:privacy", "lumora://localhost/4", "mailto:", ""}) {
+        SCOPED_TRACE(url);
+        const Answer a = call(table, "shell.open", {{"url", url}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.error().startsWith("url not allowed")) << a.error().toStdString();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    systemSucceeds = false;
+    const Answer a = call(table, "shell.open", {{"url", "https://example.com/"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error(), "the system could not open the address");
+}
+
+// ---- argument errors ------------------------------------------------------------------------
+
+TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
+    QNetworkAccessManager network;
+    CommandTable table;
+    auto dialogs = std::make_shared<FakeDialogs>();
+    int opened = 0;
+    addHttp(table, network);
+    addFiles(table);
+    addDialogs(table, dialogs);
+    addDesktop(table, [&](const QUrl &) {
+        ++opened;
+        return true;
+    });
+    QTemporaryDir dir;
+    const QString file = dir.filePath("x");
+
+    const auto fetch = [](QJsonObject changes) {
+        QJsonObject o{{"url", "http://127.0.0.1:1/"},
+                      {"method", "GET"},
+                      {"headers", QJsonObject{}},
+                      {"responseType", "text"}};
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (it.value().isUndefined() || it.value() == QJsonValue("<drop>"))
+                o.remove(it.key());
+            else
+                o.insert(it.key(), it.value());
+        }
+        return o;
+    };
+    const QJsonObject form{{"type", "form"}};
+    struct Case {
+        const char *name;
+        QJsonObject args;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"http.fetch", fetch({{"url", "<drop>"}}), "invalid args: missing required key `url`"},
+        {"http.fetch", fetch({{"url", 5}}), "invalid args: `url` must be a string"},
+        {"http.fetch", fetch({{"method", "<drop>"}}),
+         "invalid args: missing required key `method`"},
+        {"http.fetch", fetch({{"method", "GE T"}}),
+         "invalid args: `method` must be an HTTP method"},
+        {"http.fetch", fetch({{"headers", "<drop>"}}),
+         "invalid args: missing required key `headers`"},
+        {"http.fetch", fetch({{"headers", QJsonObject{{"X-N", 1}}}}),
+         "invalid args: header `X-N` must be a one-line string"},
+        {"http.fetch", fetch({{"headers", QJsonObject{{"X-A", "a\r\nX-B: b"}}}}),
+         "invalid args: header `X-A` must be a one-line string"},
+        {"http.fetch", fetch({{"headers", QJsonObject{{"Bad Name", "v"}}}}),
+         "invalid args: header name `Bad Name` is not valid"},
+        {"http.fetch", fetch({{"responseType", "xml"}}),
+         "invalid args: `responseType` must be \"text\", \"json\" or \"binary\""},
+        {"http.fetch", fetch({{"responseType", "<drop>"}}),
+         "invalid args: missing required key `responseType`"},
+        {"http.fetch", fetch({{"body", "text"}}), "invalid args: `body` must be an object"},
+        {"http.fetch", fetch({{"body", QJsonObject{{"text", "x"}}}}),
+         "invalid args: missing required key `body.type`"},
+        {"http.fetch", fetch({{"body", QJsonObject{{"type", "xml"}}}}),
+         "invalid args: `body.type` must be \"text\", \"json\", \"binary\" or \"form\""},
+        {"http.fetch", fetch({{"body", QJsonObject{{"type", "text"}}}}),
+         "invalid args: missing required key `body.text`"},
+        {"http.fetch", fetch({{"body", QJsonObject{{"type", "json"}}}}),
+         "invalid args: missing required key `body.json`"},
+        {"http.fetch", fetch({{"body", QJsonObject{{"type", "binary"}, {"base64", "@@@"}}}}),
+         "invalid args: `body.base64` is not base64"},
+        {"http.fetch", fetch({{"body", form}}), "invalid args: missing required key `body.fields`"},
+        {"http.fetch",
+         fetch({{"body", QJsonObject{{"type", "form"},
+                                     {"fields", QJsonArray{QJsonObject{{"value", "v"}}}}}}}),
+         "invalid args: missing required key `body.fields[0].name`"},
+        {"http.fetch",
+         fetch({{"body", QJsonObject{{"type", "form"},
+                                     {"fields", QJsonArray{QJsonObject{{"name", "n"}}}}}}}),
+         "invalid args: `body.fields[0]` needs exactly one of `value` and `base64`"},
+        {"http.fetch",
+         fetch({{"body", QJsonObject{{"type", "form"},
+                                     {"fields",
+                                      QJsonArray{QJsonObject{
+                                          {"name", "n"}, {"value", "v"}, {"base64", "AA=="}}}}}}}),
+         "invalid args: `body.fields[0]` needs exactly one of `value` and `base64`"},
+        {"http.fetch",
+         fetch({{"body",
+                 QJsonObject{{"type", "form"},
+                             {"fields", QJsonArray{QJsonObject{{"name", "n"}, {"value", 3}}}}}}}),
+         "invalid args: `body.fields[0].value` must be a string or null"},
+        {"fs.readFile", {}, "invalid args: missing required key `path`"},
+        {"fs.readTextFile", {{"path", 5}}, "invalid args: `path` must be a string"},
+        {"fs.writeFile", {{"path", file}}, "invalid args: missing required key `base64`"},
+        {"fs.writeFile",
+         {{"path", file}, {"base64", "!!not base64!!"}},
+         "invalid args: `base64` is not base64"},
+        {"fs.writeTextFile", {{"path", file}}, "invalid args: missing required key `contents`"},
+        {"fs.writeTextFile",
+         {{"path", file}, {"contents", QJsonArray{}}},
+         "invalid args: `contents` must be a string"},
+        {"fs.createDir", {{"path", file}}, "invalid args: missing required key `recursive`"},
+        {"fs.removeDir",
+         {{"path", file}, {"recursive", "yes"}},
+         "invalid args: `recursive` must be a boolean"},
+        {"fs.exists", {{"path", true}}, "invalid args: `path` must be a string"},
+        {"dialog.open", {{"multiple", "yes"}}, "invalid args: `multiple` must be a boolean"},
+        {"dialog.open", {{"filters", "png"}}, "invalid args: `filters` must be an array"},
+        {"dialog.open",
+         {{"filters", QJsonArray{QJsonObject{{"name", "x"}}}}},
+         "invalid args: `filters[0]` must be {name: string, extensions: string[]}"},
+        {"dialog.open",
+         {{"filters",
+           QJsonArray{QJsonObject{{"name", "x"}, {"extensions", QJsonArray{"png) (*"}}}}}},
+         "invalid args: `filters[0].extensions` holds an invalid extension"},
+        {"dialog.save", {{"title", 3}}, "invalid args: `title` must be a string or null"},
+        {"dialog.message", {}, "invalid args: missing required key `message`"},
+        {"dialog.message",
+         {{"message", "m"}, {"kind", "fatal"}},
+         "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
+        {"dialog.confirm", {{"title", "t"}}, "invalid args: missing required key `message`"},
+        {"clipboard.writeText", {}, "invalid args: missing required key `text`"},
+        {"clipboard.writeText", {{"text", 1}}, "invalid args: `text` must be a string"},
+        {"shell.open", {}, "invalid args: missing required key `url`"},
+        {"window.nothing", {}, "command window.nothing not found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " +
+                     QJsonDocument(c.args).toJson(QJsonDocument::Compact).toStdString());
+        const Answer a = call(table, c.name, c.args);
+        ASSERT_TRUE(a.answered);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error().toStdString(), c.expected);
+    }
+    EXPECT_EQ(dialogs->calls(), 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// ---- labelled windows ---------------------------------------------------------------------
+
+TEST(PageApiWindows, OutsidePageOpensDecoratedOnTopFixedAndClosesByLabel) {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    RawHttpServer qrPage([](const Received &) {
+        return httpResponse(200, "<html><body>QR</body></html>", {{"Content-Type", "text/html"}});
+    });
+    QWebEngineProfile profile;  // off the record
+    CommandTable table;
+    WindowSet windows(&profile, table, QStringLiteral("{}"));
+    addLabelledWindows(table, windows);
+
+    const QJsonObject wx{{"label", "wxLogin"}, {"url", qrPage.url("/qr?uid=7")},
+                         {"width", 365.63},    {"height", 459.63},
+                         {"center", true},     {"alwaysOnTop", true},
+                         {"resizable", false}, {"title", "Wechat Login"}};
+    EXPECT_EQ(call(table, "windows.exists", {{"label", "wxLogin"}}).value, QJsonValue(false));
+    const Answer created = call(table, "windows.create", wx);
+    ASSERT_TRUE(created.ok) << created.error().toStdString();
+    PageWindow *w = windows.find("wxLogin");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(call(table, "windows.exists", {{"label", "wxLogin"}}).value, QJsonValue(true));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Wechat Login");
+    EXPECT_FALSE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(w->size(), QSize(366, 460));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());  // not resizable
+    // The outside page is actually requested.
+    ASSERT_TRUE(test::waitUntil([&] { return !qrPage.received().empty(); }));
+    EXPECT_EQ(qrPage.received().front().path, "/qr?uid=7");
+
+    const Answer twice = call(table, "windows.create", wx);
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.error(), "a window labelled wxLogin already exists");
+
+    // A resizable one keeps its size but may be resized.
+    QJsonObject other = wx;
+    other["label"] = "wxBind";
+    other["resizable"] = true;
+    other.remove("alwaysOnTop");
+    ASSERT_TRUE(call(table, "windows.create", other).ok);
+    PageWindow *b = windows.find("wxBind");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->size(), QSize(366, 460));
+    EXPECT_NE(b->minimumSize(), b->maximumSize());
+    EXPECT_FALSE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    ASSERT_TRUE(call(table, "windows.close", {{"label", "wxLogin"}}).ok);
+    EXPECT_TRUE(test::waitUntil([&] { return !windows.find("wxLogin"); }));
+    EXPECT_EQ(call(table, "windows.exists", {{"label", "wxLogin"}}).value, QJsonValue(false));
+    EXPECT_TRUE(call(table, "windows.close", {{"label", "wxLogin"}}).ok);  // already gone: fine
+    ASSERT_TRUE(call(table, "windows.close", {{"label", "wxBind"}}).ok);
+    EXPECT_TRUE(test::waitUntil([&] { return !windows.find("wxBind"); }));
+
+    struct Case {
+        QJsonObject changes;
+        const char *expected;
+    };
+    const Case refused[] = {
+        {{{"url", "file:///etc/passwd"}}, "url not allowed: only http:// and https:// addresses"},
+        {{{"url", "lumora://localhost/4"}}, "url not allowed: only http:// and https:// addresses"},
+        {{{"url", "javascript:alert(1)"}}, "url not allowed: only http:// and https:// addresses"},
+        {{{"label", ""}}, "invalid args: `label` may hold only letters, digits and _ : / -"},
+        {{{"label", 3}}, "invalid args: `label` must be a string"},
+        {{{"width", "365"}}, "invalid args: `width` must be a number"},
+        {{{"height", 0}}, "invalid args: size out of range"},
+        {{{"alwaysOnTop", "yes"}}, "invalid args: `alwaysOnTop` must be a boolean"},
+    };
+    for (const Case &c : refused) {
+        QJsonObject args = wx;
+        args["label"] = "other";
+        for (auto it = c.changes.begin(); it != c.changes.end(); ++it) args[it.key()] = it.value();
+        SCOPED_TRACE(QJsonDocument(args).toJson(QJsonDocument::Compact).toStdString());
+        const Answer a = call(table, "windows.create", args);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error().toStdString(), c.expected);
+    }
+    QJsonObject noUrl = wx;
+    noUrl.remove("url");
+    EXPECT_EQ(call(table, "windows.create", noUrl).error(),
+              "invalid args: missing required key `url`");
+    EXPECT_EQ(call(table, "windows.exists", {}).error(),
+              "invalid args: missing required key `label`");
+    EXPECT_FALSE(windows.find("other"));
+}

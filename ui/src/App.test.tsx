@@ -1,62 +1,128 @@
-import { cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppRoutes } from './App';
+import App, { AppRoutes } from './App';
 import { FakeHost, setHostBackend } from './host';
+import i18n from './i18n';
 import { ROUTES } from './routes';
+import { FakeWebSocket } from './test/fakeWebSocket';
 
 let fake: FakeHost;
 
 beforeEach(() => {
   fake = new FakeHost();
+  fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{}' }));
   setHostBackend(fake);
+  FakeWebSocket.reset();
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
-afterEach(() => {
+afterEach(async () => {
   cleanup();
+  vi.unstubAllGlobals();
   setHostBackend(null);
+  await i18n.changeLanguage('zh');
 });
 
-function renderAt(path: string) {
-  return render(
-    <MemoryRouter initialEntries={[path]}>
-      <AppRoutes />
-    </MemoryRouter>,
-  );
+function renderAt(path: string, element = <AppRoutes />) {
+  return render(<MemoryRouter initialEntries={[path]}>{element}</MemoryRouter>);
+}
+
+async function settle(): Promise<void> {
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
 }
 
 describe('routes', () => {
-  it('shows the account page on "/4" and sizes and centres the window for it', async () => {
+  it('shows the account page on "/4", sized then centred, always on top for sign-in', async () => {
     renderAt('/4');
     expect(screen.getByRole('heading', { name: 'Account' })).toBeTruthy();
     await vi.waitFor(() => expect(fake.window.centered).toBe(1));
-    expect(fake.window).toMatchObject({ width: 365.63, height: 485.63, alwaysOnTop: false });
+    expect(fake.window).toMatchObject({ width: 365.63, height: 485.63, alwaysOnTop: true });
     // Sizing comes before centring, or the window would be centred at its old size.
-    const order = fake.calls.map((c) => c.name).filter((n) => n.startsWith('window.'));
+    const order = fake.calls.map((c) => c.name).filter((n) => n === 'window.setSize' || n === 'window.center');
     expect(order).toEqual(['window.setSize', 'window.center']);
+    // The sign-in page does not read the stored flag.
+    expect(fake.callsTo('get_store')).not.toContainEqual({ key: 'onTopMain' });
   });
 
   it.each([
-    ['/6', 'PersonalSpace', { width: 861, height: 465, centered: 0, alwaysOnTop: false }],
+    ['/6', 'PersonalSpace', { width: 861, height: 465, centered: 0 }],
     ['/7', 'UploadImg', { width: 720, height: 480, centered: 0, alwaysOnTop: true }],
-    ['/about', 'About', { width: 565, height: 302, centered: 1, alwaysOnTop: false }],
+    ['/about', 'About', { width: 565, height: 302, centered: 1 }],
   ])('"%s" shows %s with its window layout', async (path, page, layout) => {
     renderAt(path);
     expect(screen.getByRole('heading', { name: page })).toBeTruthy();
-    await vi.waitFor(() => expect(fake.window.width).toBe(layout.width));
     await vi.waitFor(() => expect(fake.window).toMatchObject(layout));
   });
 
   it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { container } = renderAt(path);
     expect(container.innerHTML).toBe('');
     await Promise.resolve();
     expect(fake.calls).toEqual([]);
-    warn.mockRestore();
   });
 
   it('has one distinct path and page per entry', () => {
     expect(new Set(ROUTES.map((r) => r.path)).size).toBe(ROUTES.length);
     expect(new Set(ROUTES.map((r) => r.page)).size).toBe(ROUTES.length);
+  });
+});
+
+describe('window rules', () => {
+  function contextMenuOn(target: Element): boolean {
+    const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    target.dispatchEvent(event);
+    return !event.defaultPrevented;
+  }
+
+  it('keeps the default context menu only on an element that itself allows it', () => {
+    renderAt('/about', <App />);
+    const allowed = document.createElement('div');
+    allowed.className = 'allow-context-menu';
+    const child = document.createElement('span');
+    allowed.appendChild(child);
+    document.body.appendChild(allowed);
+    expect(contextMenuOn(allowed)).toBe(true);
+    expect(contextMenuOn(child)).toBe(false);
+    expect(contextMenuOn(screen.getByRole('heading', { name: 'About' }))).toBe(false);
+    allowed.remove();
+  });
+
+  const sentByEach = () => FakeWebSocket.instances.map((s) => s.sent);
+
+  it('hides instead of closing and sends "09" once per close request', async () => {
+    renderAt('/about', <App />);
+    await settle();
+    expect(fake.window.interceptClose).toBe(true);
+    fake.window.visible = true;
+    act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+    act(() => fake.requestClose());
+    await settle();
+    expect(fake.window).toMatchObject({ visible: false, closed: false });
+    expect(screen.getByRole('heading', { name: 'About' })).toBeTruthy();
+    expect(sentByEach().filter((sent) => sent.includes('09'))).toEqual([['21', '09']]);
+  });
+
+  it('queues "09" while the add-in is away and sends it after the greeting', async () => {
+    renderAt('/about', <App />);
+    await settle();
+    act(() => fake.requestClose());
+    await settle();
+    act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+    expect(sentByEach().filter((sent) => sent.includes('09'))).toEqual([['21', '09']]);
+  });
+
+  it('switches the language on "changeLanguage" and redraws in place', async () => {
+    renderAt('/0', <App />);
+    await settle();
+    expect(screen.getByTestId('bar-title').textContent).toBe('lumora - 配色方案');
+    act(() => fake.fire('changeLanguage', JSON.stringify({ lng: 'en' })));
+    await settle();
+    expect(i18n.language).toBe('en');
+    expect(screen.getByTestId('bar-title').textContent).toBe('lumora - Palettes');
+    expect(screen.getByRole('heading', { name: 'Palettes' })).toBeTruthy();
+    expect(fake.logs).toContain('[App] changeLanguage {"lng":"en"}');
   });
 });

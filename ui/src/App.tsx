@@ -1,6 +1,23 @@
+import CssBaseline from '@mui/material/CssBaseline';
+import GlobalStyles from '@mui/material/GlobalStyles';
+import { ThemeProvider } from '@mui/material/styles';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
+import { I18nextProvider } from 'react-i18next';
 import { Route, Routes } from 'react-router';
+import { ErrorBoundary } from './components/ErrorBoundary';
+import { ErrorPage } from './components/ErrorPage';
+import { currentWindow, hostLog, listen, logError } from './host';
+import { useAddinLink } from './hooks/useAddinLink';
+import i18n from './i18n';
 import { PAGES } from './pages';
 import { ROUTES } from './routes';
+import { defaultStore, ProfileContext } from './stores';
+import { globalStyles, theme } from './styles/theme';
+import { COMM_VSTO_COMMAND, toAddin } from './utils/constants';
+
+/** Class that lets an element keep the browser's own context menu. */
+export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
 
 /**
  * The pages of a window, chosen by the address path. Paths match exactly and
@@ -17,6 +34,76 @@ export function AppRoutes() {
   );
 }
 
+/** Suppresses the context menu unless the clicked element itself allows it. */
+export function onContextMenu(event: MouseEvent): void {
+  const target = event.target;
+  if (target instanceof Element && target.classList.contains(ALLOW_CONTEXT_MENU)) return;
+  event.preventDefault();
+}
+
+/** Reads the language code of a "changeLanguage" payload: JSON text (or an object) with "lng". */
+export function languageOf(payload: unknown): string | null {
+  let value: unknown = payload;
+  if (typeof payload === 'string') {
+    try {
+      value = JSON.parse(payload) as unknown;
+    } catch (err) {
+      logError('App', `changeLanguage payload is not JSON: ${payload}`, err);
+      return null;
+    }
+  }
+  if (typeof value !== 'object' || value === null) return null;
+  const lng = (value as { lng?: unknown }).lng;
+  return typeof lng === 'string' && lng !== '' ? lng : null;
+}
+
+/** The window rules every page lives under: link, context menu, language, close. */
+function useWindowRules(): void {
+  const link = useAddinLink();
+  const send = link.send;
+
+  useEffect(() => {
+    document.addEventListener('contextmenu', onContextMenu);
+    return () => document.removeEventListener('contextmenu', onContextMenu);
+  }, []);
+
+  useEffect(
+    () =>
+      listen('changeLanguage', ({ event, payload }) => {
+        hostLog('App', `${event} ${typeof payload === 'string' ? payload : JSON.stringify(payload)}`);
+        const lng = languageOf(payload);
+        if (lng) i18n.changeLanguage(lng).catch((err: unknown) => logError('App', 'changing language failed', err));
+      }),
+    [],
+  );
+
+  useEffect(() => {
+    const win = currentWindow();
+    return win.onCloseRequested(() => {
+      win.hide().catch((err: unknown) => logError('App', 'hiding on close failed', err));
+      send(toAddin(COMM_VSTO_COMMAND.ACTIVATE_WINDOW));
+    });
+  }, [send]);
+}
+
 export default function App() {
-  return <AppRoutes />;
+  const [queryClient] = useState(() => new QueryClient());
+  useWindowRules();
+  return (
+    <I18nextProvider i18n={i18n}>
+      <ThemeProvider theme={theme}>
+        <CssBaseline />
+        <GlobalStyles styles={globalStyles} />
+        <QueryClientProvider client={queryClient}>
+          <ProfileContext.Provider value={defaultStore}>
+            <ErrorBoundary
+              fallback={(error, reset) => <ErrorPage error={error} resetErrorBoundary={reset} />}
+            >
+              <AppRoutes />
+            </ErrorBoundary>
+          </ProfileContext.Provider>
+        </QueryClientProvider>
+      </ThemeProvider>
+    </I18nextProvider>
+  );
 }

@@ -3,6 +3,9 @@ import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import App from './App';
 import { connectHost } from './host';
+import { initI18n } from './i18n';
+
+initI18n();
 
 const container = document.getElementById('root');
 if (!container) throw new Error('the page has no #root element');

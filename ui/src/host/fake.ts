@@ -47,6 +47,17 @@ const NOTIFYING_KEYS = new Set([
   'passwordSet',
 ]);
 
+// What the host's get_store answers for an absent key; any other key gives "".
+const STORE_DEFAULTS: Record<string, string> = {
+  language: 'zh',
+  tools: '111111',
+  quickTools: '1111111',
+  cache: 'C:\\Users\\user\\AppData\\Local\\LUMORA',
+  onTopMain: '1',
+  onTopSecondary: '1',
+  passwordSet: '0',
+};
+
 export class FakeHost implements HostBackend {
   readonly label: string;
   readonly config: HostConfig;
@@ -136,7 +147,7 @@ export class FakeHost implements HostBackend {
         }
         const value = this.store.get(key);
         if (value === undefined && key === 'token') this.fire('logout', { message: 'You are logged out' });
-        return value ?? '';
+        return value ?? STORE_DEFAULTS[key] ?? '';
       },
       set_store: ({ key, value }) => {
         this.store.set(key, value);

@@ -1,0 +1,105 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost, setHostBackend } from '../host';
+import { FakeWebSocket } from '../test/fakeWebSocket';
+import { AccountPage } from '../utils/accountConstants';
+import { ComposedTitle, LUMORABar, type LUMORABarProps } from './LUMORABar';
+
+let fake: FakeHost;
+
+beforeEach(() => {
+  FakeWebSocket.reset();
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  setHostBackend(null);
+});
+
+async function mount(props: Partial<LUMORABarProps>, store: Record<string, string> = {}, label = 'main') {
+  fake = new FakeHost({ label });
+  for (const [k, v] of Object.entries(store)) fake.store.set(k, v);
+  fake.window.alwaysOnTop = true;
+  fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{}' }));
+  setHostBackend(fake);
+  const view = render(
+    <MemoryRouter>
+      <LUMORABar title="" height={48} {...props} />
+    </MemoryRouter>,
+  );
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
+  return view;
+}
+
+describe('LUMORABar', () => {
+  it.each([
+    // props, store, always on top afterwards, key read
+    [{}, { onTopMain: '0', onTopSecondary: '1' }, false, 'onTopMain'],
+    [{}, { onTopMain: '1' }, true, 'onTopMain'],
+    [{}, { onTopMain: 'yes' }, false, 'onTopMain'],
+    [{ helpWindow: true }, { onTopMain: '1', onTopSecondary: '0' }, false, 'onTopSecondary'],
+    [{ helpWindow: true }, { onTopMain: '0', onTopSecondary: '1' }, true, 'onTopSecondary'],
+    [{ needLogin: true }, { onTopMain: '0' }, true, null],
+  ] as const)('%j with %j -> always on top %s', async (props, store, onTop, key) => {
+    await mount(props, store);
+    await vi.waitFor(() => expect(fake.callsTo('window.setAlwaysOnTop')).toHaveLength(1));
+    expect(fake.window.alwaysOnTop).toBe(onTop);
+    const reads = fake.callsTo('get_store').filter((a) => String((a as { key: string }).key).startsWith('onTop'));
+    expect(reads).toEqual(key ? [{ key }] : []);
+  });
+
+  it('keeps the current state when the flag cannot be read', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    fake = new FakeHost();
+    fake.handle('get_store', () => {
+      throw new Error('store down');
+    });
+    fake.window.alwaysOnTop = true;
+    setHostBackend(fake);
+    render(
+      <MemoryRouter>
+        <LUMORABar title="Setting" height={48} />
+      </MemoryRouter>,
+    );
+    await act(async () => {
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+    });
+    expect(fake.callsTo('window.setAlwaysOnTop')).toEqual([]);
+  });
+
+  it('drags from the bar, and the close button hides without dragging', async () => {
+    await mount({ title: <ComposedTitle name="Help" /> });
+    expect(screen.getByTestId('bar-title').textContent).toBe('lumora - 帮助');
+    fireEvent.mouseDown(screen.getByTestId('bar-title'), { button: 0 });
+    fireEvent.mouseDown(screen.getByTestId('bar-title'), { button: 2 });
+    await vi.waitFor(() => expect(fake.window.dragging).toBe(1));
+    fake.window.visible = true;
+    const close = screen.getByRole('button', { name: 'close' });
+    fireEvent.mouseDown(close, { button: 0 });
+    fireEvent.click(close);
+    await vi.waitFor(() => expect(fake.window.visible).toBe(false));
+    expect(fake.window.dragging).toBe(1);
+    expect(fake.window.closed).toBe(false);
+  });
+
+  it.each([
+    [AccountPage.LOGIN, false, null],
+    [AccountPage.REGISTER, true, AccountPage.LOGIN],
+    [AccountPage.FORGET_PWD, true, AccountPage.LOGIN],
+    [AccountPage.SET_PWD, true, AccountPage.FORGET_PWD],
+    [AccountPage.WECHAT_LOGIN, true, null],
+  ])('on account sub-page %s shows an arrow: %s, leading to %s', async (page, arrow, target) => {
+    const setPage = vi.fn();
+    await mount({ page, setPage, needLogin: true });
+    const back = screen.queryByRole('button', { name: 'back' });
+    expect(back !== null).toBe(arrow);
+    expect(screen.queryByTestId('bar-title') !== null).toBe(!arrow);
+    if (back) fireEvent.click(back);
+    expect(setPage.mock.calls).toEqual(target === null ? [] : [[target]]);
+  });
+});

@@ -1,0 +1,109 @@
+import { observer } from 'mobx-react-lite';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { hostLog, invoke, listen, logError } from '../host';
+import { useAddinLink } from '../hooks/useAddinLink';
+import { useProfileStore } from '../stores';
+import { pageReload } from '../utils/pageReload';
+import { Detector } from './detector/Detector';
+import { MyDetector } from './detector/MyDetector';
+import { watchPolicy, type OfflineReason, type WatcherKind } from './detector/policy';
+
+const SCOPE = 'redirection';
+/** Route prefixes of add-in messages, by window. */
+export const MAIN_PREFIX = '1';
+export const SECONDARY_PREFIX = '4';
+const PROFILE_DELAY_MS = 500;
+
+export interface RedirectionProps {
+  /** Given by the error page only: called on every report that the window is online. */
+  refresh?: () => void;
+  /** The page neither signs out nor shows the error page when a watcher reports offline. */
+  ignoreOff?: boolean;
+}
+
+/**
+ * Follows the add-in's route messages for this window, picks up the stored
+ * sign-in, and mounts the status watcher. Draws nothing.
+ */
+export const Redirection = observer(function Redirection({ refresh, ignoreOff = false }: RedirectionProps) {
+  const store = useProfileStore();
+  const navigate = useNavigate();
+  const { t } = useTranslation();
+  // Until the host answers, the window counts as the main window.
+  const [secondary, setSecondary] = useState(false);
+  const [offline, setOffline] = useState<Error | null>(null);
+  if (offline) throw offline;
+
+  const prefix = secondary ? SECONDARY_PREFIX : MAIN_PREFIX;
+  const prefixRef = useRef(prefix);
+  prefixRef.current = prefix;
+
+  useEffect(() => {
+    let live = true;
+    let profileTimer: ReturnType<typeof setTimeout> | undefined;
+    const stopLogout = listen('logout', () => store.SetToken(''));
+    const stopProfile = listen('show_profile_window', () => {
+      clearTimeout(profileTimer);
+      profileTimer = setTimeout(() => void navigate('/5', { replace: true }), PROFILE_DELAY_MS);
+    });
+    invoke('get_window_id')
+      .then((id) => {
+        if (live) setSecondary(id === 1);
+      })
+      .catch((err: unknown) => logError(SCOPE, 'get_window_id failed', err));
+    invoke('get_store', { key: 'token' })
+      .then((token) => {
+        if (!live || typeof token !== 'string' || token === '') return;
+        store.SetToken(token);
+        hostLog(SCOPE, 'get token from store and then set to profile');
+      })
+      .catch((err: unknown) => logError(SCOPE, 'reading the stored token failed', err));
+    return () => {
+      live = false;
+      clearTimeout(profileTimer);
+      stopLogout();
+      stopProfile();
+    };
+  }, [store, navigate]);
+
+  const onMessage = useCallback(
+    (message: string) => {
+      if (message.includes('catalog')) return;
+      const own = prefixRef.current;
+      const mine = message.startsWith(own);
+      hostLog(SCOPE, `message "${message}", window prefix "${own}", starts with it: ${mine}`);
+      if (message.startsWith('a')) {
+        void navigate(`/${message}`, { replace: true });
+      } else if (mine) {
+        const route = message.slice(own.length);
+        void navigate(`/${route}`, { replace: true });
+        hostLog(SCOPE, `switched to /${route}`);
+        if (route === 'feedback') pageReload.reload();
+      }
+    },
+    [navigate],
+  );
+  useAddinLink({ onMessage });
+
+  const onReport = (from: WatcherKind) => (online: boolean, reason: OfflineReason) => {
+    switch (watchPolicy({ from, online, reason }, refresh !== undefined, ignoreOff)) {
+      case 'refresh':
+        refresh?.();
+        break;
+      case 'signOut':
+        store.SetToken('');
+        break;
+      case 'raiseOffline':
+        setOffline(new Error(t('You are offline!')));
+        break;
+      case 'none':
+        break;
+    }
+  };
+
+  const token = store.token;
+  if (token !== '' && !secondary) return <MyDetector token={token} onReport={onReport('MyDetector')} />;
+  return <Detector onReport={onReport('Detector')} />;
+});

@@ -1,0 +1,55 @@
+import { act } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { MESSAGE_DURATION_MS, message } from './useMessage';
+
+const alerts = () => [...document.querySelectorAll('#myMessageWrapper [role="alert"]')];
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(async () => {
+  await act(async () => {
+    await vi.runAllTimersAsync();
+  });
+  vi.useRealTimers();
+});
+
+describe('notices', () => {
+  it('shows each notice with its kind and removes it after 3 seconds', async () => {
+    await act(async () => {
+      message.error('bad');
+      message.success('');
+      message.info('fyi');
+    });
+    expect(alerts().map((a) => [a.getAttribute('data-notice'), a.textContent])).toEqual([
+      ['error', 'bad'],
+      ['success', ''],
+      ['info', 'fyi'],
+    ]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(MESSAGE_DURATION_MS - 10);
+    });
+    expect(alerts()).toHaveLength(3);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20);
+    });
+    expect(alerts()).toHaveLength(0);
+    expect(document.getElementById('myMessageWrapper')?.childElementCount).toBe(0);
+  });
+
+  it('closes at a click outside the notice but not at a click on it', async () => {
+    await act(async () => {
+      message.error('bad');
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    const [alert] = alerts();
+    await act(async () => {
+      alert?.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    expect(alerts()).toHaveLength(1);
+    await act(async () => {
+      document.body.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    expect(alerts()).toHaveLength(0);
+  });
+});

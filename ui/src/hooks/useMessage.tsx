@@ -1,0 +1,78 @@
+import Alert, { type AlertColor } from '@mui/material/Alert';
+import ClickAwayListener from '@mui/material/ClickAwayListener';
+import { ThemeProvider } from '@mui/material/styles';
+import { useEffect } from 'react';
+import { createRoot } from 'react-dom/client';
+import { theme } from '../styles/theme';
+
+/** Notice kinds. */
+export const MessageType = { ERROR: 0, SUCCESS: 1, INFO: 2 } as const;
+export type MessageType = (typeof MessageType)[keyof typeof MessageType];
+
+export const MESSAGE_WRAPPER_ID = 'myMessageWrapper';
+export const MESSAGE_DURATION_MS = 3000;
+
+const SEVERITY: Record<MessageType, AlertColor> = { 0: 'error', 1: 'success', 2: 'info' };
+
+function Notice({ type, text, onClose }: { type: MessageType; text: string; onClose: () => void }) {
+  useEffect(() => {
+    const timer = setTimeout(onClose, MESSAGE_DURATION_MS);
+    return () => clearTimeout(timer);
+  }, [onClose]);
+  return (
+    <ClickAwayListener onClickAway={onClose}>
+      <Alert
+        variant="filled"
+        elevation={6}
+        severity={SEVERITY[type]}
+        role="alert"
+        data-notice={SEVERITY[type]}
+        sx={{ position: 'fixed', bottom: 15, left: '50%', transform: 'translateX(-50%)', zIndex: 1500 }}
+      >
+        {text}
+      </Alert>
+    </ClickAwayListener>
+  );
+}
+
+/**
+ * Shows one self-closing notice at the bottom centre of the window. It goes
+ * after 3 seconds or at the next click outside it, whichever comes first.
+ */
+export function showMessage(type: MessageType, text: string): void {
+  let wrapper = document.getElementById(MESSAGE_WRAPPER_ID);
+  if (!wrapper) {
+    wrapper = document.createElement('div');
+    wrapper.id = MESSAGE_WRAPPER_ID;
+    document.body.appendChild(wrapper);
+  }
+  const holder = document.createElement('div');
+  wrapper.appendChild(holder);
+  const root = createRoot(holder);
+  let closed = false;
+  const close = (): void => {
+    if (closed) return;
+    closed = true;
+    // Unmount outside the event or timer that asked for it.
+    setTimeout(() => {
+      root.unmount();
+      holder.remove();
+    }, 0);
+  };
+  root.render(
+    <ThemeProvider theme={theme}>
+      <Notice type={type} text={text} onClose={close} />
+    </ThemeProvider>,
+  );
+}
+
+export const message = {
+  error: (text: string): void => showMessage(MessageType.ERROR, text),
+  success: (text: string): void => showMessage(MessageType.SUCCESS, text),
+  info: (text: string): void => showMessage(MessageType.INFO, text),
+};
+
+/** The three notice functions, for components. */
+export function useMessage(): typeof message {
+  return message;
+}

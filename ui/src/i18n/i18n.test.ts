@@ -1,0 +1,90 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import en from './en.json';
+import i18n from './index';
+import zh from './zh.json';
+
+afterEach(async () => {
+  await i18n.changeLanguage('zh');
+});
+
+describe('lookup', () => {
+  it.each([
+    // [language, key, text]
+    ['zh', 'Wrong password', '密码错误'],
+    ['en', 'Wrong password', 'Wrong password'],
+    ['en', 'Copied!', 'Color code copied!'],
+    ['zh', 'Copied!', '已复制颜色代码！'],
+    // only in the Chinese table: English falls back to Chinese
+    ['en', 'Details:', '详情：'],
+    ['en', 'already lateset version', '已是最新版'],
+    ['en', 'Setting', '设置'],
+    // only in the English table: Chinese shows the key
+    ['zh', 'Fetch failed', 'Fetch failed'],
+    ['zh', 'My Lib', 'My Lib'],
+    ['en', 'My Lib', 'My Material Library'],
+    // in neither table: the key as written
+    ['zh', 'lumora', 'lumora'],
+    ['en', ' - ', ' - '],
+    ['zh', '', ''],
+    ['zh', '登录失败，请十分钟后再重试', '登录失败，请十分钟后再重试'],
+  ])('%s: "%s" -> "%s"', async (lng, key, text) => {
+    await i18n.changeLanguage(lng);
+    expect(i18n.t(key)).toBe(text);
+  });
+
+  it.each([
+    ['Try to check your network.', '请检查您的网络'],
+    [': ', '：'],
+    ['.', '。'],
+    ['Details:', '详情：'],
+    ['Font, Color etc.', '字体、颜色等'],
+    ['Network error occurred. Please try again.', '网络错误，请重试。'],
+    ['Reason:', '原因：'],
+  ])('finds the key with punctuation "%s" as a whole key', (key, text) => {
+    expect(i18n.t(key)).toBe(text);
+  });
+
+  it('fills {{s}} without escaping, and English shows "left-seconds" with no number', async () => {
+    expect(i18n.t('left-seconds', { s: 59 })).toBe('剩余59秒');
+    expect(i18n.t('left-seconds', { s: '<b>&' })).toBe('剩余<b>&秒');
+    await i18n.changeLanguage('en');
+    expect(i18n.t('left-seconds', { s: 59 })).toBe('left-seconds');
+  });
+
+  it('starts in Chinese', () => {
+    expect(i18n.language).toBe('zh');
+  });
+});
+
+describe('tables', () => {
+  it('share their keys except the ones only one language has', () => {
+    const zhOnly = Object.keys(zh).filter((k) => !(k in en));
+    const enOnly = Object.keys(en).filter((k) => !(k in zh));
+    expect(zhOnly).toHaveLength(51);
+    expect(enOnly.sort()).toEqual(
+      [
+        'Details',
+        'Verify email / phone',
+        'Reason',
+        'Uploaded.. Please check later.',
+        'lumora - Uploader',
+        'Remove current file',
+        'Upload',
+        'Fetch failed',
+        'My Lib',
+        'Reach the maximum number of uploads',
+      ].sort(),
+    );
+  });
+
+  it('has a Chinese text for every Chinese key, and English equal to the key but for three rows', () => {
+    const emptyZh = Object.entries(zh).filter(([, v]) => v.trim() === '');
+    expect(emptyZh).toEqual([]);
+    const differing = Object.entries(en).filter(([k, v]) => k !== v);
+    expect(Object.fromEntries(differing)).toEqual({
+      'Copied!': 'Color code copied!',
+      'My Lib': 'My Material Library',
+      'Language Setting': '语言/Language',
+    });
+  });
+});

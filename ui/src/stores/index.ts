@@ -1,0 +1,14 @@
+import { createContext, useContext } from 'react';
+import { UserProfileStore } from './UserProfileStore';
+
+export { UserProfileStore, emptyProfile, ProfileError, type ProfileProps } from './UserProfileStore';
+
+/** The one profile store of this window. */
+export const defaultStore = new UserProfileStore();
+
+export const ProfileContext = createContext<UserProfileStore>(defaultStore);
+
+/** The window's profile store, from `ProfileContext`. */
+export function useProfileStore(): UserProfileStore {
+  return useContext(ProfileContext);
+}

@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan bench clean
+.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan asan-build bench clean
 
 all: build
 
@@ -20,7 +20,7 @@ build: configure
 run: build
 	@scripts/run
 
-test: build
+test: build asan-build
 	@scripts/test all
 
 test-host: build
@@ -35,10 +35,14 @@ test-tools: bootstrap
 test-e2e: build
 	@scripts/test e2e
 
-# Host unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: bootstrap
-	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON >/dev/null
+# Host unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the front end embedded is the one the main build made).
+asan-build: build
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON \
+	  -DLUMORA_UI_DIST=$(abspath $(BUILD))/ui-dist >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS) --target lumora_tests
+
+test-asan: asan-build
 	@scripts/test asan
 
 bench: build

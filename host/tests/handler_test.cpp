@@ -116,7 +116,7 @@ TEST(LinkHandler, GetStoreAnswersPresentKeysOnly) {
     rig.handler->handle("6");
     rig.handler->handle("6bad");
     rig.handler->handle("6token");
-    EXPECT_EQ(drain(rig.toAddin), (QStringList{"0101010", "0empty-key", "0tok-SECRET-1"}));
+    EXPECT_EQ(drain(rig.toAddin), (QStringList{"101010", "empty-key", "tok-SECRET-1"}));
 }
 
 TEST(LinkHandler, AppTypeAndNoticesToPages) {

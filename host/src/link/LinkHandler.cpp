@@ -133,7 +133,8 @@ void LinkHandler::getStore(const QString &key) {
         log::info(log::Base, "Get {} from store: ", key);
     else
         log::info(log::Base, "Get {} from store: {}", key, *value);
-    if (!outbound_.send(QStringLiteral("0") + *value, secret))
+    // The link client adds the direction prefix: the add-in reads "0" + value.
+    if (!outbound_.send(*value, secret))
         log::warn(log::Base, "Signal sent error");
 }
 

@@ -354,7 +354,13 @@ export class Harness {
 
   /** document.visibilityState of a window's page. */
   async visibility(label: WindowLabel): Promise<string> {
-    return this.page(label).evaluate(() => document.visibilityState);
+    try {
+      return await this.page(label).evaluate(() => document.visibilityState);
+    } catch (err) {
+      // The page is between two documents (a reload); ask again later.
+      if (/detached|destroyed/i.test(String(err))) return 'navigating';
+      throw err;
+    }
   }
 
   /** Waits until a window's page is "visible" or "hidden". */

@@ -1,7 +1,10 @@
 #include "account/Keychain.h"
 #include "test_support.h"
 
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -20,4 +23,26 @@ TEST(Keychain, RoundTripInTheSystemStore) {
     EXPECT_EQ(keychain.read(account), secret + "2");
     EXPECT_TRUE(keychain.remove(account));
     EXPECT_FALSE(keychain.read(account).has_value());
+}
+
+// The handler and the pool threads use the keychain too.
+TEST(Keychain, UsableFromAWorkerThread) {
+    SystemKeychain keychain;
+    const QString account = QStringLiteral("worker-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString secret = QStringLiteral("derived-KW-") + QUuid::createUuid().toString(QUuid::Id128);
+    test::secret(secret);
+    std::optional<QString> readBack;
+    bool removed = false;
+    std::atomic_bool done{false};
+    QThread *worker = QThread::create([&] {
+        if (keychain.write(account, secret)) readBack = keychain.read(account);
+        removed = keychain.remove(account);
+        done = true;
+    });
+    worker->start();
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(readBack, secret);
+    EXPECT_TRUE(removed);
 }

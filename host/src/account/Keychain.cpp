@@ -1,6 +1,9 @@
 #include "account/Keychain.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
@@ -18,26 +21,44 @@ bool runJob(QKeychain::Job &job) {
     return job.error() == QKeychain::NoError;
 }
 
+// The Secret Service backend is not safe to drive from worker threads: every
+// job runs on the UI thread and a caller elsewhere waits for it.
+template <typename F>
+auto onUiThread(F f) -> decltype(f()) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return f();
+    decltype(f()) result{};
+    if (!QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection))
+        return decltype(f()){};
+    return result;
+}
+
 }  // namespace
 
 std::optional<QString> SystemKeychain::read(const QString &account) {
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(Service));
-    job.setKey(account);
-    if (!runJob(job)) return std::nullopt;
-    return job.textData();
+    return onUiThread([&]() -> std::optional<QString> {
+        QKeychain::ReadPasswordJob job(QString::fromLatin1(Service));
+        job.setKey(account);
+        if (!runJob(job)) return std::nullopt;
+        return job.textData();
+    });
 }
 
 bool SystemKeychain::write(const QString &account, const QString &secret) {
-    QKeychain::WritePasswordJob job(QString::fromLatin1(Service));
-    job.setKey(account);
-    job.setTextData(secret);
-    return runJob(job);
+    return onUiThread([&] {
+        QKeychain::WritePasswordJob job(QString::fromLatin1(Service));
+        job.setKey(account);
+        job.setTextData(secret);
+        return runJob(job);
+    });
 }
 
 bool SystemKeychain::remove(const QString &account) {
-    QKeychain::DeletePasswordJob job(QString::fromLatin1(Service));
-    job.setKey(account);
-    return runJob(job);
+    return onUiThread([&] {
+        QKeychain::DeletePasswordJob job(QString::fromLatin1(Service));
+        job.setKey(account);
+        return runJob(job);
+    });
 }
 
 }  // namespace lumora

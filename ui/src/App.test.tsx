@@ -37,7 +37,7 @@ async function settle(): Promise<void> {
 describe('routes', () => {
   it('shows the account page on "/4", sized then centred, always on top for sign-in', async () => {
     renderAt('/4');
-    expect(screen.getByRole('heading', { name: 'Account' })).toBeTruthy();
+    expect(screen.getByRole('heading', { name: '欢迎使用 lumora' })).toBeTruthy();
     await vi.waitFor(() => expect(fake.window.centered).toBe(1));
     expect(fake.window).toMatchObject({ width: 365.63, height: 485.63, alwaysOnTop: true });
     // Sizing comes before centring, or the window would be centred at its old size.

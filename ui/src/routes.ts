@@ -2,6 +2,8 @@
 // window to `width` x `height` logical pixels when it mounts and, where
 // `center` is set, centres the window.
 
+import { height as accountHeight, width as accountWidth } from './utils/accountConstants';
+
 export type PageName =
   | 'Palettes'
   | 'PaletteGenerator'
@@ -37,7 +39,7 @@ export const ROUTES: readonly RouteEntry[] = [
   { path: '/1', page: 'PaletteGenerator', width: 779, height: 446, center: true },
   { path: '/2', page: 'Randomizer', width: 542, height: 447, center: true },
   { path: '/3', page: 'SmartSelection', width: 530, height: 316.88, center: true },
-  { path: '/4', page: 'Account', width: 365.63, height: 485.63, center: true },
+  { path: '/4', page: 'Account', width: accountWidth, height: accountHeight, center: true },
   { path: '/5', page: 'Profile', width: 847, height: 418, center: true },
   { path: '/6', page: 'PersonalSpace', width: 861, height: 465, center: false },
   { path: '/7', page: 'UploadImg', width: 720, height: 480, center: false, alwaysOnTop: true },

@@ -14,3 +14,19 @@ export const BACK_TARGET: Partial<Record<AccountPage, AccountPage>> = {
   [AccountPage.FORGET_PWD]: AccountPage.LOGIN,
   [AccountPage.SET_PWD]: AccountPage.FORGET_PWD,
 };
+
+/** Heading under the title bar of each sub-page. */
+export const SUBPAGE_HEADING: Record<AccountPage, string> = {
+  [AccountPage.LOGIN]: 'Welcome',
+  [AccountPage.REGISTER]: 'Welcome',
+  [AccountPage.FORGET_PWD]: 'Retrieve password',
+  [AccountPage.SET_PWD]: 'Reset password',
+  [AccountPage.WECHAT_LOGIN]: 'Welcome',
+};
+
+/** Seconds the code button waits before another code can be asked for. */
+export const COUNTDOWN = 60;
+
+/** Size of the account window, in logical pixels. */
+export const width = 365.63;
+export const height = 485.63;

@@ -113,3 +113,14 @@ export function ECHO_ADDR(): string {
 
 /** The front end's own version, sent by the sign-in requests. */
 export const FRONTEND_VERSION = '1.3.2';
+
+// ---- passwords ---------------------------------------------------------------
+
+/**
+ * Parameters of the password derivation. The account service stores the
+ * derived text, so these must match it; the salt is public by design.
+ */
+export const Encryption = {
+  SALT: 'R7KQ3ZT8PWD2MXV4N',
+  ITER_TIMES: 12000,
+} as const;

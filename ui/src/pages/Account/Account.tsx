@@ -1,8 +1,106 @@
-import { PagePlaceholder } from '../../components/PagePlaceholder';
+import Box from '@mui/material/Box';
+import Typography from '@mui/material/Typography';
+import { useCallback, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { LUMORABar } from '../../components/LUMORABar';
+import type { SignInCredentials } from '../../forms/account/accountService';
+import { CodeLoginForm } from '../../forms/account/CodeLoginForm';
+import { completeSignIn } from '../../forms/account/completeSignIn';
+import { PasswordLoginForm } from '../../forms/account/PasswordLoginForm';
+import type { AccountFormProps } from '../../forms/account/types';
+import { useAddinLink } from '../../hooks/useAddinLink';
 import { useWindowLayout } from '../../hooks/useWindowLayout';
 import { routeOfPage } from '../../routes';
+import { useProfileStore } from '../../stores';
+import { AccountPage, SUBPAGE_HEADING } from '../../utils/accountConstants';
+import { PRIMARY_MAIN } from '../../utils/constants';
+import { AccountNotice, closedNotice, type NoticeState } from './AccountNotice';
+import { SubPagePlaceholder } from './SubPagePlaceholder';
 
+export type LoginType = 'code' | 'password';
+
+const SUBPAGE_NAME: Record<AccountPage, string> = {
+  [AccountPage.LOGIN]: 'LOGIN',
+  [AccountPage.REGISTER]: 'REGISTER',
+  [AccountPage.FORGET_PWD]: 'FORGET_PWD',
+  [AccountPage.SET_PWD]: 'SET_PWD',
+  [AccountPage.WECHAT_LOGIN]: 'WECHAT_LOGIN',
+};
+
+function Heading({ page }: { page: AccountPage }) {
+  const { t } = useTranslation();
+  const key = SUBPAGE_HEADING[page];
+  return (
+    <Typography component="h1" id="account-heading" sx={{ fontSize: 22, fontWeight: 500, mb: 2 }}>
+      {t(key)}
+      {key === 'Welcome' && (
+        <>
+          {' '}
+          <Box component="span" sx={{ fontWeight: 'bold', color: PRIMARY_MAIN }}>
+            lumora
+          </Box>
+        </>
+      )}
+    </Typography>
+  );
+}
+
+/**
+ * The account page: a frame of sub-pages (sign-in, registration, password
+ * reset, WeChat sign-in) under one title bar, with the page's own error and
+ * success notices. Sign-ins from every sub-page end in the same completion,
+ * whose add-in messages go over this page's connection so that they survive
+ * a change of sub-page.
+ */
 export function Account() {
   useWindowLayout(routeOfPage('Account'));
-  return <PagePlaceholder name="Account" />;
+  const store = useProfileStore();
+  const link = useAddinLink();
+  const send = link.send;
+  const [page, setPage] = useState<AccountPage>(AccountPage.LOGIN);
+  const [loginType, setLoginType] = useState<LoginType>('code');
+  const [error, setError] = useState<NoticeState>(closedNotice);
+  const [success, setSuccessNotice] = useState<NoticeState>(closedNotice);
+
+  const setErr = useCallback((text: string) => setError((n) => ({ text, serial: n.serial + 1, open: true })), []);
+  const setSuccess = useCallback(
+    (text: string) => setSuccessNotice((n) => ({ text, serial: n.serial + 1, open: true })),
+    [],
+  );
+  const signIn = useCallback(
+    (credentials: SignInCredentials) => completeSignIn(credentials, { send: (m) => void send(m), store }),
+    [send, store],
+  );
+  const changeType = useCallback(() => setLoginType((type) => (type === 'code' ? 'password' : 'code')), []);
+
+  const formProps: AccountFormProps = { setErr, setSuccess, setPage, signIn };
+
+  let body;
+  if (page === AccountPage.LOGIN) {
+    body =
+      loginType === 'code' ? (
+        <CodeLoginForm {...formProps} changeType={changeType} />
+      ) : (
+        <PasswordLoginForm {...formProps} changeType={changeType} />
+      );
+  } else {
+    body = <SubPagePlaceholder name={SUBPAGE_NAME[page]} setPage={setPage} />;
+  }
+
+  return (
+    <Box
+      data-page="Account"
+      data-subpage={SUBPAGE_NAME[page]}
+      data-login-type={loginType}
+      sx={{ height: '100%', bgcolor: '#fff' }}
+    >
+      <LUMORABar title="" height={48} needLogin page={page} setPage={setPage} />
+      <Box sx={{ px: 4, pt: 1 }}>
+        <Heading page={page} />
+        {body}
+      </Box>
+      <AccountNotice kind="error" notice={error} onClose={() => setError((n) => ({ ...n, open: false }))} />
+      <AccountNotice kind="success" notice={success} onClose={() => setSuccessNotice((n) => ({ ...n, open: false }))} />
+    </Box>
+  );
 }

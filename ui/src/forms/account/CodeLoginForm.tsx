@@ -1,0 +1,157 @@
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import Link from '@mui/material/Link';
+import TextField from '@mui/material/TextField';
+import Typography from '@mui/material/Typography';
+import { useRef, useState } from 'react';
+import { useForm } from 'react-hook-form';
+import { useTranslation } from 'react-i18next';
+import { hostLog, logError } from '../../host';
+import { AccountPage, COUNTDOWN } from '../../utils/accountConstants';
+import { failureText } from '../../utils/headers';
+import { zodResolver } from '../zodResolver';
+import { checkAccount, nativeLogin, sendCode } from './accountService';
+import { fieldProps } from './fieldProps';
+import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from './fieldRules';
+import { LoginFooter } from './LoginFooter';
+import type { LoginFormProps } from './types';
+import { useCountdown } from './useCountdown';
+
+const SCOPE = 'code-login-form';
+
+/** Shown for a sign-in refused with a status other than 429; it has no string-table entry. */
+export const CODE_LOGIN_FAILED = '登录失败，请十分钟后再重试';
+
+/**
+ * Sign-in with a one-time code sent to the account's e-mail address or phone.
+ * Nothing is handed to the host for signing in again later.
+ */
+export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginFormProps) {
+  const { t } = useTranslation();
+  const { register, handleSubmit, getValues, formState } = useForm<CodeLoginInput, unknown, CodeLoginValues>({
+    resolver: zodResolver(codeLoginSchema),
+    defaultValues: { emailOrPhone: '', code: '' },
+  });
+  const { errors } = formState;
+  const [seconds, startCountdown] = useCountdown();
+  const [sending, setSending] = useState(false);
+  const [busy, setBusy] = useState(false);
+  // Guard against a second click that arrives before the button is disabled.
+  const sendingRef = useRef(false);
+  const running = useRef(false);
+
+  const getCode = async (): Promise<void> => {
+    if (sendingRef.current) return;
+    const account = getValues('emailOrPhone');
+    if (account === '') return setErr(t('Account not found'));
+    sendingRef.current = true;
+    setSending(true);
+    try {
+      await sendCode(account);
+      startCountdown(COUNTDOWN);
+    } catch (err) {
+      logError(SCOPE, 'asking for a code failed', err);
+      setErr(failureText(err));
+    } finally {
+      sendingRef.current = false;
+      setSending(false);
+    }
+  };
+
+  const submit = async ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    try {
+      const check = await checkAccount(emailOrPhone);
+      if (check.kind === 'refused') return setErr(t(check.message));
+      if (check.kind === 'notRegistered') return setErr(t('Account not found'));
+
+      const result = await nativeLogin(emailOrPhone, { code });
+      switch (result.kind) {
+        case 'status':
+          throw new Error(result.status === 429 ? t('Too many requests') : CODE_LOGIN_FAILED);
+        case 'empty':
+          hostLog(SCOPE, 'the sign-in reply has no body; nothing done');
+          return;
+        case 'refused':
+          return setErr(t(result.message));
+        case 'signedIn':
+          await signIn(result.credentials);
+          setPage(AccountPage.LOGIN);
+          return;
+      }
+    } catch (err) {
+      logError(SCOPE, 'code sign-in failed', err);
+      setErr(failureText(err));
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Box
+      component="form"
+      id="code-login-form"
+      noValidate
+      autoComplete="off"
+      onSubmit={(event) => void handleSubmit(submit)(event)}
+      sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}
+    >
+      <TextField
+        id="code-login-emailOrPhone"
+        label={t('Email / Phone')}
+        size="small"
+        fullWidth
+        autoComplete="off"
+        error={errors.emailOrPhone !== undefined}
+        {...fieldProps(register('emailOrPhone'))}
+      />
+      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
+        <TextField
+          id="code-login-code"
+          label={t('Code')}
+          size="small"
+          autoComplete="off"
+          error={errors.code !== undefined}
+          sx={{ width: '60%' }}
+          {...fieldProps(register('code'))}
+        />
+        <Button
+          id="get-code"
+          type="button"
+          variant="outlined"
+          disabled={seconds > 0 || sending}
+          onClick={() => void getCode()}
+          sx={{ width: '35%', whiteSpace: 'nowrap', px: 0.5 }}
+        >
+          {seconds > 0 ? t('left-seconds', { s: seconds }) : t('Get Code')}
+        </Button>
+      </Box>
+      <Button id="code-login-submit" type="submit" variant="contained" fullWidth disabled={busy}>
+        {t('Getting Started')}
+      </Button>
+      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', fontSize: 13 }}>
+        <Link id="to-password-login" component="button" type="button" underline="hover" onClick={changeType}>
+          {t('Password Login')}
+        </Link>
+        <Box sx={{ display: 'flex', alignItems: 'center', gap: 0.5 }}>
+          <Typography component="span" sx={{ fontSize: 13, color: 'text.secondary' }}>
+            {t("Don't have an account yet?")}
+          </Typography>
+          <Link
+            id="to-register"
+            component="button"
+            type="button"
+            underline="hover"
+            onClick={() => setPage(AccountPage.REGISTER)}
+          >
+            {t('Go to register')}
+          </Link>
+        </Box>
+      </Box>
+      <LoginFooter setPage={setPage} />
+    </Box>
+  );
+}

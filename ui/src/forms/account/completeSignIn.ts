@@ -1,0 +1,36 @@
+// The steps every way of signing in ends with (password, code, registration,
+// WeChat): hide the window, store the sign-in, make sure the account's
+// download counter exists, tell the add-in, load the profile, and hand the
+// focus back to the presentation.
+
+import { currentWindow, invoke, logError } from '../../host';
+import type { UserProfileStore } from '../../stores';
+import { COMM_VSTO_COMMAND, toAddin } from '../../utils/constants';
+import type { SignInCredentials } from './accountService';
+
+export interface SignInDeps {
+  /** Sends a message to the add-in, queued until the connection is open. */
+  send: (message: string) => void;
+  store: UserProfileStore;
+}
+
+/** Store key of the host's per-account download counter. */
+export function downloadCounterKey(accountId: string): string {
+  return `downloaded_count-${accountId}`;
+}
+
+/** Runs the sign-in completion; a store failure rejects (the caller logs and shows it). */
+export async function completeSignIn({ token, accountId }: SignInCredentials, { send, store }: SignInDeps): Promise<void> {
+  // A window that cannot be hidden must not stop the sign-in itself.
+  await currentWindow()
+    .hide()
+    .catch((err: unknown) => logError('sign-in', 'hiding the window failed', err));
+  await invoke('set_store', { key: 'token', value: token });
+  await invoke('set_store', { key: 'accountId', value: accountId });
+  const counterKey = downloadCounterKey(accountId);
+  const count = await invoke('get_store', { key: counterKey });
+  if (count === '') await invoke('set_store', { key: counterKey, value: '0' });
+  send(toAddin(COMM_VSTO_COMMAND.UPDATE_LOGIN_STATUS, COMM_VSTO_COMMAND.UPDATE_LOGIN_TRUE));
+  store.SetToken(token);
+  send(toAddin(COMM_VSTO_COMMAND.ACTIVATE_WINDOW));
+}

@@ -1,0 +1,32 @@
+// Field rules of the account forms. A broken rule outlines the field in red;
+// no message text is shown.
+
+import { z } from '../zod';
+
+// An e-mail address: a local part of the usual characters, then a domain of
+// at least two labels; any top-level domain is accepted.
+const EMAIL =
+  /^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$/;
+const DIGITS = /^[0-9]+$/;
+
+/** An e-mail address (sent in lower case) or a phone number of digits only. */
+export const emailOrPhone = z
+  .string()
+  .refine((value) => EMAIL.test(value) || DIGITS.test(value), { message: 'email or phone' })
+  .transform((value) => (DIGITS.test(value) ? value : value.toLowerCase()));
+
+const required = z.string().min(1);
+
+export const passwordLoginSchema = z.object({
+  emailOrPhone,
+  plain_password: required,
+});
+export type PasswordLoginInput = z.input<typeof passwordLoginSchema>;
+export type PasswordLoginValues = z.output<typeof passwordLoginSchema>;
+
+export const codeLoginSchema = z.object({
+  emailOrPhone,
+  code: required,
+});
+export type CodeLoginInput = z.input<typeof codeLoginSchema>;
+export type CodeLoginValues = z.output<typeof codeLoginSchema>;

@@ -8,6 +8,8 @@ import { Harness, type LoggedMessage } from '../src/harness.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
+/** Every token and derived password the tests saw; none may reach the host's output. */
+const secrets = new Set<string>();
 
 const ACCOUNT = 'demo@example.com';
 const TYPED_PASSWORD = 'lumora2024';
@@ -78,6 +80,8 @@ describe('signing in on the account page', () => {
     const saved = await h.callHost('main', 'get_store', { key: 'password', emailOrPhoneOption: ACCOUNT });
     assert.equal(saved.ok, true, 'a password is saved for the account');
     assert.match(saved.result as string, /^[0-9a-f]{128}$/);
+    secrets.add(saved.result as string);
+    secrets.add(token as string);
     assert.notEqual(saved.result, TYPED_PASSWORD);
     assert.equal(await h.readStore('email_or_phone'), ACCOUNT);
 
@@ -104,6 +108,7 @@ describe('signing in on the account page', () => {
     assert.equal(typeof renewed, 'string');
     assert.ok((renewed as string).length > 0, 'the host stored a fresh token');
     assert.notEqual(renewed, old);
+    secrets.add(renewed as string);
   });
 
   it('signs in with a code from the service and writes no password', async () => {
@@ -130,10 +135,19 @@ describe('signing in on the account page', () => {
     await waitForSignInMessages(since);
     const token = await h.readStore('token');
     assert.ok(typeof token === 'string' && token.length > 0, 'a token is stored');
+    secrets.add(token);
     const accountId = await h.readStore('accountId');
     assert.equal(await h.readStore(`downloaded_count-${accountId}`), '0');
     assert.equal(await h.readStore('email_or_phone'), '', 'no account saved for the keychain');
     const saved = await h.callHost('main', 'get_store', { key: 'password', emailOrPhoneOption: PHONE });
     assert.equal(saved.ok, false, 'no password saved for a code sign-in');
+  });
+
+  it("never lets a token, the typed password or a derived text into the host's output", () => {
+    const output = h.hostOutput();
+    assert.ok(output.includes('Sent message: 041'), 'the host output was captured');
+    for (const secret of [...secrets, TYPED_PASSWORD]) {
+      assert.ok(!output.includes(secret), `a secret reached the host's output: ${secret.slice(0, 6)}…`);
+    }
   });
 });

@@ -1,0 +1,75 @@
+// Figures for the host's hot paths: store writes and reads (every page setting
+// goes through them), serving an embedded asset, and the link queues.
+// Run with `make bench`; these are measurements, not pass/fail checks.
+
+#include "app/AssetTable.h"
+#include "link/Queue.h"
+#include "store/Store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace lumora;
+
+static void StoreInsert(benchmark::State &state) {
+    QTemporaryDir dir;
+    auto store = Store::open(dir.path());
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store->insert(QStringLiteral("onTopMain"), QString::number(i++ % 2)));
+    }
+}
+BENCHMARK(StoreInsert)->Unit(benchmark::kMicrosecond);
+
+static void StoreGet(benchmark::State &state) {
+    QTemporaryDir dir;
+    auto store = Store::open(dir.path());
+    for (int i = 0; i < 1000; ++i) store->insert(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store->get(QStringLiteral("k%1").arg(i++ % 1000)));
+    }
+}
+BENCHMARK(StoreGet)->Unit(benchmark::kMicrosecond);
+
+static void ServeIndexHtml(benchmark::State &state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(resolveAsset(assetTable(), QStringLiteral("/4")));
+    }
+}
+BENCHMARK(ServeIndexHtml)->Unit(benchmark::kMicrosecond);
+
+static void ServeLargestAsset(benchmark::State &state) {
+    const AssetEntry *largest = nullptr;
+    for (const AssetEntry &e : assetTable())
+        if (!largest || e.size > largest->size) largest = &e;
+    const QString path = QString::fromUtf8(largest->path);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        auto a = resolveAsset(assetTable(), path);
+        bytes += a ? a->bytes.size() : 0;
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetLabel(largest->path);
+}
+BENCHMARK(ServeLargestAsset)->Unit(benchmark::kMillisecond);
+
+static void QueueSendReceive(benchmark::State &state) {
+    auto [tx, rx] = TextChannel::create();
+    const QString text = QStringLiteral("7http://127.0.0.1/a.png?width=100&height=100");
+    for (auto _ : state) {
+        tx.send(text);
+        benchmark::DoNotOptimize(rx.tryReceive());
+    }
+}
+BENCHMARK(QueueSendReceive);
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

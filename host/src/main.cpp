@@ -58,6 +58,7 @@ int main(int argc, char *argv[]) {
     log::info(log::Base, "succeed to config log");
 
     const AppConfig config = AppConfig::fromEnvironment();
+    QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping
 
     // 2. The two queues: inbound (client -> handler), outbound (handler and
     // commands -> client). The outbound queue has exactly two senders.

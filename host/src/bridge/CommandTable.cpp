@@ -51,16 +51,6 @@ double Args::number(const char *name) {
     return v.toDouble();
 }
 
-std::optional<double> Args::optNumber(const char *name) {
-    const QJsonValue v = take(name, false);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isDouble()) {
-        fail(name, "a number");
-        return std::nullopt;
-    }
-    return v.toDouble();
-}
-
 bool Args::boolean(const char *name) {
     const QJsonValue v = take(name, true);
     if (!v.isUndefined() && !v.isNull() && !v.isBool()) fail(name, "a boolean");
@@ -88,7 +78,5 @@ QJsonObject Args::object(const char *name) {
     if (!v.isUndefined() && !v.isNull() && !v.isObject()) fail(name, "an object");
     return v.toObject();
 }
-
-QJsonValue Args::any(const char *name) { return take(name, true); }
 
 }  // namespace lumora

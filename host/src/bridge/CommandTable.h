@@ -35,7 +35,6 @@ public:
     // Unknown names are answered with "command NAME not found".
     void dispatch(const QString &name, const QJsonObject &args, const CallContext &ctx,
                   Reply reply) const;
-    bool has(const QString &name) const { return handlers_.count(name) != 0; }
 
 private:
     std::map<QString, Handler> handlers_;
@@ -54,12 +53,10 @@ public:
     QString text(const char *name);                 // required string
     std::optional<QString> optText(const char *name);  // string, null or absent
     double number(const char *name);               // required number
-    std::optional<double> optNumber(const char *name);
     bool boolean(const char *name);                 // required bool
     std::optional<bool> optBool(const char *name);
     QJsonArray array(const char *name);             // required array
     QJsonObject object(const char *name);           // required object
-    QJsonValue any(const char *name);               // required, any JSON
 
     bool ok() const { return error_.isEmpty(); }
     QJsonValue error() const { return error_; }

@@ -3,7 +3,6 @@ import Button from '@mui/material/Button';
 import Link from '@mui/material/Link';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { useRef, useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, logError } from '../../host';
@@ -16,6 +15,7 @@ import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from './fi
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
 import { useCountdown } from './useCountdown';
+import { useSingleRun } from './useSingleRun';
 
 const SCOPE = 'code-login-form';
 
@@ -34,34 +34,23 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginForm
   });
   const { errors } = formState;
   const [seconds, startCountdown] = useCountdown();
-  const [sending, setSending] = useState(false);
-  const [busy, setBusy] = useState(false);
-  // Guard against a second click that arrives before the button is disabled.
-  const sendingRef = useRef(false);
-  const running = useRef(false);
+  const [sending, runSend] = useSingleRun();
+  const [busy, runSubmit] = useSingleRun();
 
-  const getCode = async (): Promise<void> => {
-    if (sendingRef.current) return;
-    const account = getValues('emailOrPhone');
-    if (account === '') return setErr(t('Account not found'));
-    sendingRef.current = true;
-    setSending(true);
-    try {
-      await sendCode(account);
-      startCountdown(COUNTDOWN);
-    } catch (err) {
-      logError(SCOPE, 'asking for a code failed', err);
-      setErr(failureText(err));
-    } finally {
-      sendingRef.current = false;
-      setSending(false);
-    }
-  };
+  const getCode = (): Promise<void> =>
+    runSend(async () => {
+      const account = getValues('emailOrPhone');
+      if (account === '') return setErr(t('Account not found'));
+      try {
+        await sendCode(account);
+        startCountdown(COUNTDOWN);
+      } catch (err) {
+        logError(SCOPE, 'asking for a code failed', err);
+        setErr(failureText(err));
+      }
+    });
 
-  const submit = async ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
+  const submit = ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => runSubmit(async () => {
     try {
       const check = await checkAccount(emailOrPhone);
       if (check.kind === 'refused') return setErr(t(check.message));
@@ -84,11 +73,8 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginForm
     } catch (err) {
       logError(SCOPE, 'code sign-in failed', err);
       setErr(failureText(err));
-    } finally {
-      running.current = false;
-      setBusy(false);
     }
-  };
+  });
 
   return (
     <Box

@@ -2,7 +2,6 @@ import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Link from '@mui/material/Link';
 import TextField from '@mui/material/TextField';
-import { useRef, useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, invoke, logError } from '../../host';
@@ -15,6 +14,7 @@ import { fieldProps } from './fieldProps';
 import { passwordLoginSchema, type PasswordLoginInput, type PasswordLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
+import { useSingleRun } from './useSingleRun';
 
 const SCOPE = 'password-login';
 
@@ -30,16 +30,11 @@ export function PasswordLoginForm({ setErr, setPage, changeType, signIn }: Login
     defaultValues: { emailOrPhone: '', plain_password: '' },
   });
   const { errors } = formState;
-  const [busy, setBusy] = useState(false);
-  // Guards against a second submit that starts before the button is disabled.
-  const running = useRef(false);
+  const [busy, run] = useSingleRun();
 
   const clearPassword = (): void => setValue('plain_password', '');
 
-  const submit = async ({ emailOrPhone, plain_password }: PasswordLoginValues): Promise<void> => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
+  const submit = ({ emailOrPhone, plain_password }: PasswordLoginValues): Promise<void> => run(async () => {
     try {
       const derived = await derivePassword(plain_password);
       const check = await checkAccount(emailOrPhone);
@@ -68,11 +63,8 @@ export function PasswordLoginForm({ setErr, setPage, changeType, signIn }: Login
     } catch (err) {
       logError(SCOPE, 'password sign-in failed', err);
       setErr(failureText(err));
-    } finally {
-      running.current = false;
-      setBusy(false);
     }
-  };
+  });
 
   return (
     <Box

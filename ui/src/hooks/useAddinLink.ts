@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { logError } from '../host';
-import { addinLinkUrl, PAGE_GREETING } from '../utils/constants';
+import { PAGE_GREETING } from '../addin/wire';
+import { addinLinkUrl } from '../host';
 
 /** Delay between a close and the next attempt to connect. */
 export const RECONNECT_DELAY_MS = 5000;

@@ -275,3 +275,35 @@ export const clipboard = {
 export const shell = {
   open: (url: string): Promise<void> => call('shell.open', { url }).then(done),
 };
+
+// ---- addresses from the host's configuration ---------------------------------
+
+/** Host of the add-in's WebSocket server, as the host configures it. */
+export function MY_ADDR(): string {
+  return hostConfig().addinHost;
+}
+
+/** Port of the add-in's WebSocket server, as the host configures it. */
+export function SERVER_PORT(): number {
+  return hostConfig().addinPort;
+}
+
+/** The address every page connection to the add-in opens. */
+export function addinLinkUrl(): string {
+  return `ws://${MY_ADDR()}:${SERVER_PORT()}`;
+}
+
+/** Base address of the account service. */
+export function BASE_ADDR(): string {
+  return hostConfig().accountBase;
+}
+
+/** Base address of the material service. */
+export function MATERIAL_ADDR(): string {
+  return hostConfig().materialBase;
+}
+
+/** Public echo endpoint probed by the offline watcher. */
+export function ECHO_ADDR(): string {
+  return hostConfig().echoUrl;
+}

@@ -1,8 +1,9 @@
 import { useEffect, useRef } from 'react';
 import { http, listen, logError } from '../../host';
 import { useAddinLink } from '../../hooks/useAddinLink';
-import { BASE_ADDR, COMM_VSTO_COMMAND, toAddin } from '../../utils/constants';
-import { parseJsonBody } from '../../utils/headers';
+import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
+import { BASE_ADDR } from '../../host';
+import { parseJsonBody } from '../../services/headers';
 import type { ReportCallback } from './policy';
 
 export const TOKEN_CHECK_INTERVAL_MS = 60000;

@@ -7,15 +7,15 @@ import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, logError } from '../../host';
 import { AccountPage, COUNTDOWN } from '../../utils/accountConstants';
-import { failureText } from '../../utils/headers';
+import { failureText } from '../../services/headers';
 import { zodResolver } from '../zodResolver';
 import { checkAccount, nativeLogin, sendCode } from './accountService';
 import { fieldProps } from './fieldProps';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
-import { useCountdown } from './useCountdown';
-import { useSingleRun } from './useSingleRun';
+import { useCountdown } from '../../hooks/useCountdown';
+import { useSingleRun } from '../../hooks/useSingleRun';
 
 const SCOPE = 'code-login-form';
 

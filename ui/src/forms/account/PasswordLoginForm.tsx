@@ -6,7 +6,7 @@ import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, invoke, logError } from '../../host';
 import { AccountPage } from '../../utils/accountConstants';
-import { failureText } from '../../utils/headers';
+import { failureText } from '../../services/headers';
 import { derivePassword } from '../../utils/passwordHash';
 import { zodResolver } from '../zodResolver';
 import { checkAccount, nativeLogin } from './accountService';
@@ -14,7 +14,7 @@ import { fieldProps } from './fieldProps';
 import { passwordLoginSchema, type PasswordLoginInput, type PasswordLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
-import { useSingleRun } from './useSingleRun';
+import { useSingleRun } from '../../hooks/useSingleRun';
 
 const SCOPE = 'password-login';
 

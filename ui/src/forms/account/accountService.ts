@@ -5,9 +5,10 @@
 
 import { http } from '../../host';
 import { currentLanguage } from '../../i18n';
-import { BASE_ADDR, FRONTEND_VERSION } from '../../utils/constants';
-import { parseJsonBody } from '../../utils/headers';
-import { withQuery, type ServiceReply } from '../../utils/request';
+import { FRONTEND_VERSION } from '../../utils/constants';
+import { BASE_ADDR } from '../../host';
+import { parseJsonBody } from '../../services/headers';
+import { withQuery, type ServiceReply } from '../../services/request';
 
 /** What a successful sign-in hands to the sign-in completion. */
 export interface SignInCredentials {

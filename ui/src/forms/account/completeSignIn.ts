@@ -5,7 +5,7 @@
 
 import { currentWindow, invoke, logError } from '../../host';
 import type { UserProfileStore } from '../../stores';
-import { COMM_VSTO_COMMAND, toAddin } from '../../utils/constants';
+import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
 import type { SignInCredentials } from './accountService';
 
 export interface SignInDeps {

@@ -9,8 +9,6 @@ import { completeSignIn } from '../../forms/account/completeSignIn';
 import { PasswordLoginForm } from '../../forms/account/PasswordLoginForm';
 import type { AccountFormProps } from '../../forms/account/types';
 import { useAddinLink } from '../../hooks/useAddinLink';
-import { useWindowLayout } from '../../hooks/useWindowLayout';
-import { routeOfPage } from '../../routes';
 import { useProfileStore } from '../../stores';
 import { AccountPage, SUBPAGE_HEADING } from '../../utils/accountConstants';
 import { PRIMARY_MAIN } from '../../utils/constants';
@@ -53,7 +51,6 @@ function Heading({ page }: { page: AccountPage }) {
  * a change of sub-page.
  */
 export function Account() {
-  useWindowLayout(routeOfPage('Account'));
   const store = useProfileStore();
   const link = useAddinLink();
   const send = link.send;

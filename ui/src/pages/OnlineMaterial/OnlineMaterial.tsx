@@ -1,8 +1,5 @@
 import { PagePlaceholder } from '../../components/PagePlaceholder';
-import { useWindowLayout } from '../../hooks/useWindowLayout';
-import { routeOfPage } from '../../routes';
 
 export function OnlineMaterial() {
-  useWindowLayout(routeOfPage('OnlineMaterial'));
-  return <PagePlaceholder name="OnlineMaterial" />;
+  return <PagePlaceholder name="OnlineMaterial" ownBar />;
 }

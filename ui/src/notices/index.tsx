@@ -27,7 +27,7 @@ function Notice({ type, text, onClose }: { type: MessageType; text: string; onCl
         severity={SEVERITY[type]}
         role="alert"
         data-notice={SEVERITY[type]}
-        sx={{ position: 'fixed', bottom: 15, left: '50%', transform: 'translateX(-50%)', zIndex: 1500 }}
+        sx={{ pointerEvents: 'auto', maxWidth: '90vw', overflowWrap: 'anywhere' }}
       >
         {text}
       </Alert>
@@ -35,17 +35,44 @@ function Notice({ type, text, onClose }: { type: MessageType; text: string; onCl
   );
 }
 
+/** Distance of the notice stack from the bottom of the window, in pixels. */
+export const NOTICE_BOTTOM = 15;
+
 /**
- * Shows one self-closing notice at the bottom centre of the window. It goes
- * after 3 seconds or at the next click outside it, whichever comes first.
+ * The stack every notice goes into: a column at the bottom centre of the
+ * window, newest at the bottom, so that several notices on screen at once
+ * stay readable instead of covering each other.
  */
-export function showMessage(type: MessageType, text: string): void {
+function noticeStack(bottom: number): HTMLElement {
   let wrapper = document.getElementById(MESSAGE_WRAPPER_ID);
   if (!wrapper) {
     wrapper = document.createElement('div');
     wrapper.id = MESSAGE_WRAPPER_ID;
+    wrapper.setAttribute('aria-live', 'polite');
+    Object.assign(wrapper.style, {
+      position: 'fixed',
+      left: '50%',
+      transform: 'translateX(-50%)',
+      zIndex: '1500',
+      display: 'flex',
+      flexDirection: 'column',
+      alignItems: 'center',
+      gap: '8px',
+      pointerEvents: 'none',
+    });
     document.body.appendChild(wrapper);
   }
+  wrapper.style.bottom = `${bottom}px`;
+  return wrapper;
+}
+
+/**
+ * Shows one self-closing notice at the bottom centre of the window. It goes
+ * after 3 seconds or at the next click outside it, whichever comes first.
+ * `bottom` moves the whole stack (pages whose layout needs more room).
+ */
+export function showMessage(type: MessageType, text: string, bottom = NOTICE_BOTTOM): void {
+  const wrapper = noticeStack(bottom);
   const holder = document.createElement('div');
   wrapper.appendChild(holder);
   const root = createRoot(holder);
@@ -71,8 +98,3 @@ export const message = {
   success: (text: string): void => showMessage(MessageType.SUCCESS, text),
   info: (text: string): void => showMessage(MessageType.INFO, text),
 };
-
-/** The three notice functions, for components. */
-export function useMessage(): typeof message {
-  return message;
-}

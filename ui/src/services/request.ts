@@ -1,10 +1,10 @@
 // The request helper of the account and material services. Every request
 // goes through the host's HTTP client.
 
-import { http, type HttpRequest } from '../host';
-import { message } from '../hooks/useMessage';
+import { BASE_ADDR, http, MATERIAL_ADDR, type HttpRequest } from '../host';
+import { message } from '../notices';
 import { defaultStore } from '../stores';
-import { BASE_ADDR, MATERIAL_ADDR } from './constants';
+
 import { failureText, parseJsonBody, serviceHeaders } from './headers';
 
 /** Reply envelope of the account and material services. */

@@ -1,6 +1,6 @@
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MESSAGE_DURATION_MS, message } from './useMessage';
+import { MESSAGE_DURATION_MS, message } from '.';
 
 const alerts = () => [...document.querySelectorAll('#myMessageWrapper [role="alert"]')];
 
@@ -51,5 +51,30 @@ describe('notices', () => {
       await vi.advanceTimersByTimeAsync(10);
     });
     expect(alerts()).toHaveLength(0);
+  });
+
+  it('stacks notices that are on screen together so each stays readable', async () => {
+    await act(async () => {
+      message.error('first');
+      message.info('second');
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    const wrapper = document.getElementById('myMessageWrapper');
+    expect(wrapper?.style.position).toBe('fixed');
+    expect(wrapper?.style.flexDirection).toBe('column');
+    // Each notice sits in the stack's flow: none is positioned on its own,
+    // which is what made a newer notice cover an older one.
+    for (const alert of alerts()) {
+      expect(getComputedStyle(alert).position).not.toBe('fixed');
+      expect(getComputedStyle(alert).position).not.toBe('absolute');
+    }
+    expect(alerts().map((a) => a.textContent)).toEqual(['first', 'second']);
+    // The older one leaving does not disturb the newer one.
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(MESSAGE_DURATION_MS + 10);
+      message.success('third');
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    expect(alerts().map((a) => a.textContent)).toEqual(['third']);
   });
 });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
-import { message } from '../hooks/useMessage';
+import { message } from '../notices';
 import i18n from '../i18n';
 import { defaultStore } from '../stores';
 import { FetchData, withQuery } from './request';

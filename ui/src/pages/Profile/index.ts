@@ -1,0 +1,10 @@
+import { BRAND_TITLE, titleBarHeight } from '../../components/LUMORABar';
+import { definePage } from '../../components/page';
+
+export default definePage({
+  name: 'Profile',
+  path: '/5',
+  layout: { width: 847, height: 418, center: true },
+  titleBar: { title: BRAND_TITLE, height: titleBarHeight, noMargin: true },
+  load: () => import('./Profile').then((m) => ({ default: m.Profile })),
+});

@@ -1,0 +1,24 @@
+// Renders the page of a route the way a window does (frame, layout, title
+// bar, lazy page code) and waits for the page's code to arrive.
+
+import { render, type RenderResult } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import { vi } from 'vitest';
+import { AppRoutes } from '../App';
+
+/** True once the frame at `path` no longer shows its loading state. */
+function pageLoaded(): boolean {
+  return document.querySelector('[data-frame]') !== null && document.querySelector('[data-frame] [aria-busy="true"]') === null;
+}
+
+export async function renderRoute(path: string): Promise<RenderResult> {
+  const view = render(
+    <MemoryRouter initialEntries={[path]}>
+      <AppRoutes />
+    </MemoryRouter>,
+  );
+  await vi.waitFor(() => {
+    if (!pageLoaded()) throw new Error(`page at ${path} still loading`);
+  });
+  return view;
+}

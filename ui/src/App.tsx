@@ -8,7 +8,7 @@ import { Route, Routes } from 'react-router';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { ErrorPage } from './components/ErrorPage';
 import { currentWindow, hostLog, listen, logError } from './host';
-import { useAddinLink } from './hooks/useAddinLink';
+import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
 import { PageFrame } from './components/page';
 import { PAGE_DEFINITIONS } from './pages/registry';
@@ -107,9 +107,7 @@ export default function App() {
         <GlobalStyles styles={globalStyles} />
         <QueryClientProvider client={queryClient}>
           <ProfileContext.Provider value={defaultStore}>
-            <ErrorBoundary
-              fallback={(error, reset) => <ErrorPage error={error} resetErrorBoundary={reset} />}
-            >
+            <ErrorBoundary fallback={(error, reset) => <ErrorPage error={error} resetErrorBoundary={reset} />}>
               <AppRoutes />
             </ErrorBoundary>
           </ProfileContext.Provider>

@@ -23,7 +23,8 @@ function recipes(): Record<string, Recipe> {
     '1tii.cif': { from: 'data/demo/1tii.pdb', kind: 'cif' },
     'il2.pdb': { from: 'data/demo/il2.pdb', kind: 'copy' },
   };
-  for (let i = 1; i <= SDF_MOLECULES; i++) r[`cid-${i}.sdf`] = { from: 'test/dat/ligs3d.sdf', kind: 'sdf', index: i - 1 };
+  for (let i = 1; i <= SDF_MOLECULES; i++)
+    r[`cid-${i}.sdf`] = { from: 'test/dat/ligs3d.sdf', kind: 'sdf', index: i - 1 };
   return r;
 }
 
@@ -34,7 +35,9 @@ export const ENTRIES = {
   swissmodel: { P04585: '1hpv.pdb' } as Record<string, string>,
   alphafolddb: { P60568: 'il2.pdb' } as Record<string, string>,
   modelarchive: { 'ma-lumora1': '1tii.cif' } as Record<string, string>,
-  pubchem: Object.fromEntries(Array.from({ length: SDF_MOLECULES }, (_, i) => [String(i + 1), `cid-${i + 1}.sdf`])) as Record<string, string>,
+  pubchem: Object.fromEntries(
+    Array.from({ length: SDF_MOLECULES }, (_, i) => [String(i + 1), `cid-${i + 1}.sdf`]),
+  ) as Record<string, string>,
 };
 
 /** Keeps the first 72 columns: 1HPV carries old serial numbers in 73-80. */
@@ -128,7 +131,11 @@ export class Archives {
     const path = files.get(fixture);
     if (!path) {
       this.log.error(`[archives] ${source} ${id}: fixture ${fixture} is unavailable`);
-      return sendText(ctx.res, 404, `Fixture ${fixture} is unavailable on this machine (needs pymol-data and gemmi).\n`);
+      return sendText(
+        ctx.res,
+        404,
+        `Fixture ${fixture} is unavailable on this machine (needs pymol-data and gemmi).\n`,
+      );
     }
     sendText(ctx.res, 200, await readFile(path), type);
   }
@@ -139,9 +146,15 @@ export class Archives {
     const pdb = 'chemical/x-pdb';
     r.get(/^\/pdb\/view\/([^/]+)\.cif$/, (ctx) => this.serve(ctx, 'pdb', ctx.params[0].toUpperCase(), cif));
     r.get(/^\/pdb-dev\/cif\/([^/]+)\.cif$/, (ctx) => this.serve(ctx, 'pdb-dev', ctx.params[0].toUpperCase(), cif));
-    r.get(/^\/swissmodel\/repository\/uniprot\/([^/]+)\.pdb$/, (ctx) => this.serve(ctx, 'swissmodel', ctx.params[0].toUpperCase(), pdb));
-    r.get(/^\/alphafolddb\/files\/AF-([^/]+)-F1-model_v1\.pdb$/, (ctx) => this.serve(ctx, 'alphafolddb', ctx.params[0].toUpperCase(), pdb));
-    r.get(/^\/modelarchive\/doi\/10\.5452\/([^/]+)\.cif$/, (ctx) => this.serve(ctx, 'modelarchive', ctx.params[0].toLowerCase(), cif));
+    r.get(/^\/swissmodel\/repository\/uniprot\/([^/]+)\.pdb$/, (ctx) =>
+      this.serve(ctx, 'swissmodel', ctx.params[0].toUpperCase(), pdb),
+    );
+    r.get(/^\/alphafolddb\/files\/AF-([^/]+)-F1-model_v1\.pdb$/, (ctx) =>
+      this.serve(ctx, 'alphafolddb', ctx.params[0].toUpperCase(), pdb),
+    );
+    r.get(/^\/modelarchive\/doi\/10\.5452\/([^/]+)\.cif$/, (ctx) =>
+      this.serve(ctx, 'modelarchive', ctx.params[0].toLowerCase(), cif),
+    );
     r.get(/^\/pubchem\/rest\/pug\/compound\/CID\/([^/]+)\/record\/SDF\/?$/, (ctx) =>
       this.serve(ctx, 'pubchem', ctx.params[0].trim(), 'chemical/x-mdl-sdfile'),
     );

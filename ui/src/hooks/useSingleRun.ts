@@ -5,7 +5,9 @@ import { useCallback, useRef, useState } from 'react';
  * that arrives before the button is disabled) is dropped. `busy` is for the
  * button; the ref is what actually guards, since state updates lag a click.
  */
-export function useSingleRun(): [busy: boolean, run: (task: () => Promise<void>) => Promise<void>] {
+export type SingleRun = [busy: boolean, run: (task: () => Promise<void>) => Promise<void>];
+
+export function useSingleRun(): SingleRun {
   const running = useRef(false);
   const [busy, setBusy] = useState(false);
   const run = useCallback(async (task: () => Promise<void>) => {

@@ -4,14 +4,7 @@
 
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { DEV_CONFIG } from './config';
-import type {
-  BridgeCallName,
-  CallArgs,
-  CallResult,
-  HostBackend,
-  HostConfig,
-  WindowCreateOptions,
-} from './types';
+import type { BridgeCallName, CallArgs, CallResult, HostBackend, HostConfig, WindowCreateOptions } from './types';
 import { HostError } from './types';
 
 type Handler<K extends BridgeCallName> = (args: CallArgs<K>) => CallResult<K> | Promise<CallResult<K>>;

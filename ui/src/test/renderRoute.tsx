@@ -8,7 +8,10 @@ import { AppRoutes } from '../App';
 
 /** True once the frame at `path` no longer shows its loading state. */
 function pageLoaded(): boolean {
-  return document.querySelector('[data-frame]') !== null && document.querySelector('[data-frame] [aria-busy="true"]') === null;
+  return (
+    document.querySelector('[data-frame]') !== null &&
+    document.querySelector('[data-frame] [aria-busy="true"]') === null
+  );
 }
 
 export async function renderRoute(path: string): Promise<RenderResult> {

@@ -16,10 +16,7 @@ export interface SignInCredentials {
   accountId: string;
 }
 
-export type AccountCheck =
-  | { kind: 'registered' }
-  | { kind: 'notRegistered' }
-  | { kind: 'refused'; message: string };
+export type AccountCheck = { kind: 'registered' } | { kind: 'notRegistered' } | { kind: 'refused'; message: string };
 
 export type LoginResult =
   | { kind: 'signedIn'; credentials: SignInCredentials }

@@ -8,7 +8,8 @@ import { CodeLoginForm } from '../../forms/account/CodeLoginForm';
 import { completeSignIn } from '../../forms/account/completeSignIn';
 import { PasswordLoginForm } from '../../forms/account/PasswordLoginForm';
 import type { AccountFormProps } from '../../forms/account/types';
-import { useAddinLink } from '../../hooks/useAddinLink';
+import { useAddinLink } from '../../addin/useAddinLink';
+import { useSingleRun } from '../../hooks/useSingleRun';
 import { useProfileStore } from '../../stores';
 import { AccountPage, SUBPAGE_HEADING } from '../../utils/accountConstants';
 import { PRIMARY_MAIN } from '../../utils/constants';
@@ -70,7 +71,8 @@ export function Account() {
   );
   const changeType = useCallback(() => setLoginType((type) => (type === 'code' ? 'password' : 'code')), []);
 
-  const formProps: AccountFormProps = { setErr, setSuccess, setPage, signIn };
+  const signInRun = useSingleRun();
+  const formProps: AccountFormProps = { setErr, setSuccess, setPage, signIn, signInRun };
 
   let body;
   if (page === AccountPage.LOGIN) {

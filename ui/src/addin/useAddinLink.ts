@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { logError } from '../host';
-import { PAGE_GREETING } from '../addin/wire';
-import { addinLinkUrl } from '../host';
+import { addinLinkUrl, logError } from '../host';
+import { PAGE_GREETING } from './wire';
 
 /** Delay between a close and the next attempt to connect. */
 export const RECONNECT_DELAY_MS = 5000;

@@ -1,0 +1,2 @@
+export { fieldProps } from './fieldProps';
+export { FormField, FormFrame, SubmitButton, type FormFieldProps } from './FormKit';

@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan asan-build bench clean
+.PHONY: all bootstrap configure build run lint test test-host test-ui test-tools test-e2e test-asan asan-build bench clean
 
 all: build
 
@@ -19,6 +19,9 @@ build: configure
 
 run: build
 	@scripts/run
+
+lint: bootstrap
+	@scripts/lint
 
 test: build asan-build
 	@scripts/test all

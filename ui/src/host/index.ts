@@ -29,7 +29,7 @@ export { FakeHost } from './fake';
 export { bytesToBase64, base64ToBytes } from './base64';
 
 /** Lets calls whose arguments are all optional leave them out. */
-type ArgsParam<A> = {} extends A ? [args?: A] : [args: A];
+type ArgsParam<A> = Record<never, never> extends A ? [args?: A] : [args: A];
 
 export type Unlisten = () => void;
 

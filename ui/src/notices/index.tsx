@@ -14,11 +14,18 @@ export const MESSAGE_DURATION_MS = 3000;
 
 const SEVERITY: Record<MessageType, AlertColor> = { 0: 'error', 1: 'success', 2: 'info' };
 
-function Notice({ type, text, onClose }: { type: MessageType; text: string; onClose: () => void }) {
+interface NoticeProps {
+  type: MessageType;
+  text: string;
+  durationMs: number;
+  onClose: () => void;
+}
+
+function Notice({ type, text, durationMs, onClose }: NoticeProps) {
   useEffect(() => {
-    const timer = setTimeout(onClose, MESSAGE_DURATION_MS);
+    const timer = setTimeout(onClose, durationMs);
     return () => clearTimeout(timer);
-  }, [onClose]);
+  }, [onClose, durationMs]);
   return (
     <ClickAwayListener onClickAway={onClose}>
       <Alert
@@ -27,7 +34,7 @@ function Notice({ type, text, onClose }: { type: MessageType; text: string; onCl
         severity={SEVERITY[type]}
         role="alert"
         data-notice={SEVERITY[type]}
-        sx={{ pointerEvents: 'auto', maxWidth: '90vw', overflowWrap: 'anywhere' }}
+        sx={{ pointerEvents: 'auto', maxWidth: '90vw', overflowWrap: 'anywhere', whiteSpace: 'pre-line' }}
       >
         {text}
       </Alert>
@@ -68,10 +75,16 @@ function noticeStack(bottom: number): HTMLElement {
 
 /**
  * Shows one self-closing notice at the bottom centre of the window. It goes
- * after 3 seconds or at the next click outside it, whichever comes first.
- * `bottom` moves the whole stack (pages whose layout needs more room).
+ * after `durationMs` (3 seconds unless given) or at the next click outside
+ * it, whichever comes first. `bottom` moves the whole stack (pages whose
+ * layout needs more room). A line break in `text` starts a new line.
  */
-export function showMessage(type: MessageType, text: string, bottom = NOTICE_BOTTOM): void {
+export function showMessage(
+  type: MessageType,
+  text: string,
+  bottom = NOTICE_BOTTOM,
+  durationMs = MESSAGE_DURATION_MS,
+): void {
   const wrapper = noticeStack(bottom);
   const holder = document.createElement('div');
   wrapper.appendChild(holder);
@@ -88,13 +101,13 @@ export function showMessage(type: MessageType, text: string, bottom = NOTICE_BOT
   };
   root.render(
     <ThemeProvider theme={theme}>
-      <Notice type={type} text={text} onClose={close} />
+      <Notice type={type} text={text} durationMs={durationMs} onClose={close} />
     </ThemeProvider>,
   );
 }
 
 export const message = {
-  error: (text: string): void => showMessage(MessageType.ERROR, text),
-  success: (text: string): void => showMessage(MessageType.SUCCESS, text),
-  info: (text: string): void => showMessage(MessageType.INFO, text),
+  error: (text: string, durationMs?: number): void => showMessage(MessageType.ERROR, text, undefined, durationMs),
+  success: (text: string, durationMs?: number): void => showMessage(MessageType.SUCCESS, text, undefined, durationMs),
+  info: (text: string, durationMs?: number): void => showMessage(MessageType.INFO, text, undefined, durationMs),
 };

@@ -35,6 +35,21 @@ describe('notices', () => {
     expect(document.getElementById('myMessageWrapper')?.childElementCount).toBe(0);
   });
 
+  it('keeps a notice for the time it was given', async () => {
+    await act(async () => {
+      message.success('short', 1000);
+      message.error('longer', 1500);
+    });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1010);
+    });
+    expect(alerts().map((a) => a.textContent)).toEqual(['longer']);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(alerts()).toHaveLength(0);
+  });
+
   it('closes at a click outside the notice but not at a click on it', async () => {
     await act(async () => {
       message.error('bad');

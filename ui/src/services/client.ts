@@ -34,6 +34,8 @@ export interface CallOptions {
   form?: FormField[];
   /** Send "Authorization: Token <token>" (envelope services send it always). */
   auth?: boolean;
+  /** Send "Accept-Language" (default true). */
+  language?: boolean;
   headers?: Record<string, string>;
 }
 
@@ -62,6 +64,7 @@ export function createClient(base: () => string, rules: ClientRules): ServiceCli
     const headers = serviceHeaders(defaultStore.token);
     if (!rules.envelope && !options.auth) delete headers.Authorization;
     if (options.form) delete headers['Content-Type'];
+    if (options.language === false) delete headers['Accept-Language'];
     const request: HttpRequest = {
       url: base() + withQuery(path, options.query),
       method,

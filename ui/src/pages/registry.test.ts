@@ -1,0 +1,25 @@
+import { readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { PAGE_DEFINITIONS } from './registry';
+
+const here = __dirname;
+
+describe('page registry', () => {
+  it('routes every page folder that declares a page, and nothing else', () => {
+    const folders = readdirSync(here).filter(
+      (name) => statSync(join(here, name)).isDirectory() && readdirSync(join(here, name)).includes('index.ts'),
+    );
+    expect(PAGE_DEFINITIONS.map((p) => p.name).sort()).toEqual(folders.sort());
+  });
+
+  it('gives each page one distinct exact path and a window size', () => {
+    const paths = PAGE_DEFINITIONS.map((p) => p.path);
+    expect(new Set(paths).size).toBe(paths.length);
+    for (const page of PAGE_DEFINITIONS) {
+      expect(page.path).toMatch(/^\/[a-z0-9_]+$/);
+      expect(page.layout.width).toBeGreaterThan(0);
+      expect(page.layout.height).toBeGreaterThan(0);
+    }
+  });
+});

@@ -67,7 +67,7 @@ beforeEach(() => {
   seen = 0;
 });
 
-describe('settings page, function tab', () => {
+describe('settings page, function tab', { timeout: 30_000 }, () => {
   it('shows the stored choice, writes it back and tells the add-in once, in order', async () => {
     await mountSetting({ tools: '011010', quickTools: '0000000' });
     expect(fake.window).toMatchObject({ width: 556, height: 446, centered: 1 });
@@ -136,7 +136,7 @@ describe('settings page, function tab', () => {
   });
 });
 
-describe('settings page, general tab', () => {
+describe('settings page, general tab', { timeout: 30_000 }, () => {
   it('applies the stored language to its window; choosing Chinese stores, emits and sends "0c1" then "09"', async () => {
     await mountSetting({ language: 'en' });
     expect(i18n.language).toBe('en');

@@ -220,7 +220,8 @@ const openTab = (key: string) => fireEvent.click(document.getElementById(`random
 const checkResult = () => fireEvent.click(document.getElementById('randomizer-run')!);
 const preview = () => document.getElementById('randomizer-preview')?.textContent;
 
-describe('randomizer page', () => {
+// The first render loads the page's chunk, which is slow on a busy machine.
+describe('randomizer page', { timeout: 20_000 }, () => {
   it('sizes and centres its window, greets the add-in and sends the colour start values', async () => {
     await mountRandomizer();
     expect(fake.window).toMatchObject({ width: 542, height: 447 });

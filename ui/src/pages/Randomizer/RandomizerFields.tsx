@@ -16,7 +16,7 @@ import { useTranslation } from 'react-i18next';
 import { GENERAL_RANDOMIZER, HELP, SORT_CHOICES, type Choice } from './randomizerConstants';
 import type { Ordering, Range } from './randomizerModel';
 
-const LABEL_WIDTH = 112;
+const LABEL_WIDTH = 128;
 const controlText = { '& .MuiFormControlLabel-label': { fontSize: 13 } };
 
 /** A label with, when given, a help icon whose tooltip is a fixed text. */

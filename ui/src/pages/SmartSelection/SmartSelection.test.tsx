@@ -105,7 +105,8 @@ const controls = () => document.querySelector('[data-page="SmartSelection"] > [i
 const click = (id: string) => fireEvent.click(document.getElementById(id)!);
 const tick = (name: FlagKey) => fireEvent.click(document.querySelector(`input[name="${name}"]`)!);
 
-describe('smart selection page', () => {
+// The first render loads the page's chunk, which is slow on a busy machine.
+describe('smart selection page', { timeout: 20_000 }, () => {
   it('sizes and centres its window and opens behind the overlay until shapes are selected', async () => {
     await mountSmartSelection();
     expect(fake.window).toMatchObject({ width: 530, height: 316.88 });

@@ -220,9 +220,11 @@ export const Feedback = observer(function Feedback() {
       >
         {t('Submit')}
       </Button>
-      <Backdrop open={busy} sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
-        <CircularProgress color="inherit" aria-label={t('Loading...')} />
-      </Backdrop>
+      {busy && (
+        <Backdrop open sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
+          <CircularProgress color="inherit" aria-label={t('Loading...')} />
+        </Backdrop>
+      )}
       <FeedbackNotices notices={[rejection, success]} />
     </Box>
   );

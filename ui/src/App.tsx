@@ -35,7 +35,9 @@ export function AppRoutes() {
           path={page.path}
           caseSensitive
           element={
-            <PageFrame page={page}>
+            // Keyed by path: a change of route mounts the new page's frame,
+            // title bar and route follower afresh instead of reusing the old.
+            <PageFrame key={page.path} page={page}>
               <Component />
             </PageFrame>
           }

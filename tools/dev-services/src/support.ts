@@ -1,6 +1,6 @@
 // Support service stand-in: feedback intake and the function catalogue of the
 // help page, in Chinese and English.
-import { jsonBody, Router, sendJson, sendText, str } from './http.js';
+import { BadRequest, jsonBody, Router, sendJson, sendText } from './http.js';
 import type { Logger } from './server.js';
 
 export interface Feedback {
@@ -9,6 +9,54 @@ export interface Feedback {
   content: string;
   subject: string;
   attachments: { FileName: string; Content: string }[];
+}
+
+/** Largest attachment the feedback page lets through, in bytes. */
+export const MAX_ATTACHMENT_BYTES = 1242880;
+
+const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+const JPEG = Buffer.from([0xff, 0xd8, 0xff]);
+
+function text(body: Record<string, unknown>, field: string): string {
+  const v = body[field];
+  if (typeof v !== 'string') throw new BadRequest(`\`${field}\` must be text.`);
+  return v;
+}
+
+/**
+ * Checks a feedback body the way the page must send it: a contact address,
+ * non-empty content, a subject, and attachments of {FileName, Content} whose
+ * content is bare base64 (no data-address prefix) of a PNG or JPEG picture
+ * within the page's size limit.
+ */
+export function readFeedback(b: Record<string, unknown>): Omit<Feedback, 'time'> {
+  const user_email = text(b, 'user_email');
+  if (!EMAIL.test(user_email)) throw new BadRequest('`user_email` must be an e-mail address.');
+  const content = text(b, 'content');
+  if (content === '') throw new BadRequest('`content` must not be empty.');
+  const subject = text(b, 'subject');
+  if (!Array.isArray(b.attachments)) throw new BadRequest('`attachments` must be a list.');
+  const attachments = b.attachments.map((a: unknown, i: number) => {
+    if (a === null || typeof a !== 'object' || Array.isArray(a))
+      throw new BadRequest(`attachments[${i}] must be an object.`);
+    const r = a as Record<string, unknown>;
+    const FileName = typeof r.FileName === 'string' ? r.FileName : '';
+    const Content = typeof r.Content === 'string' ? r.Content : '';
+    if (FileName === '') throw new BadRequest(`attachments[${i}].FileName must be a file name.`);
+    if (Content === '' || !BASE64.test(Content)) {
+      throw new BadRequest(`attachments[${i}].Content must be base64 without a data-address prefix.`);
+    }
+    const bytes = Buffer.from(Content, 'base64');
+    if (bytes.length > MAX_ATTACHMENT_BYTES)
+      throw new BadRequest(`attachments[${i}] is larger than ${MAX_ATTACHMENT_BYTES} bytes.`);
+    if (!bytes.subarray(0, PNG.length).equals(PNG) && !bytes.subarray(0, JPEG.length).equals(JPEG)) {
+      throw new BadRequest(`attachments[${i}] is neither a PNG nor a JPEG picture.`);
+    }
+    return { FileName, Content };
+  });
+  return { user_email, content, subject, attachments };
 }
 
 type Text = [zh: string, en: string];
@@ -153,25 +201,14 @@ export class SupportService {
 
   constructor(private readonly log: Logger) {
     this.router.post('/release/lumora-serverless/send_feedback', (ctx) => {
-      const b = jsonBody(ctx);
-      const attachments = Array.isArray(b.attachments)
-        ? b.attachments.map((a: unknown) => {
-            const r = (a ?? {}) as Record<string, unknown>;
-            return { FileName: str(r.FileName), Content: str(r.Content) };
-          })
-        : [];
-      this.feedback.push({
-        time: new Date().toISOString(),
-        user_email: str(b.user_email),
-        content: str(b.content),
-        subject: str(b.subject),
-        attachments,
-      });
-      this.log.info(`[support] feedback "${str(b.subject)}" with ${attachments.length} attachment(s)`);
+      const fb = readFeedback(jsonBody(ctx));
+      this.feedback.push({ time: new Date().toISOString(), ...fb });
+      this.log.info(`[support] feedback "${fb.subject}" with ${fb.attachments.length} attachment(s)`);
       sendJson(ctx.res, 200, { result: 'ok', code: 0, message: 'Feedback received' });
     });
     this.router.post('/release/lumora-serverless/get_function_doc', (ctx) => {
-      sendJson(ctx.res, 200, { result: functionDoc(str(jsonBody(ctx).lang), ctx.base) });
+      const lang = jsonBody(ctx).lang;
+      sendJson(ctx.res, 200, { result: functionDoc(typeof lang === 'string' ? lang : '', ctx.base) });
     });
     this.router.get(/^\/icons\/(\w+)\.svg$/, (ctx) => {
       const color = ICON_COLORS[ctx.params[0]];

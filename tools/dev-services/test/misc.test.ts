@@ -86,7 +86,7 @@ describe('support service, manifest and echo', () => {
       user_email: 'a@b.cn',
       content: 'crash',
       subject: 'Bug Feedback',
-      attachments: [{ FileName: 'x.png', Content: 'AAAA' }],
+      attachments: [{ FileName: 'x.png', Content: 'iVBORw0KGgo=' }],
     };
     expect((await post(s.url('support', '/release/lumora-serverless/send_feedback'), fb)).status).toBe(200);
     const kept = await json(await fetch(s.url('admin', '/feedback')));

@@ -60,23 +60,56 @@ export async function waitForServiceRequest(
     {
       timeoutMs: opts.timeoutMs ?? 10_000,
       describe: async () =>
-        JSON.stringify((await serviceRequests(h, service, opts.since ?? 0)).map((r) => `${r.method} ${r.path}?${new URLSearchParams(r.query)}`)),
+        JSON.stringify(
+          (await serviceRequests(h, service, opts.since ?? 0)).map(
+            (r) => `${r.method} ${r.path}?${new URLSearchParams(r.query)}`,
+          ),
+        ),
     },
   );
   return hit as ServiceRequest;
 }
 
-/** Moves the main window to `route` as the add-in does ("1" + route) and shows it ("00"). */
+/**
+ * Moves the main window to `route` as the add-in does ("1" + route) and shows
+ * it ("00"). Right after start the pages may not have connected yet, so the
+ * route message is repeated until the page is there.
+ */
 export async function openMainPage(h: Harness, route: string, pageName: string): Promise<void> {
-  await h.sendToPages(`1${route}`);
+  await waitFor(
+    'the pages to connect to the add-in',
+    async () => (await h.connections()).some((c) => c.kind === 'page'),
+    { timeoutMs: 20_000 },
+  );
   await h.sendToHost('00');
   await h.waitForVisibility('main', 'visible');
-  await h.page('main').waitForSelector(`[data-page="${pageName}"]`, { timeout: 15_000 });
+  const selector = `[data-page="${pageName}"]`;
+  await waitFor(
+    `the ${pageName} page`,
+    async () => {
+      if (await h.page('main').$(selector)) return true;
+      await h.sendToPages(`1${route}`);
+      return (
+        (await h
+          .page('main')
+          .waitForSelector(selector, { timeout: 3000 })
+          .catch(() => null)) !== null
+      );
+    },
+    { timeoutMs: 20_000 },
+  );
 }
 
 /** The virtual slide of the add-in simulator. */
 export async function simulatorSlide(h: Harness): Promise<{
-  images: { seq: number; location: string; width: number | null; height: number | null; mediaId: number | null; error?: string }[];
+  images: {
+    seq: number;
+    location: string;
+    width: number | null;
+    height: number | null;
+    mediaId: number | null;
+    error?: string;
+  }[];
 }> {
   const res = await fetch(`${h.adminUrl}/slide`);
   return (await res.json()) as never;

@@ -57,7 +57,7 @@ describe('online material browser', () => {
     await h?.close();
   });
 
-  it('opens on the add-in\'s route message and lists subjects=LIFE', async () => {
+  it("opens on the add-in's route message and lists subjects=LIFE", async () => {
     const since = await serviceMark(h);
     await openMainPage(h, 'online_material', 'OnlineMaterial');
     const first = await waitForServiceRequest(h, 'material', listing, { since, what: 'the first listing request' });
@@ -112,12 +112,17 @@ describe('online material browser', () => {
       since,
       what: 'the insertion request',
     });
-    assert.match(sent.text, new RegExp(`^07http://127\\.0\\.0\\.1:\\d+/material/media/mtl/${id}/file\\.(svg|png)\\?width=\\d+&height=\\d+$`));
+    assert.match(
+      sent.text,
+      new RegExp(`^07http://127\\.0\\.0\\.1:\\d+/material/media/mtl/${id}/file\\.(svg|png)\\?width=\\d+&height=\\d+$`),
+    );
     await page.waitForSelector('[data-download-notice="inserted"]', { timeout: 15_000 });
     await h.screenshot('main', 'material-inserted');
-    await waitFor('the busy overlay to clear', () =>
-      page.$eval('[data-testid="busy-overlay"]', (e) => e.getAttribute('data-open') === 'false'),
-    { timeoutMs: 10_000 });
+    await waitFor(
+      'the busy overlay to clear',
+      () => page.$eval('[data-testid="busy-overlay"]', (e) => e.getAttribute('data-open') === 'false'),
+      { timeoutMs: 10_000 },
+    );
 
     const slide = await simulatorSlide(h);
     const shown = slide.images.find((img) => sent.text.slice(2).startsWith(img.location));

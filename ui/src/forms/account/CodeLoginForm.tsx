@@ -1,5 +1,4 @@
 import Box from '@mui/material/Box';
-import Button from '@mui/material/Button';
 import Link from '@mui/material/Link';
 import Typography from '@mui/material/Typography';
 import { useForm } from 'react-hook-form';
@@ -9,6 +8,7 @@ import { AccountPage, COUNTDOWN } from '../../utils/accountConstants';
 import { failureText } from '../../services/headers';
 import { zodResolver } from '../zodResolver';
 import { checkAccount, nativeLogin, sendCode } from './accountService';
+import { CodeButton } from '../../components/CodeButton';
 import { FormField, FormFrame, SubmitButton } from '../../components/form';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
@@ -93,16 +93,14 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn, signInRun }
           sx={{ width: '60%' }}
           registration={register('code')}
         />
-        <Button
+        <CodeButton
           id="get-code"
-          type="button"
-          variant="outlined"
-          disabled={seconds > 0 || sending}
+          seconds={seconds}
+          busy={sending}
+          idleLabel="Get Code"
           onClick={() => void getCode()}
-          sx={{ width: '35%', whiteSpace: 'nowrap', px: 0.5 }}
-        >
-          {seconds > 0 ? t('left-seconds', { s: seconds }) : t('Get Code')}
-        </Button>
+          sx={{ width: '35%' }}
+        />
       </Box>
       <SubmitButton id="code-login-submit" busy={busy}>
         {t('Getting Started')}

@@ -30,3 +30,16 @@ export const codeLoginSchema = z.object({
 });
 export type CodeLoginInput = z.input<typeof codeLoginSchema>;
 export type CodeLoginValues = z.output<typeof codeLoginSchema>;
+
+export const registerSchema = z.object({
+  emailOrPhone,
+  code: required,
+  invitation_code: z.string(),
+});
+export type RegisterInput = z.input<typeof registerSchema>;
+export type RegisterValues = z.output<typeof registerSchema>;
+
+/** The reset request proves control of the account with a code, like the code sign-in. */
+export const forgetPasswordSchema = codeLoginSchema;
+export type ForgetPasswordInput = CodeLoginInput;
+export type ForgetPasswordValues = CodeLoginValues;

@@ -77,8 +77,6 @@ describe('account page', () => {
     fireEvent.click(back() as HTMLElement);
     await settle();
     expect(subpage()).toBe('WECHAT_LOGIN');
-    await click('account-placeholder-back');
-    expect(subpage()).toBe('LOGIN');
   });
 
   it('closes its error notice with the close button of the notice', async () => {

@@ -20,8 +20,13 @@ export async function renderRoute(path: string): Promise<RenderResult> {
       <AppRoutes />
     </MemoryRouter>,
   );
-  await vi.waitFor(() => {
-    if (!pageLoaded()) throw new Error(`page at ${path} still loading`);
-  });
+  // The first render of a page transforms its whole chunk, which takes a few
+  // seconds on a busy machine.
+  await vi.waitFor(
+    () => {
+      if (!pageLoaded()) throw new Error(`page at ${path} still loading`);
+    },
+    { timeout: 15_000 },
+  );
   return view;
 }

@@ -1,9 +1,9 @@
 // Start-up of the host: logging, queues, link client, store, windows, link
 // handler, shadows, event loop — in that order.
 
+#include "account/Keychain.h"
 #include "app/AssetScheme.h"
 #include "app/Config.h"
-#include "account/Keychain.h"
 #include "app/PageWindow.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
@@ -48,7 +48,8 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA"));
     QApplication::setQuitOnLastWindowClosed(false);  // WindowSet decides
-    EventBus::instance();  // lives on this (the UI) thread
+    // The bus lives on this (the UI) thread.
+    EventBus::instance();
 
     // 1. Logging.
     log::configureFromFile(LogConfigFile);
@@ -92,11 +93,10 @@ int main(int argc, char *argv[]) {
     };
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
-    registerCommands(commands, state,
-                     CommandDeps{keychain, config.accountBase, emitEvent, [] {
-                                     return QStandardPaths::writableLocation(
-                                         QStandardPaths::GenericDataLocation);
-                                 }});
+    registerCommands(commands, state, CommandDeps{keychain, config.accountBase, emitEvent, [] {
+                                                      return QStandardPaths::writableLocation(
+                                                          QStandardPaths::GenericDataLocation);
+                                                  }});
     QWebEngineProfile profile(QStringLiteral("lumora"));
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());
@@ -114,10 +114,10 @@ int main(int argc, char *argv[]) {
         stop("window \"secondary\" is missing from the window set in the build configuration");
 
     // 8. Link handler.
-    LinkHandler handler(std::move(inboundRx), std::move(handlerTx), store,
-                        {std::make_shared<WindowHandle>(mainWindow),
-                         std::make_shared<WindowHandle>(secondaryWindow)},
-                        keychain, config.accountBase, emitEvent);
+    LinkHandler handler(
+        std::move(inboundRx), std::move(handlerTx), store,
+        {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow)},
+        keychain, config.accountBase, emitEvent);
     handler.start();
 
     // 9. Shadows for the undecorated windows.

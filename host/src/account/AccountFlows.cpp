@@ -45,16 +45,16 @@ void AccountFlows::tokenCheck(const QString &token) {
         emitLogout();
         return;
     }
-    const QJsonValue result = doc.object().value(QStringLiteral("data")).toObject().value(
-        QStringLiteral("result"));
+    const QJsonValue result =
+        doc.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("result"));
     if (result.isUndefined() || result.isNull()) {
         log::warn(log::Base, "failed to get json data");
         return;
     }
     // The service answers "True"/"False"; a JSON boolean means the same.
-    const QString text = result.isBool() ? (result.toBool() ? QStringLiteral("true")
-                                                            : QStringLiteral("false"))
-                                         : result.toVariant().toString();
+    const QString text = result.isBool()
+                             ? (result.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                             : result.toVariant().toString();
     if (text.toLower() == QLatin1String("false")) {
         if (!store_->remove(QStringLiteral("token"))) log::warn(log::Base, "failed to remove token");
         report("40", "failed to send signal");
@@ -83,9 +83,9 @@ void AccountFlows::storedCredentialSignIn(const QString &account) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        log::print(QStringLiteral("Failed to parse the sign-in reply: ") +
-                   (err.error != QJsonParseError::NoError ? err.errorString()
-                                                          : QStringLiteral("not an object")));
+        log::print(
+            QStringLiteral("Failed to parse the sign-in reply: ") +
+            (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object")));
         return;
     }
     // The service answers with its envelope, the token under data.token; a
@@ -94,8 +94,7 @@ void AccountFlows::storedCredentialSignIn(const QString &account) {
     QJsonValue token = o.value(QStringLiteral("data")).toObject().value(QStringLiteral("token"));
     if (!token.isString()) token = o.value(QStringLiteral("token"));
     if (!token.isString() || token.toString().isEmpty()) return;
-    if (!store_->insert(QStringLiteral("token"), token.toString()))
-        log::error(log::Base, "failed to insert");
+    if (!store_->insert(QStringLiteral("token"), token.toString())) log::error(log::Base, "failed to insert");
 }
 
 void AccountFlows::loginStatus() {

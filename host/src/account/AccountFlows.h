@@ -21,8 +21,8 @@ using EmitEvent = std::function<bool(const QString &event, const QJsonValue &pay
 // Each call runs to its end (requests included) on the calling thread.
 class AccountFlows {
 public:
-    AccountFlows(std::shared_ptr<Store> store, QueueSender link, Keychain &keychain,
-                 QString accountBase, EmitEvent emit);
+    AccountFlows(std::shared_ptr<Store> store, QueueSender link, Keychain &keychain, QString accountBase,
+                 EmitEvent emit);
 
     // Reports "41" or "40" to the add-in; may remove "token" and emit "logout".
     void tokenCheck(const QString &token);

@@ -28,7 +28,8 @@ auto onUiThread(F f) -> decltype(f()) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return f();
     decltype(f()) result{};
-    if (!QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection))
+    if (!QMetaObject::invokeMethod(
+            app, [&] { result = f(); }, Qt::BlockingQueuedConnection))
         return decltype(f()){};
     return result;
 }

@@ -17,8 +17,7 @@ class PageWindow : public QWebEngineView {
     Q_OBJECT
 public:
     PageWindow(const QString &label, const QUrl &url, QWebEngineProfile *profile,
-               const CommandTable &commands, const QString &configJson,
-               QWidget *parent = nullptr);
+               const CommandTable &commands, const QString &configJson, QWidget *parent = nullptr);
 
     QString label() const { return label_; }
     HostObject *host() const { return host_; }

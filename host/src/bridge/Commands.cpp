@@ -18,9 +18,8 @@ namespace {
 
 // Keys whose change is announced to every page with "get-store".
 bool notifies(const QString &key) {
-    static const QStringList keys{"token",          "tools",        "cache",
-                                  "accountId",      "onTopMain",    "onTopSecondary",
-                                  "language",       "quickTools",   "passwordSet"};
+    static const QStringList keys{"token",          "tools",    "cache",      "accountId",  "onTopMain",
+                                  "onTopSecondary", "language", "quickTools", "passwordSet"};
     return keys.contains(key);
 }
 
@@ -42,10 +41,11 @@ void background(F &&f) {
     (void)QtConcurrent::run(std::forward<F>(f));
 }
 
-void getStore(const std::shared_ptr<Ctx> &c, const QString &key,
-              const std::optional<QString> &account, const Reply &reply) {
+void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
+              const Reply &reply) {
     const QString localAppData = c->localAppData();
-    if (localAppData.isEmpty()) return reply(false, QStringLiteral("cannot find the local application-data folder"));
+    if (localAppData.isEmpty())
+        return reply(false, QStringLiteral("cannot find the local application-data folder"));
     const QString cache = defaultCacheFolder(localAppData);
 
     if (account && key == QLatin1String("password")) {
@@ -78,16 +78,16 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key,
         c->account().emitLogout();
         return reply(true, QString());
     }
-    static const std::map<QString, QString> defaults{
-        {"onTopMain", "1"}, {"onTopSecondary", "1"}, {"language", "zh"},
-        {"quickTools", "1111111"}, {"tools", "111111"}, {"passwordSet", "0"}};
+    static const std::map<QString, QString> defaults{{"onTopMain", "1"},  {"onTopSecondary", "1"},
+                                                     {"language", "zh"},  {"quickTools", "1111111"},
+                                                     {"tools", "111111"}, {"passwordSet", "0"}};
     if (key == QLatin1String("cache")) return reply(true, cache);
     auto it = defaults.find(key);
     reply(true, it == defaults.end() ? QString() : it->second);
 }
 
-void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key,
-                 const std::optional<QString> &account, const Reply &reply) {
+void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
+                 const Reply &reply) {
     if (key == QLatin1String("password")) {
         if (!account) {
             log::print("Account is none. Failed to delete password.");
@@ -119,8 +119,7 @@ QString defaultCacheFolder(const QString &localAppData) {
 }
 
 void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps) {
-    auto c = std::make_shared<Ctx>(Ctx{state, deps.keychain, deps.accountBase, deps.emit,
-                                       deps.localAppData});
+    auto c = std::make_shared<Ctx>(Ctx{state, deps.keychain, deps.accountBase, deps.emit, deps.localAppData});
 
     table.add(QStringLiteral("get_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);

@@ -34,9 +34,8 @@ public Q_SLOTS:
             log::print(QStringLiteral("Pong ") + QString::fromUtf8(payload));
         });
         // Outbound pushes arrive on other threads; drain them on this one.
-        outbound_.setNotify([this] {
-            QMetaObject::invokeMethod(this, &LinkConnection::drain, Qt::QueuedConnection);
-        });
+        outbound_.setNotify(
+            [this] { QMetaObject::invokeMethod(this, &LinkConnection::drain, Qt::QueuedConnection); });
         attempt();
     }
 
@@ -66,11 +65,9 @@ private:
             QTimer::singleShot(retryMs_, this, &LinkConnection::attempt);
             return;
         }
-        if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal ||
-            !socket_->closeReason().isEmpty())
-            log::print(QStringLiteral("Close %1 %2")
-                           .arg(int(socket_->closeCode()))
-                           .arg(socket_->closeReason()));
+        if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal || !socket_->closeReason().isEmpty())
+            log::print(
+                QStringLiteral("Close %1 %2").arg(int(socket_->closeCode())).arg(socket_->closeReason()));
         log::info(log::Base, "server went away");
         finish();
     }

@@ -14,8 +14,8 @@ namespace lumora {
 
 LinkHandler::LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
                          Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit)
-    : inbound_(std::move(inbound)), outbound_(outbound), store_(store),
-      windows_(std::move(windows)), keychain_(keychain), emit_(emit),
+    : inbound_(std::move(inbound)), outbound_(outbound), store_(store), windows_(std::move(windows)),
+      keychain_(keychain), emit_(emit),
       account_(store, std::move(outbound), keychain, std::move(accountBase), emit) {}
 
 LinkHandler::~LinkHandler() { stop(); }
@@ -58,8 +58,7 @@ void LinkHandler::handle(const QString &message) {
                    "failed to emit the signal of confirming download");
         break;
     case 'w':
-        emitNotice("wait_previous_download",
-                   "Previous download not finished yet, please wait a second.",
+        emitNotice("wait_previous_download", "Previous download not finished yet, please wait a second.",
                    "failed to emit the signal of confirming download");
         break;
     case 's':
@@ -76,8 +75,7 @@ void LinkHandler::handle(const QString &message) {
 void LinkHandler::show(const QString &arg) {
     // Only the selector character counts; later ones are ignored.
     QString selector;
-    if (!arg.isEmpty())
-        selector = arg.left(arg.at(0).isHighSurrogate() && arg.size() > 1 ? 2 : 1);
+    if (!arg.isEmpty()) selector = arg.left(arg.at(0).isHighSurrogate() && arg.size() > 1 ? 2 : 1);
     WindowControl *w = nullptr;
     if (selector.isEmpty() || selector == QLatin1String("0")) {
         log::info(log::Ipc, "Show the main window");
@@ -134,8 +132,7 @@ void LinkHandler::getStore(const QString &key) {
     else
         log::info(log::Base, "Get {} from store: {}", key, *value);
     // The link client adds the direction prefix: the add-in reads "0" + value.
-    if (!outbound_.send(*value, secret))
-        log::warn(log::Base, "Signal sent error");
+    if (!outbound_.send(*value, secret)) log::warn(log::Base, "Signal sent error");
 }
 
 void LinkHandler::signOut() {
@@ -173,13 +170,11 @@ void LinkHandler::minimize() {
 
 void LinkHandler::restore() {
     if (!windows_.main->unminimize()) log::warn(log::Base, "failed to unminimize main_window");
-    if (!windows_.secondary->unminimize())
-        log::warn(log::Base, "failed to unminimize secondary_window");
+    if (!windows_.secondary->unminimize()) log::warn(log::Base, "failed to unminimize secondary_window");
 }
 
 void LinkHandler::emitNotice(const char *event, const char *text, const char *failure) {
-    if (!emit_(QString::fromLatin1(event), QString::fromLatin1(text)))
-        log::warn(log::Base, "{}", failure);
+    if (!emit_(QString::fromLatin1(event), QString::fromLatin1(text))) log::warn(log::Base, "{}", failure);
 }
 
 void LinkHandler::storeAppType(const QString &type) {

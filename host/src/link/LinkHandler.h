@@ -25,8 +25,8 @@ public:
         std::shared_ptr<WindowControl> secondary;
     };
 
-    LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
-                Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit);
+    LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store, Windows windows,
+                Keychain &keychain, QString accountBase, EmitEvent emit);
     ~LinkHandler();
     LinkHandler(const LinkHandler &) = delete;
     LinkHandler &operator=(const LinkHandler &) = delete;

@@ -99,8 +99,7 @@ spdlog::sink_ptr makeSink(const AppenderConfig &a) {
     } else if (a.kind == "file") {
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(a.path, !a.append);
     } else {
-        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(a.path, a.maxSize,
-                                                                       a.maxFiles);
+        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(a.path, a.maxSize, a.maxFiles);
     }
     sink->set_pattern(a.pattern);
     return sink;
@@ -135,8 +134,7 @@ void configureLogger(Installed &st, spdlog::logger &lg, const std::string &targe
     auto &sinks = lg.sinks();
     for (const auto &n : appenderNames) {
         auto it = st.sinks.find(n);
-        if (it != st.sinks.end() &&
-            std::find(sinks.begin(), sinks.end(), it->second) == sinks.end())
+        if (it != st.sinks.end() && std::find(sinks.begin(), sinks.end(), it->second) == sinks.end())
             sinks.push_back(it->second);
     }
     lg.set_level(*level);
@@ -153,8 +151,16 @@ std::string translatePattern(const std::string &p) {
             out += "%%";
             continue;
         }
-        if (c == '{' && i + 1 < p.size() && p[i + 1] == '{') { out += '{'; ++i; continue; }
-        if (c == '}' && i + 1 < p.size() && p[i + 1] == '}') { out += '}'; ++i; continue; }
+        if (c == '{' && i + 1 < p.size() && p[i + 1] == '{') {
+            out += '{';
+            ++i;
+            continue;
+        }
+        if (c == '}' && i + 1 < p.size() && p[i + 1] == '}') {
+            out += '}';
+            ++i;
+            continue;
+        }
         if (c != '{') {
             out += c;
             continue;
@@ -163,15 +169,22 @@ std::string translatePattern(const std::string &p) {
         size_t close = i + 1;
         int depth = 0;
         for (; close < p.size(); ++close) {
-            if (p[close] == '(') ++depth;
-            else if (p[close] == ')') --depth;
-            else if (p[close] == '}' && depth == 0) break;
+            if (p[close] == '(')
+                ++depth;
+            else if (p[close] == ')')
+                --depth;
+            else if (p[close] == '}' && depth == 0)
+                break;
         }
-        if (close >= p.size()) { out += p.substr(i); break; }
+        if (close >= p.size()) {
+            out += p.substr(i);
+            break;
+        }
         std::string body = p.substr(i + 1, close - i - 1);
         i = close;
         std::string fmtSpec;
-        if (auto colon = body.rfind(':'); colon != std::string::npos && body.find(')', colon) == std::string::npos) {
+        if (auto colon = body.rfind(':');
+            colon != std::string::npos && body.find(')', colon) == std::string::npos) {
             fmtSpec = body.substr(colon + 1);
             body.erase(colon);
         }
@@ -185,7 +198,10 @@ std::string translatePattern(const std::string &p) {
         if (!fmtSpec.empty()) {
             char align = '>';
             size_t k = 0;
-            if (fmtSpec[0] == '<' || fmtSpec[0] == '>' || fmtSpec[0] == '^') { align = fmtSpec[0]; k = 1; }
+            if (fmtSpec[0] == '<' || fmtSpec[0] == '>' || fmtSpec[0] == '^') {
+                align = fmtSpec[0];
+                k = 1;
+            }
             std::string width = fmtSpec.substr(k);
             if (!width.empty() && std::all_of(width.begin(), width.end(), ::isdigit))
                 pad = (align == '<' ? "-" : align == '^' ? "=" : "") + width;
@@ -197,17 +213,26 @@ std::string translatePattern(const std::string &p) {
             for (auto [from, to] : {std::pair{"%.3f", ".%e"}, {"%.6f", ".%f"}, {"%.9f", ".%F"}})
                 for (size_t at; (at = f.find(from)) != std::string::npos;) f.replace(at, 4, to);
             out += f;
-        }
-        else if (name == "l" || name == "level") flag("l");
-        else if (name == "t" || name == "target" || name == "M" || name == "module") flag("n");
-        else if (name == "m" || name == "message") flag("v");
-        else if (name == "n") {}  // spdlog ends every line itself
-        else if (name == "L" || name == "line") flag("#");
-        else if (name == "f" || name == "file") flag("s");
-        else if (name == "T" || name == "thread" || name == "I" || name == "thread_id") flag("t");
-        else if (name == "P" || name == "pid") flag("P");
-        else if (name == "h" || name == "highlight") out += "%^" + translatePattern(arg) + "%$";
-        else out += "{" + body + "}";
+        } else if (name == "l" || name == "level")
+            flag("l");
+        else if (name == "t" || name == "target" || name == "M" || name == "module")
+            flag("n");
+        else if (name == "m" || name == "message")
+            flag("v");
+        else if (name == "n") {
+        }  // spdlog ends every line itself
+        else if (name == "L" || name == "line")
+            flag("#");
+        else if (name == "f" || name == "file")
+            flag("s");
+        else if (name == "T" || name == "thread" || name == "I" || name == "thread_id")
+            flag("t");
+        else if (name == "P" || name == "pid")
+            flag("P");
+        else if (name == "h" || name == "highlight")
+            out += "%^" + translatePattern(arg) + "%$";
+        else
+            out += "{" + body + "}";
     }
     return out;
 }
@@ -251,8 +276,7 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
                             throw std::runtime_error("appender " + name + ": bad size limit");
                         a.maxSize = *size;
                     }
-                    if (YAML::Node count = pol["roller"]["count"])
-                        a.maxFiles = count.as<std::size_t>();
+                    if (YAML::Node count = pol["roller"]["count"]) a.maxFiles = count.as<std::size_t>();
                 }
                 cfg.appenders[name] = a;
             }
@@ -261,13 +285,11 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
         if (YAML::Node loggers = doc["loggers"]) {
             if (!loggers.IsMap()) throw std::runtime_error("loggers is not a mapping");
             for (const auto &kv : loggers)
-                cfg.loggers[kv.first.as<std::string>()] =
-                    parseLogger(kv.second, kv.first.as<std::string>());
+                cfg.loggers[kv.first.as<std::string>()] = parseLogger(kv.second, kv.first.as<std::string>());
         }
         auto check = [&](const LoggerConfig &lc, const std::string &who) {
             for (const auto &a : lc.appenders)
-                if (!cfg.appenders.count(a))
-                    throw std::runtime_error(who + " names unknown appender " + a);
+                if (!cfg.appenders.count(a)) throw std::runtime_error(who + " names unknown appender " + a);
         };
         check(cfg.root, "root");
         for (const auto &[n, lc] : cfg.loggers) check(lc, "logger " + n);
@@ -381,8 +403,7 @@ RefreshWatcher::RefreshWatcher(std::string path, std::chrono::seconds every) : i
             if (auto cfg = parseConfig(ss.str(), &why))
                 install(*cfg);
             else
-                warn(Base, "logging configuration {} is unusable ({}); keeping the previous one",
-                     path, why);
+                warn(Base, "logging configuration {} is unusable ({}); keeping the previous one", path, why);
         }
     });
 }

@@ -20,11 +20,11 @@ namespace lumora::log {
 //   loggers:
 //     TARGET: {level: warn, appenders: [NAME], additive: false}
 struct AppenderConfig {
-    std::string kind;          // "console", "file", "rolling_file"
-    std::string path;          // file kinds
-    std::string pattern;       // pattern encoder, already translated to spdlog's syntax
-    bool toStderr = false;     // console
-    bool append = true;        // file
+    std::string kind;                        // "console", "file", "rolling_file"
+    std::string path;                        // file kinds
+    std::string pattern;                     // pattern encoder, already translated to spdlog's syntax
+    bool toStderr = false;                   // console
+    bool append = true;                      // file
     std::size_t maxSize = 10 * 1024 * 1024;  // rolling_file
     std::size_t maxFiles = 5;                // rolling_file
 };

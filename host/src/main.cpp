@@ -1,22 +1,24 @@
 // Start-up of the host: logging, queues, link client, store, windows, link
 // handler, shadows, event loop — in that order.
 
-#include "account/Keychain.h"
 #include "app/AssetScheme.h"
 #include "app/Config.h"
 #include "app/PageWindow.h"
+#include "app/SystemKeychain.h"
+#include "app/UiThread.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
 #include "app/WindowShadow.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
-#include "bridge/EventBus.h"
 #include "bridge/PageApi.h"
+#include "events/EventBus.h"
 #include "link/LinkClient.h"
 #include "link/LinkHandler.h"
 #include "link/Queue.h"
 #include "logging/Log.h"
 #include "logging/LogConfig.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 #include "updater/Updater.h"
 
@@ -77,20 +79,17 @@ int main(int argc, char *argv[]) {
     if (!store) stop("open");
 
     // 5. Store self-test.
-    if (!store->insert(QStringLiteral("test"), QStringLiteral("test-value")))
-        log::error(log::Base, "failed to insert key");
-    const Store::Read probe = store->get(QStringLiteral("test"));
+    if (!store->insert(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
+    const Store::Read probe = store->get(keys::SelfTest);
     if (probe.status != Store::Status::Ok) {
         log::error(log::Base, "failed to get result");
-    } else if (probe.value != "test-value") {
+    } else if (probe.value != QByteArray(keys::SelfTestValue.data())) {
         stop("store self-test read back a different value");
     }
 
     // 6. Build the application: state, command table, windows.
     SystemKeychain keychain;
-    const EmitEvent emitEvent = [](const QString &event, const QJsonValue &payload) {
-        return EventBus::instance().emitAll(event, payload);
-    };
+    const EmitEvent emitEvent = EventBus::emitter();
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
     registerCommands(commands, state, CommandDeps{keychain, config.accountBase, emitEvent, [] {
@@ -130,6 +129,7 @@ int main(int argc, char *argv[]) {
 
     // 10. Event loop.
     const int rc = app.exec();
+    UiThread::shutDown();
     linkClient.stop();  // closes the inbound queue, which ends the handler
     handler.stop();
     return rc;

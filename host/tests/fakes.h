@@ -3,8 +3,8 @@
 // Stand-ins for what the link handler and commands act on, so their tests can
 // see every effect.
 
-#include "account/AccountFlows.h"
 #include "account/Keychain.h"
+#include "events/EventBus.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 

@@ -1,4 +1,4 @@
-#include "account/Keychain.h"
+#include "app/SystemKeychain.h"
 #include "test_support.h"
 
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "bridge/HostObject.h"
 
 #include "app/PageWindow.h"
-#include "bridge/EventBus.h"
+#include "events/EventBus.h"
 #include "logging/Log.h"
 
 #include <QJsonDocument>

@@ -3,12 +3,12 @@
 #include "app/PageWindow.h"
 #include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
-#include "bridge/EventBus.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
 #include "bridge/PageFiles.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "events/EventBus.h"
 
 #include <QNetworkAccessManager>
 

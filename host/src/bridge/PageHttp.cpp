@@ -1,7 +1,7 @@
 #include "bridge/PageHttp.h"
 
 #include "bridge/CommandTable.h"
-#include "bridge/EventBus.h"
+#include "events/EventBus.h"
 #include "logging/Log.h"
 
 #include <QHttpMultiPart>

@@ -1,5 +1,6 @@
 #include "link/LinkClient.h"
 
+#include "link/Wire.h"
 #include "logging/Log.h"
 
 #include <QThread>
@@ -53,7 +54,7 @@ private:
     void onConnected() {
         connected_ = true;
         log::info(log::Base, "WebSocket handshake has been successfully completed");
-        socket_->sendTextMessage(QStringLiteral("23"));
+        socket_->sendTextMessage(wire::HOST_GREETING);
         drain();
     }
 
@@ -85,7 +86,7 @@ private:
                 log::info(log::Base, "Sent message: 0 (value withheld)");
             else
                 log::info(log::Base, "Sent message: 0{}", *text);
-            socket_->sendTextMessage(QStringLiteral("0") + *text);
+            socket_->sendTextMessage(wire::toAddin(*text));
         }
         if (closed) {
             log::print("no message");

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "account/AccountFlows.h"
+#include "events/EventBus.h"
+#include "link/LoginReports.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 
@@ -48,7 +49,7 @@ private:
     void signOut();
     void minimize();
     void restore();
-    void emitNotice(const char *event, const char *text, const char *failure);
+    void emitNotice(QLatin1String event, QLatin1String text, const char *failure);
     void storeAppType(const QString &type);
     void countDownload(const QString &arg);
 
@@ -58,7 +59,7 @@ private:
     Windows windows_;
     Keychain &keychain_;
     EmitEvent emit_;
-    AccountFlows account_;
+    LoginReports login_;
     QThread *thread_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
 #include "bridge/PageApi.h"
+#include "bridge/PageBridge.h"
 #include "events/EventBus.h"
 #include "link/LinkClient.h"
 #include "link/LinkHandler.h"
@@ -20,11 +21,13 @@
 #include "logging/LogConfig.h"
 #include "store/Keys.h"
 #include "store/Store.h"
+#include "updater/Manifest.h"
 #include "updater/Updater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
@@ -41,6 +44,22 @@ namespace {
 }
 
 constexpr const char *LogConfigFile = "log4rs.yaml";
+
+// The update check of the compiled-in configuration: verified downloads go
+// to "LUMORA/updates" in the platform's cache folder; an update replaces
+// $APPIMAGE when the program runs as an AppImage, the executable otherwise.
+UpdaterSettings updaterSettings(const AppConfig &config) {
+    UpdaterSettings s;
+    s.currentVersion = config.version;
+    s.endpoint = QUrl(config.updateEndpoint);
+    s.publicKey = config.updatePublicKey;
+    s.platform = currentPlatformKey();
+    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                     .filePath(QStringLiteral("LUMORA/updates"));
+    const QString appImage = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPIMAGE"));
+    s.executablePath = appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
+    return s;
+}
 
 }  // namespace
 
@@ -100,15 +119,16 @@ int main(int argc, char *argv[]) {
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());
     profile.installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
-    WindowSet windows(&profile, commands,
-                      QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
+    WindowSet windows(&profile);
+    attachBridge(windows, commands,
+                 QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
     registerPageApi(commands, windows);
     windows.build();
 
     // 7. Both declared windows must exist.
-    PageWindow *mainWindow = windows.find(QStringLiteral("main"));
+    PageWindow *mainWindow = windows.find(QString::fromLatin1(WindowSet::Main));
     if (!mainWindow) stop("window \"main\" is missing from the window set in the build configuration");
-    PageWindow *secondaryWindow = windows.find(QStringLiteral("secondary"));
+    PageWindow *secondaryWindow = windows.find(QString::fromLatin1(WindowSet::Secondary));
     if (!secondaryWindow)
         stop("window \"secondary\" is missing from the window set in the build configuration");
 
@@ -124,7 +144,7 @@ int main(int argc, char *argv[]) {
         stop("Unsupported platform!");
 
     // The update check runs beside the windows and never holds them up.
-    Updater updater(config);
+    Updater updater(updaterSettings(config), UpdaterHooks::defaults());
     updater.checkLater();
 
     // 10. Event loop.

@@ -760,7 +760,7 @@ TEST(PageApiWindows, OutsidePageOpensDecoratedOnTopFixedAndClosesByLabel) {
     });
     QWebEngineProfile profile;  // off the record
     CommandTable table;
-    WindowSet windows(&profile, table, QStringLiteral("{}"));
+    WindowSet windows(&profile);
     addLabelledWindows(table, windows);
 
     const QJsonObject wx{{"label", "wxLogin"}, {"url", qrPage.url("/qr?uid=7")},

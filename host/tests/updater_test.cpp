@@ -3,6 +3,7 @@
 // signed by keys made here.
 
 #include "updater/Updater.h"
+#include "app/UpdateKey.h"
 #include "logging/Log.h"
 #include "logging/LogConfig.h"
 #include "test_support.h"
@@ -10,7 +11,6 @@
 #include "updater/Manifest.h"
 #include "updater/Minisign.h"
 #include "updater/Semver.h"
-#include "updater/UpdateKey.h"
 
 #include <QAbstractButton>
 #include <QApplication>

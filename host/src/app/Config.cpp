@@ -1,6 +1,6 @@
 #include "app/Config.h"
 
-#include "updater/UpdateKey.h"
+#include "app/UpdateKey.h"
 
 #include <QProcessEnvironment>
 

@@ -2,6 +2,7 @@
 
 #include "account/AccountFlows.h"
 #include "account/Keychain.h"
+#include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
 #include "events/HostEvents.h"
 #include "link/LoginReports.h"
@@ -167,7 +168,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
     });
 
     table.add(QStringLiteral("get_window_id"), [](const QJsonObject &, const CallContext &ctx, Reply reply) {
-        reply(true, ctx.windowLabel == QLatin1String("main") ? 0 : 1);
+        reply(true, ctx.windowLabel == QLatin1String(WindowSet::Main) ? 0 : 1);
     });
 
     table.add(QStringLiteral("tauri_log"), [](const QJsonObject &o, const CallContext &, Reply reply) {

@@ -3,7 +3,6 @@
 #include "logging/Log.h"
 #include "updater/Install.h"
 #include "updater/Minisign.h"
-#include "updater/UpdateKey.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,8 +10,6 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace lumora {
@@ -56,20 +53,6 @@ void askYesNo(const QString &text, const QString &details, std::function<void(bo
 
 }  // namespace
 
-UpdaterSettings UpdaterSettings::fromConfig(const AppConfig &config) {
-    UpdaterSettings s;
-    s.currentVersion = config.version;
-    s.endpoint = QUrl(config.updateEndpoint);
-    s.publicKey = config.updatePublicKey.isEmpty() ? QString::fromLatin1(DefaultUpdatePublicKey)
-                                                   : config.updatePublicKey;
-    s.platform = currentPlatformKey();
-    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                     .filePath(QStringLiteral("LUMORA/updates"));
-    const QString appImage = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPIMAGE"));
-    s.executablePath = appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
-    return s;
-}
-
 UpdaterHooks UpdaterHooks::defaults() {
     UpdaterHooks h;
     h.confirmInstall = [](const UpdateOffer &offer, std::function<void(bool)> answer) {
@@ -103,9 +86,6 @@ UpdaterHooks UpdaterHooks::defaults() {
     h.quit = [] { QCoreApplication::quit(); };
     return h;
 }
-
-Updater::Updater(const AppConfig &config, QObject *parent)
-    : Updater(UpdaterSettings::fromConfig(config), UpdaterHooks::defaults(), parent) {}
 
 Updater::Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent)
     : QObject(parent), settings_(std::move(settings)), hooks_(std::move(hooks)) {

@@ -1,7 +1,7 @@
 #include "bridge/Commands.h"
 #include "bridge/CommandTable.h"
 #include "fakes.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 #include "store/Store.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 #include "logging/Log.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 
 namespace lumora::test {
 

@@ -5,7 +5,7 @@
 #include "updater/Updater.h"
 #include "app/UpdateKey.h"
 #include "logging/Log.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 #include "test_support.h"
 #include "updater/Install.h"
 #include "updater/Manifest.h"

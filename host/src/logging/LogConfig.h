@@ -52,30 +52,4 @@ Config builtinConfig();
 // Translates a pattern-encoder pattern ("{d} {l} {t} - {m}{n}") to spdlog's.
 std::string translatePattern(const std::string &pattern);
 
-// Installs a configuration as the process-wide one. Loggers already handed
-// out are rebuilt in place.
-void install(const Config &config);
-
-// Loads the file and installs it. Falls back to the built-in configuration
-// with a warning naming the file when it is missing or cannot be used.
-// Returns true when the file itself was installed.
-bool configureFromFile(const std::string &path);
-
-// Re-reads the file every refresh_rate when the configuration asks for it.
-// The watcher is stopped by the returned handle's destruction.
-class RefreshWatcher {
-public:
-    RefreshWatcher(std::string path, std::chrono::seconds every);
-    ~RefreshWatcher();
-    RefreshWatcher(const RefreshWatcher &) = delete;
-    RefreshWatcher &operator=(const RefreshWatcher &) = delete;
-
-private:
-    struct Impl;
-    Impl *impl_;
-};
-
-// The refresh interval of the installed configuration, if it asked for one.
-std::optional<std::chrono::seconds> installedRefreshRate();
-
 }  // namespace lumora::log

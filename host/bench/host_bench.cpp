@@ -26,7 +26,8 @@ BENCHMARK(StoreInsert)->Unit(benchmark::kMicrosecond);
 static void StoreGet(benchmark::State &state) {
     QTemporaryDir dir;
     auto store = Store::open(dir.path());
-    for (int i = 0; i < 1000; ++i) store->insert(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
+    for (int i = 0; i < 1000; ++i)
+        store->insert(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(store->get(QStringLiteral("k%1").arg(i++ % 1000)));

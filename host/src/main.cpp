@@ -3,26 +3,32 @@
 
 #include "app/AssetScheme.h"
 #include "app/Config.h"
-#include "account/Keychain.h"
 #include "app/PageWindow.h"
+#include "app/SystemKeychain.h"
+#include "app/UiThread.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
 #include "app/WindowShadow.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
-#include "bridge/EventBus.h"
 #include "bridge/PageApi.h"
+#include "bridge/PageBridge.h"
+#include "events/EventBus.h"
 #include "link/LinkClient.h"
 #include "link/LinkHandler.h"
 #include "link/Queue.h"
 #include "logging/Log.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
+#include "logging/LogWatch.h"
+#include "store/Keys.h"
 #include "store/Store.h"
+#include "updater/Manifest.h"
 #include "updater/Updater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
@@ -40,6 +46,22 @@ namespace {
 
 constexpr const char *LogConfigFile = "log4rs.yaml";
 
+// The update check of the compiled-in configuration: verified downloads go
+// to "LUMORA/updates" in the platform's cache folder; an update replaces
+// $APPIMAGE when the program runs as an AppImage, the executable otherwise.
+UpdaterSettings updaterSettings(const AppConfig &config) {
+    UpdaterSettings s;
+    s.currentVersion = config.version;
+    s.endpoint = QUrl(config.updateEndpoint);
+    s.publicKey = config.updatePublicKey;
+    s.platform = currentPlatformKey();
+    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                     .filePath(QStringLiteral("LUMORA/updates"));
+    const QString appImage = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPIMAGE"));
+    s.executablePath = appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -48,7 +70,8 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA"));
     QApplication::setQuitOnLastWindowClosed(false);  // WindowSet decides
-    EventBus::instance();  // lives on this (the UI) thread
+    // The bus lives on this (the UI) thread.
+    EventBus::instance();
 
     // 1. Logging.
     log::configureFromFile(LogConfigFile);
@@ -76,48 +99,45 @@ int main(int argc, char *argv[]) {
     if (!store) stop("open");
 
     // 5. Store self-test.
-    if (!store->insert(QStringLiteral("test"), QStringLiteral("test-value")))
-        log::error(log::Base, "failed to insert key");
-    const Store::Read probe = store->get(QStringLiteral("test"));
+    if (!store->insert(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
+    const Store::Read probe = store->get(keys::SelfTest);
     if (probe.status != Store::Status::Ok) {
         log::error(log::Base, "failed to get result");
-    } else if (probe.value != "test-value") {
+    } else if (probe.value != QByteArray(keys::SelfTestValue.data())) {
         stop("store self-test read back a different value");
     }
 
     // 6. Build the application: state, command table, windows.
     SystemKeychain keychain;
-    const EmitEvent emitEvent = [](const QString &event, const QJsonValue &payload) {
-        return EventBus::instance().emitAll(event, payload);
-    };
+    const EmitEvent emitEvent = EventBus::emitter();
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
-    registerCommands(commands, state,
-                     CommandDeps{keychain, config.accountBase, emitEvent, [] {
-                                     return QStandardPaths::writableLocation(
-                                         QStandardPaths::GenericDataLocation);
-                                 }});
+    registerCommands(commands, state, CommandDeps{keychain, config.accountBase, emitEvent, [] {
+                                                      return QStandardPaths::writableLocation(
+                                                          QStandardPaths::GenericDataLocation);
+                                                  }});
     QWebEngineProfile profile(QStringLiteral("lumora"));
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());
     profile.installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
-    WindowSet windows(&profile, commands,
-                      QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
+    WindowSet windows(&profile);
+    attachBridge(windows, commands,
+                 QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
     registerPageApi(commands, windows);
     windows.build();
 
     // 7. Both declared windows must exist.
-    PageWindow *mainWindow = windows.find(QStringLiteral("main"));
+    PageWindow *mainWindow = windows.find(QString::fromLatin1(WindowSet::Main));
     if (!mainWindow) stop("window \"main\" is missing from the window set in the build configuration");
-    PageWindow *secondaryWindow = windows.find(QStringLiteral("secondary"));
+    PageWindow *secondaryWindow = windows.find(QString::fromLatin1(WindowSet::Secondary));
     if (!secondaryWindow)
         stop("window \"secondary\" is missing from the window set in the build configuration");
 
     // 8. Link handler.
-    LinkHandler handler(std::move(inboundRx), std::move(handlerTx), store,
-                        {std::make_shared<WindowHandle>(mainWindow),
-                         std::make_shared<WindowHandle>(secondaryWindow)},
-                        keychain, config.accountBase, emitEvent);
+    LinkHandler handler(
+        std::move(inboundRx), std::move(handlerTx), store,
+        {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow)},
+        keychain, config.accountBase, emitEvent);
     handler.start();
 
     // 9. Shadows for the undecorated windows.
@@ -125,11 +145,12 @@ int main(int argc, char *argv[]) {
         stop("Unsupported platform!");
 
     // The update check runs beside the windows and never holds them up.
-    Updater updater(config);
+    Updater updater(updaterSettings(config), UpdaterHooks::defaults());
     updater.checkLater();
 
     // 10. Event loop.
     const int rc = app.exec();
+    UiThread::shutDown();
     linkClient.stop();  // closes the inbound queue, which ends the handler
     handler.stop();
     return rc;

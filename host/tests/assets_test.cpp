@@ -61,9 +61,10 @@ TEST(Assets, GeneratorHashesInlineScriptsIntoTheCsp) {
     QDir().mkpath(wd.file("dist/assets"));
     QFile html(wd.file("dist/index.html"));
     ASSERT_TRUE(html.open(QIODevice::WriteOnly));
-    html.write("<!doctype html><html><head><script>window.__boot=1;</script>"
-               "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
-               "<body><div id=\"root\"></div></body></html>");
+    html.write(
+        "<!doctype html><html><head><script>window.__boot=1;</script>"
+        "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
+        "<body><div id=\"root\"></div></body></html>");
     html.close();
     QFile js(wd.file("dist/assets/app.js"));
     ASSERT_TRUE(js.open(QIODevice::WriteOnly));

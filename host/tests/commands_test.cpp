@@ -1,7 +1,7 @@
-#include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
+#include "bridge/CommandTable.h"
 #include "fakes.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 #include "store/Store.h"
 #include "test_support.h"
 
@@ -39,12 +39,11 @@ struct CommandRig {
     Result call(const QString &name, const QJsonObject &args, const QString &window = "main") {
         auto done = std::make_shared<std::atomic_int>(0);
         auto result = std::make_shared<Result>();
-        table.dispatch(name, args, CallContext{window, {}},
-                       [done, result](bool ok, const QJsonValue &v) {
-                           result->ok = ok;
-                           result->value = v;
-                           done->fetch_add(1);
-                       });
+        table.dispatch(name, args, CallContext{window, {}}, [done, result](bool ok, const QJsonValue &v) {
+            result->ok = ok;
+            result->value = v;
+            done->fetch_add(1);
+        });
         EXPECT_TRUE(waitUntil([&] { return done->load() > 0; })) << name.toStdString();
         return *result;
     }
@@ -55,9 +54,15 @@ struct CommandRig {
 TEST(Commands, GetStoreDefaultsOnAFreshStore) {
     CommandRig rig;
     const std::pair<const char *, QString> cases[] = {
-        {"language", "zh"},      {"onTopMain", "1"},      {"onTopSecondary", "1"},
-        {"passwordSet", "0"},    {"tools", "111111"},     {"quickTools", "1111111"},
-        {"lang", ""},            {"headimgurl", ""},      {"anything", ""},
+        {"language", "zh"},
+        {"onTopMain", "1"},
+        {"onTopSecondary", "1"},
+        {"passwordSet", "0"},
+        {"tools", "111111"},
+        {"quickTools", "1111111"},
+        {"lang", ""},
+        {"headimgurl", ""},
+        {"anything", ""},
         {"cache", QDir::toNativeSeparators(rig.wd.file("appdata") + "/LUMORA")},
     };
     for (const auto &[key, want] : cases) {
@@ -94,7 +99,12 @@ TEST(Commands, GetStoreOfATokenChecksItFirst) {
 
 TEST(Commands, SetStoreNotifiesOnlyItsKeys) {
     CommandRig rig;
-    struct Case { const char *key; const char *value; QStringList events; QStringList sent; };
+    struct Case {
+        const char *key;
+        const char *value;
+        QStringList events;
+        QStringList sent;
+    };
     const Case cases[] = {
         {"language", "en", {R"(get-store {"key":"language","value":"en"})"}, {}},
         {"accountId", "7", {R"(get-store {"key":"accountId","value":"7"})"}, {}},
@@ -114,13 +124,19 @@ TEST(Commands, SetStoreNotifiesOnlyItsKeys) {
 
 TEST(Commands, ArgumentsAreCheckedBeforeAnythingRuns) {
     CommandRig rig;
-    struct Case { const char *name; QJsonObject args; const char *error; };
+    struct Case {
+        const char *name;
+        QJsonObject args;
+        const char *error;
+    };
     const Case cases[] = {
         {"set_store", {{"key", "language"}}, "missing required key `value`"},
         {"set_store", {{"key", "language"}, {"value", 3}}, "`value` must be a string"},
         {"set_store", {{"key", "password"}, {"value", QJsonArray{"a", "b"}}}, "`value` must be a string"},
         {"get_store", {}, "missing required key `key`"},
-        {"get_store", {{"key", "password"}, {"emailOrPhoneOption", 5}}, "`emailOrPhoneOption` must be a string or null"},
+        {"get_store",
+         {{"key", "password"}, {"emailOrPhoneOption", 5}},
+         "`emailOrPhoneOption` must be a string or null"},
         {"delete_store", {{"key", true}}, "`key` must be a string"},
         {"set_password", {{"value", "x"}}, "`value` must be an array"},
         {"set_password", {{"value", QJsonArray{"a"}}}, "[account or null, password]"},

@@ -3,8 +3,8 @@
 // Stand-ins for what the link handler and commands act on, so their tests can
 // see every effect.
 
-#include "account/AccountFlows.h"
 #include "account/Keychain.h"
+#include "events/EventBus.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 
@@ -21,16 +21,41 @@ class FakeWindow : public WindowControl {
 public:
     explicit FakeWindow(QString name, QStringList *journal) : name_(std::move(name)), journal_(journal) {}
     bool visible = false, minimized = false, failShow = false;
-    bool show() override { note("show"); if (failShow) return false; visible = true; return true; }
-    bool unminimize() override { note("unminimize"); minimized = false; return true; }
-    bool focus() override { note("focus"); return true; }
-    bool hide() override { note("hide"); visible = false; return true; }
-    bool close() override { note("close"); return true; }
-    bool minimize() override { note("minimize"); minimized = true; return true; }
+    bool show() override {
+        note("show");
+        if (failShow) return false;
+        visible = true;
+        return true;
+    }
+    bool unminimize() override {
+        note("unminimize");
+        minimized = false;
+        return true;
+    }
+    bool focus() override {
+        note("focus");
+        return true;
+    }
+    bool hide() override {
+        note("hide");
+        visible = false;
+        return true;
+    }
+    bool close() override {
+        note("close");
+        return true;
+    }
+    bool minimize() override {
+        note("minimize");
+        minimized = true;
+        return true;
+    }
     std::optional<bool> isVisible() override { return visible; }
 
 private:
-    void note(const char *op) { if (journal_) *journal_ << name_ + QLatin1Char('.') + QLatin1String(op); }
+    void note(const char *op) {
+        if (journal_) *journal_ << name_ + QLatin1Char('.') + QLatin1String(op);
+    }
     QString name_;
     QStringList *journal_;
 };
@@ -42,7 +67,10 @@ public:
         if (!entries.contains(a)) return std::nullopt;
         return entries.value(a);
     }
-    bool write(const QString &a, const QString &s) override { entries[a] = s; return true; }
+    bool write(const QString &a, const QString &s) override {
+        entries[a] = s;
+        return true;
+    }
     bool remove(const QString &a) override { return entries.remove(a) > 0; }
 };
 

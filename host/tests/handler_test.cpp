@@ -49,7 +49,11 @@ QString capture(const std::function<void()> &f) {
 }  // namespace
 
 TEST(LinkHandler, ShowSelectsTheWindowByItsSecondCharacterOnly) {
-    struct Case { QString msg; QStringList ops; const char *prints; };
+    struct Case {
+        QString msg;
+        QStringList ops;
+        const char *prints;
+    };
     const QStringList showMain{"main.show", "main.unminimize", "main.focus"};
     const Case cases[] = {
         {"0", showMain, nullptr},
@@ -85,8 +89,7 @@ TEST(LinkHandler, WindowCommands) {
     rig.handler->handle("");
     rig.handler->handle("z");
     EXPECT_EQ(rig.journal, (QStringList{"main.minimize", "main.unminimize", "secondary.unminimize",
-                                        "main.hide", "secondary.hide", "main.close",
-                                        "secondary.close"}));
+                                        "main.hide", "secondary.hide", "main.close", "secondary.close"}));
     EXPECT_TRUE(drain(rig.toAddin).isEmpty());
 }
 
@@ -161,14 +164,14 @@ TEST(LinkHandler, DownloadCounter) {
         if (c.count) ASSERT_TRUE(rig.store->insert("downloaded_count-42", c.count));
         const QString out = capture([&] { rig.handler->handle(c.msg); });
         if (c.wantCount)
-            EXPECT_EQ(rig.get("downloaded_count-42"), QByteArray(c.wantCount)) << c.msg << " " << (c.count ? c.count : "-");
+            EXPECT_EQ(rig.get("downloaded_count-42"), QByteArray(c.wantCount))
+                << c.msg << " " << (c.count ? c.count : "-");
         else
             EXPECT_FALSE(rig.has("downloaded_count-42")) << c.msg;
         EXPECT_EQ(rig.has("first_download_date-42"), c.wantDate) << c.msg;
         if (c.wantDate) EXPECT_EQ(rig.get("first_download_date-42"), today.toUtf8());
         if (c.says) EXPECT_TRUE(out.contains(c.says)) << c.msg << ": " << out.toStdString();
-        if (QByteArray(c.msg) == "k0")
-            EXPECT_TRUE(out.contains("count_account is downloaded_count-42"));
+        if (QByteArray(c.msg) == "k0") EXPECT_TRUE(out.contains("count_account is downloaded_count-42"));
         if (QByteArray(c.msg) == "k") EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     }
 }
@@ -192,8 +195,8 @@ TEST(LinkHandler, SignOutInOrder) {
 TEST(LinkHandler, LoginStatus) {
     struct Case {
         const char *name;
-        const char *token;       // stored token, null: none
-        const char *account;     // stored email_or_phone, null: none
+        const char *token;    // stored token, null: none
+        const char *account;  // stored email_or_phone, null: none
         int status;
         QByteArray body;
         QStringList sent;
@@ -203,15 +206,62 @@ TEST(LinkHandler, LoginStatus) {
     };
     const Case cases[] = {
         {"no token, no account", nullptr, nullptr, 200, "", {"40"}, false, true, nullptr},
-        {"token accepted", "good", nullptr, 200, R"({"code":0,"data":{"result":"True"}})", {"41"}, true, false, "good"},
-        {"token refused", "stale", nullptr, 200, R"({"code":0,"data":{"result":"False"}})", {"40"}, false, false, nullptr},
-        {"boolean false", "stale", nullptr, 200, R"({"code":0,"data":{"result":false}})", {"40"}, false, false, nullptr},
+        {"token accepted",
+         "good",
+         nullptr,
+         200,
+         R"({"code":0,"data":{"result":"True"}})",
+         {"41"},
+         true,
+         false,
+         "good"},
+        {"token refused",
+         "stale",
+         nullptr,
+         200,
+         R"({"code":0,"data":{"result":"False"}})",
+         {"40"},
+         false,
+         false,
+         nullptr},
+        {"boolean false",
+         "stale",
+         nullptr,
+         200,
+         R"({"code":0,"data":{"result":false}})",
+         {"40"},
+         false,
+         false,
+         nullptr},
         {"reply not JSON", "odd", nullptr, 200, "<html>", {"40"}, false, true, nullptr},
         {"no data.result", "kept", nullptr, 200, R"({"code":0,"data":{}})", {}, true, false, "kept"},
-        {"saved account signs in (envelope)", nullptr, "a@b.c", 200,
-         R"({"code":0,"message":"ok","data":{"token":"fresh-1","accountId":"7"}})", {"40"}, false, false, "fresh-1"},
-        {"saved account signs in (flat)", nullptr, "a@b.c", 200, R"({"token":"fresh-2"})", {"40"}, false, false, "fresh-2"},
-        {"saved account refused", nullptr, "a@b.c", 401, R"({"code":1,"message":"Wrong password"})", {"40"}, false, false, nullptr},
+        {"saved account signs in (envelope)",
+         nullptr,
+         "a@b.c",
+         200,
+         R"({"code":0,"message":"ok","data":{"token":"fresh-1","accountId":"7"}})",
+         {"40"},
+         false,
+         false,
+         "fresh-1"},
+        {"saved account signs in (flat)",
+         nullptr,
+         "a@b.c",
+         200,
+         R"({"token":"fresh-2"})",
+         {"40"},
+         false,
+         false,
+         "fresh-2"},
+        {"saved account refused",
+         nullptr,
+         "a@b.c",
+         401,
+         R"({"code":1,"message":"Wrong password"})",
+         {"40"},
+         false,
+         false,
+         nullptr},
     };
     for (const Case &c : cases) {
         HandlerRig rig;
@@ -221,9 +271,7 @@ TEST(LinkHandler, LoginStatus) {
             rig.keychain.entries[c.account] = "derived-SECRET";
             secret("derived-SECRET");
         }
-        rig.service.route = [&](const HttpExchange &) {
-            return FakeHttpServer::Answer{c.status, c.body, 0};
-        };
+        rig.service.route = [&](const HttpExchange &) { return FakeHttpServer::Answer{c.status, c.body, 0}; };
         rig.handler->handle("3");
         EXPECT_EQ(drain(rig.toAddin), c.sent) << c.name;
         const QStringList ev = rig.events.take();
@@ -252,9 +300,7 @@ TEST(LinkHandler, TooManyRequestsPrintsBothAndStillParses) {
     HandlerRig rig;
     ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
     rig.keychain.entries["a@b.c"] = "derived";
-    rig.service.route = [](const HttpExchange &) {
-        return FakeHttpServer::Answer{429, "not json", 0};
-    };
+    rig.service.route = [](const HttpExchange &) { return FakeHttpServer::Answer{429, "not json", 0}; };
     const QString out = capture([&] { rig.handler->handle("3"); });
     EXPECT_TRUE(out.contains("Too many requests"));
     EXPECT_TRUE(out.contains("Wrong password"));

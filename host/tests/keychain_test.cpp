@@ -1,4 +1,4 @@
-#include "account/Keychain.h"
+#include "app/SystemKeychain.h"
 #include "test_support.h"
 
 #include <QThread>
@@ -13,7 +13,8 @@ using namespace lumora;
 // Against the session's real Secret Service (the test runner starts one).
 TEST(Keychain, RoundTripInTheSystemStore) {
     SystemKeychain keychain;
-    const QString account = QStringLiteral("test-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString account =
+        QStringLiteral("test-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString secret = QStringLiteral("derived-KC-") + QUuid::createUuid().toString(QUuid::Id128);
     test::secret(secret);
     EXPECT_FALSE(keychain.read(account).has_value());
@@ -28,7 +29,8 @@ TEST(Keychain, RoundTripInTheSystemStore) {
 // The handler and the pool threads use the keychain too.
 TEST(Keychain, UsableFromAWorkerThread) {
     SystemKeychain keychain;
-    const QString account = QStringLiteral("worker-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString account =
+        QStringLiteral("worker-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString secret = QStringLiteral("derived-KW-") + QUuid::createUuid().toString(QUuid::Id128);
     test::secret(secret);
     std::optional<QString> readBack;

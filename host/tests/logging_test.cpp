@@ -1,5 +1,5 @@
 #include "logging/Log.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -79,7 +79,7 @@ loggers:
     ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
     EXPECT_EQ(log::installedRefreshRate(), std::chrono::seconds(30));
     log::info(log::Commands, "[App] x");
-    log::info(log::Ipc, "Show the main window");   // "lumora_l" caps it at error
+    log::info(log::Ipc, "Show the main window");  // "lumora_l" caps it at error
     log::error(log::Ipc, "ipc error");
     log::info(log::Base, "succeed to config log");
     const QByteArray all = test::readFile(wd.file("all.log"));

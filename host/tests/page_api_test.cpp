@@ -125,8 +125,7 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                r.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                 lines[i].mid(colon + 1).trimmed());
+                r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         const qsizetype length = r.headers.value("content-length", "0").toLongLong();
         if (buffer.size() < end + 4 + length) return;  // body still coming
@@ -144,11 +143,9 @@ private:
 
 // Echoes the request body with its content type; a few paths answer otherwise.
 QByteArray routes(const Received &r) {
-    if (r.path == "/missing")
-        return httpResponse(404, "no such thing", {{"Content-Type", "text/plain"}});
+    if (r.path == "/missing") return httpResponse(404, "no such thing", {{"Content-Type", "text/plain"}});
     if (r.path == "/broken")
-        return httpResponse(500, R"({"code":7,"message":"down"})",
-                            {{"Content-Type", "application/json"}});
+        return httpResponse(500, R"({"code":7,"message":"down"})", {{"Content-Type", "application/json"}});
     if (r.path == "/html")
         return httpResponse(502, "<html>bad gateway</html>", {{"Content-Type", "text/html"}});
     if (r.path == "/empty") return httpResponse(204, "");
@@ -157,11 +154,10 @@ QByteArray routes(const Received &r) {
         return httpResponse(200, allBytes(), {{"Content-Type", "application/octet-stream"}});
     if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
     if (r.path == "/new") return httpResponse(200, "moved here");
-    return httpResponse(
-        200, r.body,
-        {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
-         {"X-Multi", "a"},
-         {"X-Multi", "b"}});
+    return httpResponse(200, r.body,
+                        {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
+                         {"X-Multi", "a"},
+                         {"X-Multi", "b"}});
 }
 
 class PageApiHttp : public ::testing::Test {
@@ -169,10 +165,8 @@ protected:
     void SetUp() override { addHttp(table, network); }
 
     QJsonObject request(const QString &url, const QString &method, const QString &responseType,
-                        const QJsonValue &body = QJsonValue::Undefined,
-                        const QJsonObject &headers = {}) {
-        QJsonObject o{
-            {"url", url}, {"method", method}, {"headers", headers}, {"responseType", responseType}};
+                        const QJsonValue &body = QJsonValue::Undefined, const QJsonObject &headers = {}) {
+        QJsonObject o{{"url", url}, {"method", method}, {"headers", headers}, {"responseType", responseType}};
         if (!body.isUndefined()) o.insert("body", body);
         return o;
     }
@@ -194,12 +188,9 @@ public:
     QString saveAnswer;
     bool confirmAnswer = false;
     std::function<void()> pendingMessage;  // the user has not dismissed it yet
-    int calls() const {
-        return int(opens.size() + saves.size() + messages.size() + confirms.size());
-    }
+    int calls() const { return int(opens.size() + saves.size() + messages.size() + confirms.size()); }
 
-    void open(QWidget *, const OpenDialogRequest &r,
-              std::function<void(QStringList)> done) override {
+    void open(QWidget *, const OpenDialogRequest &r, std::function<void(QStringList)> done) override {
         opens.push_back(r);
         done(openAnswer);
     }
@@ -230,8 +221,7 @@ TEST_F(PageApiHttp, MethodsHeadersAndBodiesArriveIntact) {
         QByteArray expectedBody;
         QByteArray expectedType;
     };
-    const QJsonObject json{
-        {"name", QStringLiteral("Zhāng 张")}, {"n", 3}, {"list", QJsonArray{1, true}}};
+    const QJsonObject json{{"name", QStringLiteral("Zhāng 张")}, {"n", 3}, {"list", QJsonArray{1, true}}};
     const Case cases[] = {
         {"GET", QJsonValue::Undefined, "", ""},
         {"DELETE", QJsonValue::Undefined, "", ""},
@@ -264,10 +254,10 @@ TEST_F(PageApiHttp, MethodsHeadersAndBodiesArriveIntact) {
     }
 
     // The page's own Content-Type wins over the default.
-    const Answer a = call(table, "http.fetch",
-                          request(server.url("/echo"), "POST", "json",
-                                  QJsonObject{{"type", "text"}, {"text", "[1,2]"}},
-                                  {{"content-type", "application/json"}}));
+    const Answer a =
+        call(table, "http.fetch",
+             request(server.url("/echo"), "POST", "json", QJsonObject{{"type", "text"}, {"text", "[1,2]"}},
+                     {{"content-type", "application/json"}}));
     ASSERT_TRUE(a.ok) << a.error().toStdString();
     EXPECT_EQ(server.received().back().headers.value("content-type"), "application/json");
     EXPECT_EQ(a.value["body"], QJsonValue(QJsonArray{1, 2}));
@@ -280,16 +270,15 @@ TEST_F(PageApiHttp, MultipartFormCarriesFieldsAndFilesIntact) {
     const QByteArray picture = allBytes() + QByteArray("\r\n--not-a-boundary\r\n") + allBytes();
     const QJsonObject body{
         {"type", "form"},
-        {"fields",
-         QJsonArray{QJsonObject{{"name", "folder"}, {"value", QStringLiteral("我的 \"slides\"")}},
-                    QJsonObject{{"name", "file"},
-                                {"base64", base64(picture)},
-                                {"fileName", "pic.png"},
-                                {"mime", "image/png"}}}}};
+        {"fields", QJsonArray{QJsonObject{{"name", "folder"}, {"value", QStringLiteral("我的 \"slides\"")}},
+                              QJsonObject{{"name", "file"},
+                                          {"base64", base64(picture)},
+                                          {"fileName", "pic.png"},
+                                          {"mime", "image/png"}}}}};
     // A Content-Type from the page would lose the boundary; it is replaced.
-    const Answer a = call(table, "http.fetch",
-                          request(server.url("/upload"), "POST", "text", body,
-                                  {{"Content-Type", "application/json"}}));
+    const Answer a =
+        call(table, "http.fetch",
+             request(server.url("/upload"), "POST", "text", body, {{"Content-Type", "application/json"}}));
     ASSERT_TRUE(a.ok) << a.error().toStdString();
     const Received &r = server.received().back();
     const QByteArray type = r.headers.value("content-type");
@@ -315,8 +304,7 @@ TEST_F(PageApiHttp, MultipartFormCarriesFieldsAndFilesIntact) {
     EXPECT_TRUE(head0.contains(R"(form-data; name="folder")")) << head0.toStdString();
     EXPECT_EQ(body0, QStringLiteral("我的 \"slides\"").toUtf8());
     const auto [head1, body1] = split(parts[1]);
-    EXPECT_TRUE(head1.contains(R"(form-data; name="file"; filename="pic.png")"))
-        << head1.toStdString();
+    EXPECT_TRUE(head1.contains(R"(form-data; name="file"; filename="pic.png")")) << head1.toStdString();
     EXPECT_TRUE(head1.contains("Content-Type: image/png")) << head1.toStdString();
     EXPECT_EQ(body1, picture);
 }
@@ -359,8 +347,7 @@ TEST_F(PageApiHttp, OnlyHttpAddressesLeave) {
                              "/relative/path",      "127.0.0.1:80"};
     for (const char *url : refused) {
         SCOPED_TRACE(url);
-        const Answer a =
-            call(table, "http.fetch", request(QString::fromLatin1(url), "GET", "text"));
+        const Answer a = call(table, "http.fetch", request(QString::fromLatin1(url), "GET", "text"));
         ASSERT_TRUE(a.answered);
         EXPECT_FALSE(a.ok);
         EXPECT_TRUE(a.error().startsWith("url not allowed")) << a.error().toStdString();
@@ -390,21 +377,17 @@ protected:
 
 TEST_F(PageApiFiles, TextAndBinaryRoundTrip) {
     const QString text = QStringLiteral("配色 palette ✓\r\nline two\n");
-    ASSERT_TRUE(
-        call(table, "fs.writeTextFile", {{"path", at("notes.txt")}, {"contents", text}}).ok);
+    ASSERT_TRUE(call(table, "fs.writeTextFile", {{"path", at("notes.txt")}, {"contents", text}}).ok);
     EXPECT_EQ(test::readFile(at("notes.txt")), text.toUtf8());
     EXPECT_EQ(call(table, "fs.readTextFile", {{"path", at("notes.txt")}}).value, QJsonValue(text));
 
     const QByteArray bytes = allBytes().repeated(300);
-    ASSERT_TRUE(
-        call(table, "fs.writeFile", {{"path", at("pic.bin")}, {"base64", base64(bytes)}}).ok);
+    ASSERT_TRUE(call(table, "fs.writeFile", {{"path", at("pic.bin")}, {"base64", base64(bytes)}}).ok);
     EXPECT_EQ(test::readFile(at("pic.bin")), bytes);
-    EXPECT_EQ(call(table, "fs.readFile", {{"path", at("pic.bin")}}).value,
-              QJsonValue(base64(bytes)));
+    EXPECT_EQ(call(table, "fs.readFile", {{"path", at("pic.bin")}}).value, QJsonValue(base64(bytes)));
 
     // Overwriting replaces the whole file.
-    ASSERT_TRUE(
-        call(table, "fs.writeTextFile", {{"path", at("pic.bin")}, {"contents", "short"}}).ok);
+    ASSERT_TRUE(call(table, "fs.writeTextFile", {{"path", at("pic.bin")}, {"contents", "short"}}).ok);
     EXPECT_EQ(test::readFile(at("pic.bin")), "short");
 
     EXPECT_EQ(call(table, "fs.exists", {{"path", at("notes.txt")}}).value, QJsonValue(true));
@@ -426,9 +409,7 @@ TEST_F(PageApiFiles, FailuresAreReportedWithThePath) {
         {"fs.readFile", {{"path", at("nothing.bin")}}, "failed to read"},
         {"fs.readTextFile", {{"path", at("latin1.txt")}}, "not UTF-8"},
         {"fs.readFile", {{"path", dir.path()}}, "is a directory"},
-        {"fs.writeTextFile",
-         {{"path", at("no/such/dir/x.txt")}, {"contents", "x"}},
-         "failed to write"},
+        {"fs.writeTextFile", {{"path", at("no/such/dir/x.txt")}, {"contents", "x"}}, "failed to write"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,12 +423,10 @@ TEST_F(PageApiFiles, FailuresAreReportedWithThePath) {
 
 TEST_F(PageApiFiles, DirectoriesCreatedAndRemovedRecursively) {
     const QString deep = at("a/b/c");
-    EXPECT_FALSE(
-        call(table, "fs.createDir", {{"path", deep}, {"recursive", false}}).ok);  // no parent
+    EXPECT_FALSE(call(table, "fs.createDir", {{"path", deep}, {"recursive", false}}).ok);  // no parent
     ASSERT_TRUE(call(table, "fs.createDir", {{"path", deep}, {"recursive", true}}).ok);
     EXPECT_TRUE(QFileInfo(deep).isDir());
-    EXPECT_TRUE(
-        call(table, "fs.createDir", {{"path", deep}, {"recursive", true}}).ok);  // already there
+    EXPECT_TRUE(call(table, "fs.createDir", {{"path", deep}, {"recursive", true}}).ok);  // already there
     EXPECT_FALSE(call(table, "fs.createDir", {{"path", deep}, {"recursive", false}}).ok);
     ASSERT_TRUE(call(table, "fs.writeTextFile", {{"path", deep + "/f.txt"}, {"contents", "x"}}).ok);
 
@@ -461,8 +440,7 @@ TEST_F(PageApiFiles, DirectoriesCreatedAndRemovedRecursively) {
 
     ASSERT_TRUE(call(table, "fs.createDir", {{"path", at("empty")}, {"recursive", false}}).ok);
     EXPECT_TRUE(call(table, "fs.removeDir", {{"path", at("empty")}, {"recursive", false}}).ok);
-    EXPECT_FALSE(
-        call(table, "fs.removeDir", {{"path", at("empty")}, {"recursive", true}}).ok);  // gone
+    EXPECT_FALSE(call(table, "fs.removeDir", {{"path", at("empty")}, {"recursive", true}}).ok);  // gone
 
     // A file is not a directory; a link to a directory is not emptied through.
     ASSERT_TRUE(call(table, "fs.writeTextFile", {{"path", at("file")}, {"contents", "x"}}).ok);
@@ -478,11 +456,10 @@ TEST_F(PageApiFiles, RelativeAndEmptyPathsAreRefusedBeforeAnythingHappens) {
     test::ScopedWorkDir wd;  // where a relative path would land
     const char *paths[] = {"", "   ", "notes.txt", "./notes.txt", "../notes.txt", "sub/notes.txt"};
     for (const char *p : paths) {
-        for (const char *name : {"fs.readFile", "fs.readTextFile", "fs.writeFile",
-                                 "fs.writeTextFile", "fs.createDir", "fs.removeDir", "fs.exists"}) {
+        for (const char *name : {"fs.readFile", "fs.readTextFile", "fs.writeFile", "fs.writeTextFile",
+                                 "fs.createDir", "fs.removeDir", "fs.exists"}) {
             SCOPED_TRACE(std::string(name) + " '" + p + "'");
-            const QJsonObject args{
-                {"path", p}, {"base64", ""}, {"contents", "x"}, {"recursive", true}};
+            const QJsonObject args{{"path", p}, {"base64", ""}, {"contents", "x"}, {"recursive", true}};
             const Answer a = call(table, name, args);
             ASSERT_TRUE(a.answered);
             EXPECT_FALSE(a.ok);
@@ -503,8 +480,8 @@ protected:
 
 TEST_F(PageApiDialogs, OpenAnswersOnePathManyOrNull) {
     const QJsonObject filters{
-        {"filters", QJsonArray{QJsonObject{{"name", "Images"},
-                                           {"extensions", QJsonArray{"png", "*.jpg", ".gif"}}}}}};
+        {"filters",
+         QJsonArray{QJsonObject{{"name", "Images"}, {"extensions", QJsonArray{"png", "*.jpg", ".gif"}}}}}};
     dialogs->openAnswer = {"/home/u/a.png", "/home/u/b.png"};
 
     QJsonObject single = filters;
@@ -526,8 +503,7 @@ TEST_F(PageApiDialogs, OpenAnswersOnePathManyOrNull) {
               QJsonValue(QJsonArray{"/home/u/a.png", "/home/u/b.png"}));
 
     dialogs->openAnswer = {"/home/u/folder"};
-    EXPECT_EQ(call(table, "dialog.open", {{"directory", true}}).value,
-              QJsonValue("/home/u/folder"));
+    EXPECT_EQ(call(table, "dialog.open", {{"directory", true}}).value, QJsonValue("/home/u/folder"));
     EXPECT_TRUE(dialogs->opens.back().directory);
 
     dialogs->openAnswer = {};  // cancelled
@@ -632,8 +608,8 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
     }
     opened.clear();
     for (const char *url :
-         {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)",
-          "smb://host/share", "ms-settings:privacy", "lumora://localhost/4", "mailto:", ""}) {
+         {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)", "smb://host/share",
+          "ms-settings:privacy", "lumora://localhost/4", "mailto:", ""}) {
         SCOPED_TRACE(url);
         const Answer a = call(table, "shell.open", {{"url", url}});
         EXPECT_FALSE(a.ok);
@@ -686,12 +662,9 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
     const Case cases[] = {
         {"http.fetch", fetch({{"url", "<drop>"}}), "invalid args: missing required key `url`"},
         {"http.fetch", fetch({{"url", 5}}), "invalid args: `url` must be a string"},
-        {"http.fetch", fetch({{"method", "<drop>"}}),
-         "invalid args: missing required key `method`"},
-        {"http.fetch", fetch({{"method", "GE T"}}),
-         "invalid args: `method` must be an HTTP method"},
-        {"http.fetch", fetch({{"headers", "<drop>"}}),
-         "invalid args: missing required key `headers`"},
+        {"http.fetch", fetch({{"method", "<drop>"}}), "invalid args: missing required key `method`"},
+        {"http.fetch", fetch({{"method", "GE T"}}), "invalid args: `method` must be an HTTP method"},
+        {"http.fetch", fetch({{"headers", "<drop>"}}), "invalid args: missing required key `headers`"},
         {"http.fetch", fetch({{"headers", QJsonObject{{"X-N", 1}}}}),
          "invalid args: header `X-N` must be a one-line string"},
         {"http.fetch", fetch({{"headers", QJsonObject{{"X-A", "a\r\nX-B: b"}}}}),
@@ -715,23 +688,20 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
          "invalid args: `body.base64` is not base64"},
         {"http.fetch", fetch({{"body", form}}), "invalid args: missing required key `body.fields`"},
         {"http.fetch",
-         fetch({{"body", QJsonObject{{"type", "form"},
-                                     {"fields", QJsonArray{QJsonObject{{"value", "v"}}}}}}}),
+         fetch(
+             {{"body", QJsonObject{{"type", "form"}, {"fields", QJsonArray{QJsonObject{{"value", "v"}}}}}}}),
          "invalid args: missing required key `body.fields[0].name`"},
         {"http.fetch",
-         fetch({{"body", QJsonObject{{"type", "form"},
-                                     {"fields", QJsonArray{QJsonObject{{"name", "n"}}}}}}}),
+         fetch({{"body", QJsonObject{{"type", "form"}, {"fields", QJsonArray{QJsonObject{{"name", "n"}}}}}}}),
          "invalid args: `body.fields[0]` needs exactly one of `value` and `base64`"},
         {"http.fetch",
          fetch({{"body", QJsonObject{{"type", "form"},
-                                     {"fields",
-                                      QJsonArray{QJsonObject{
-                                          {"name", "n"}, {"value", "v"}, {"base64", "AA=="}}}}}}}),
+                                     {"fields", QJsonArray{QJsonObject{
+                                                    {"name", "n"}, {"value", "v"}, {"base64", "AA=="}}}}}}}),
          "invalid args: `body.fields[0]` needs exactly one of `value` and `base64`"},
         {"http.fetch",
-         fetch({{"body",
-                 QJsonObject{{"type", "form"},
-                             {"fields", QJsonArray{QJsonObject{{"name", "n"}, {"value", 3}}}}}}}),
+         fetch({{"body", QJsonObject{{"type", "form"},
+                                     {"fields", QJsonArray{QJsonObject{{"name", "n"}, {"value", 3}}}}}}}),
          "invalid args: `body.fields[0].value` must be a string or null"},
         {"fs.readFile", {}, "invalid args: missing required key `path`"},
         {"fs.readTextFile", {{"path", 5}}, "invalid args: `path` must be a string"},
@@ -754,8 +724,7 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
          {{"filters", QJsonArray{QJsonObject{{"name", "x"}}}}},
          "invalid args: `filters[0]` must be {name: string, extensions: string[]}"},
         {"dialog.open",
-         {{"filters",
-           QJsonArray{QJsonObject{{"name", "x"}, {"extensions", QJsonArray{"png) (*"}}}}}},
+         {{"filters", QJsonArray{QJsonObject{{"name", "x"}, {"extensions", QJsonArray{"png) (*"}}}}}},
          "invalid args: `filters[0].extensions` holds an invalid extension"},
         {"dialog.save", {{"title", 3}}, "invalid args: `title` must be a string or null"},
         {"dialog.message", {}, "invalid args: missing required key `message`"},
@@ -791,7 +760,7 @@ TEST(PageApiWindows, OutsidePageOpensDecoratedOnTopFixedAndClosesByLabel) {
     });
     QWebEngineProfile profile;  // off the record
     CommandTable table;
-    WindowSet windows(&profile, table, QStringLiteral("{}"));
+    WindowSet windows(&profile);
     addLabelledWindows(table, windows);
 
     const QJsonObject wx{{"label", "wxLogin"}, {"url", qrPage.url("/qr?uid=7")},
@@ -863,9 +832,7 @@ TEST(PageApiWindows, OutsidePageOpensDecoratedOnTopFixedAndClosesByLabel) {
     }
     QJsonObject noUrl = wx;
     noUrl.remove("url");
-    EXPECT_EQ(call(table, "windows.create", noUrl).error(),
-              "invalid args: missing required key `url`");
-    EXPECT_EQ(call(table, "windows.exists", {}).error(),
-              "invalid args: missing required key `label`");
+    EXPECT_EQ(call(table, "windows.create", noUrl).error(), "invalid args: missing required key `url`");
+    EXPECT_EQ(call(table, "windows.exists", {}).error(), "invalid args: missing required key `label`");
     EXPECT_FALSE(windows.find("other"));
 }

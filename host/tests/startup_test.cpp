@@ -48,8 +48,7 @@ struct RunningHost {
     // The pages the debugging endpoint lists: address -> its debugger socket.
     QMap<QString, QString> pages() {
         QMap<QString, QString> urls;
-        const QByteArray list =
-            test::httpGet(QStringLiteral("http://127.0.0.1:%1/json/list").arg(debugPort));
+        const QByteArray list = test::httpGet(QStringLiteral("http://127.0.0.1:%1/json/list").arg(debugPort));
         for (const auto &v : QJsonDocument::fromJson(list).array()) {
             const QJsonObject o = v.toObject();
             if (o.value(QStringLiteral("type")).toString() == QLatin1String("page"))
@@ -67,8 +66,7 @@ QString evaluate(const QString &socketUrl, const QString &expression) {
     QObject::connect(&ws, &QWebSocket::connected, [&] {
         const QJsonObject msg{{"id", 1},
                               {"method", "Runtime.evaluate"},
-                              {"params", QJsonObject{{"expression", expression},
-                                                     {"returnByValue", true}}}};
+                              {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}};
         ws.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
     });
     QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString &text) {
@@ -92,24 +90,27 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
         RunningHost host(wd.path());
         ASSERT_TRUE(host.process.waitForStarted(10000));
         QMap<QString, QString> seen;
-        const bool loaded = test::waitUntil([&] {
-            if (host.process.state() != QProcess::Running) return true;
-            seen = host.pages();
-            return QSet<QString>(seen.keyBegin(), seen.keyEnd()) == expected;
-        }, 60000);
-        ASSERT_EQ(host.process.state(), QProcess::Running)
-            << host.process.readAll().toStdString();
+        const bool loaded = test::waitUntil(
+            [&] {
+                if (host.process.state() != QProcess::Running) return true;
+                seen = host.pages();
+                return QSet<QString>(seen.keyBegin(), seen.keyEnd()) == expected;
+            },
+            60000);
+        ASSERT_EQ(host.process.state(), QProcess::Running) << host.process.readAll().toStdString();
         ASSERT_TRUE(loaded) << "pages seen: " << QStringList(seen.keys()).join(", ").toStdString();
 
         // Each page rendered the front end, and the windows are still hidden.
         for (const QString &url : expected) {
             QString state;
-            test::waitUntil([&] {
-                state = evaluate(seen.value(url),
-                                 "(document.getElementById('root')?.childElementCount ?? 0) > 0 ? "
-                                 "document.visibilityState : 'empty'");
-                return state != QLatin1String("empty");
-            }, 30000);
+            test::waitUntil(
+                [&] {
+                    state = evaluate(seen.value(url),
+                                     "(document.getElementById('root')?.childElementCount ?? 0) > 0 ? "
+                                     "document.visibilityState : 'empty'");
+                    return state != QLatin1String("empty");
+                },
+                30000);
             EXPECT_EQ(state, QStringLiteral("hidden")) << url.toStdString();
         }
 

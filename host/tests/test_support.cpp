@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 
 namespace lumora::test {
 
@@ -134,8 +134,8 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
                 auto respond = [sock, a] {
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n" +
                                      "Content-Type: application/json\r\nContent-Length: " +
-                                     QByteArray::number(a.body.size()) +
-                                     "\r\nConnection: close\r\n\r\n" + a.body;
+                                     QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                     a.body;
                     sock->write(out);
                     sock->disconnectFromHost();
                 };

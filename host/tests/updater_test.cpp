@@ -2,15 +2,15 @@
 // hand-off, and whole checks against a loopback HTTP server with fixtures
 // signed by keys made here.
 
+#include "updater/Updater.h"
+#include "app/UpdateKey.h"
 #include "logging/Log.h"
-#include "logging/LogConfig.h"
+#include "logging/LogInstall.h"
 #include "test_support.h"
 #include "updater/Install.h"
 #include "updater/Manifest.h"
 #include "updater/Minisign.h"
 #include "updater/Semver.h"
-#include "updater/UpdateKey.h"
-#include "updater/Updater.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -135,8 +135,14 @@ QByteArray manifestJson(const QString &version, const QString &platform, const Q
         .toUtf8();
 }
 
-const QByteArray NewBuild = QByteArray("\x7f" "ELF") + QByteArray("new build 1.4.0", 15);
-const QByteArray OldBuild = QByteArray("\x7f" "ELF") + QByteArray("old build 1.3.1", 15);
+const QByteArray NewBuild = QByteArray(
+                                "\x7f"
+                                "ELF") +
+                            QByteArray("new build 1.4.0", 15);
+const QByteArray OldBuild = QByteArray(
+                                "\x7f"
+                                "ELF") +
+                            QByteArray("old build 1.3.1", 15);
 
 // One whole check: a server, a key, a stand-in for the running executable
 // and hooks that record what the user was asked and what was handed over.
@@ -165,7 +171,8 @@ struct Rig {
     // Publishes a manifest offering `bytes` at `file`, signed by `sigText`.
     void publish(const QString &version, const QByteArray &bytes, const QByteArray &sigText,
                  const QString &file = QStringLiteral("/dl/lumora_1.4.0_amd64.AppImage")) {
-        server.serve(QStringLiteral("/latest.json"), manifestJson(version, platform, server.url(file), sigText));
+        server.serve(QStringLiteral("/latest.json"),
+                     manifestJson(version, platform, server.url(file), sigText));
         server.serve(file, bytes);
     }
 
@@ -221,10 +228,10 @@ struct Rig {
 
 TEST(UpdaterSemver, OrdersBySemanticVersionPrecedence) {
     // Each version orders strictly before the next.
-    const char *ascending[] = {"0.9.9",         "1.3.0",        "1.3.1-alpha",  "1.3.1-alpha.1",
-                               "1.3.1-alpha.beta", "1.3.1-beta", "1.3.1-beta.2", "1.3.1-beta.11",
-                               "1.3.1-rc.1",    "1.3.1",        "1.3.2",        "1.10.0",
-                               "2.0.0-0",       "2.0.0"};
+    const char *ascending[] = {
+        "0.9.9",      "1.3.0",        "1.3.1-alpha",   "1.3.1-alpha.1", "1.3.1-alpha.beta",
+        "1.3.1-beta", "1.3.1-beta.2", "1.3.1-beta.11", "1.3.1-rc.1",    "1.3.1",
+        "1.3.2",      "1.10.0",       "2.0.0-0",       "2.0.0"};
     for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
         const auto a = Semver::parse(QString::fromLatin1(ascending[i]));
         const auto b = Semver::parse(QString::fromLatin1(ascending[i + 1]));
@@ -234,24 +241,28 @@ TEST(UpdaterSemver, OrdersBySemanticVersionPrecedence) {
     }
     // Build metadata and a leading "v" do not change the order.
     EXPECT_EQ(Semver::compare(*Semver::parse(QStringLiteral("v1.3.1+build.7")),
-                              *Semver::parse(QStringLiteral("1.3.1"))), 0);
+                              *Semver::parse(QStringLiteral("1.3.1"))),
+              0);
     EXPECT_EQ(Semver::compare(*Semver::parse(QStringLiteral("1.0.0-rc.1+a")),
-                              *Semver::parse(QStringLiteral("1.0.0-rc.1+b"))), 0);
+                              *Semver::parse(QStringLiteral("1.0.0-rc.1+b"))),
+              0);
 }
 
 TEST(UpdaterSemver, RejectsMalformedVersions) {
-    for (const char *bad : {"", "1.3", "1.3.1.4", "01.3.1", "1.03.1", "1.3.1-", "1.3.1-01",
-                            "1.3.1-a..b", "1.3.1+", "1.3.1-a_b", "a.b.c", "-1.3.1", "1.3.x"})
+    for (const char *bad : {"", "1.3", "1.3.1.4", "01.3.1", "1.03.1", "1.3.1-", "1.3.1-01", "1.3.1-a..b",
+                            "1.3.1+", "1.3.1-a_b", "a.b.c", "-1.3.1", "1.3.x"})
         EXPECT_FALSE(Semver::parse(QString::fromLatin1(bad))) << bad;
 }
 
 // ---- manifest ----------------------------------------------------------------
 
 TEST(UpdaterManifest, PlatformKeys) {
-    const struct { const char *kernel, *arch, *key; } cases[] = {
-        {"linux", "x86_64", "linux-x86_64"},   {"winnt", "x86_64", "windows-x86_64"},
-        {"winnt", "i386", "windows-i686"},     {"darwin", "arm64", "darwin-aarch64"},
-        {"linux", "arm64", "linux-aarch64"},   {"linux", "arm", "linux-armv7"},
+    const struct {
+        const char *kernel, *arch, *key;
+    } cases[] = {
+        {"linux", "x86_64", "linux-x86_64"}, {"winnt", "x86_64", "windows-x86_64"},
+        {"winnt", "i386", "windows-i686"},   {"darwin", "arm64", "darwin-aarch64"},
+        {"linux", "arm64", "linux-aarch64"}, {"linux", "arm", "linux-armv7"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(platformKey(QString::fromLatin1(c.kernel), QString::fromLatin1(c.arch)),
@@ -266,14 +277,16 @@ TEST(UpdaterManifest, ReadsEntriesAndSkipsBrokenOnes) {
     const auto m = UpdateManifest::parse(R"({"version":"1.4.0-rc.2","notes":"n","pub_date":"d",
         "platforms":{"linux-x86_64":{"url":"https://h/l.AppImage","signature":"c2ln"},
                      "windows-x86_64":{"url":"https://h/w.msi"},
-                     "darwin-aarch64":"nonsense"}})", &error);
+                     "darwin-aarch64":"nonsense"}})",
+                                         &error);
     ASSERT_TRUE(m) << error.toStdString();
     EXPECT_EQ(m->versionText, QStringLiteral("1.4.0-rc.2"));
     EXPECT_EQ(m->version.preRelease, QStringList({QStringLiteral("rc"), QStringLiteral("2")}));
     EXPECT_EQ(m->notes, QStringLiteral("n"));
     EXPECT_EQ(m->pubDate, QStringLiteral("d"));
     EXPECT_EQ(m->platforms.keys(), QStringList{QStringLiteral("linux-x86_64")});
-    EXPECT_EQ(m->platforms.value(QStringLiteral("linux-x86_64")).url, QUrl(QStringLiteral("https://h/l.AppImage")));
+    EXPECT_EQ(m->platforms.value(QStringLiteral("linux-x86_64")).url,
+              QUrl(QStringLiteral("https://h/l.AppImage")));
 
     for (const char *bad : {"not json", "[]", R"({"platforms":{}})", R"({"version":1,"platforms":{}})",
                             R"({"version":"1.4","platforms":{}})", R"({"version":"1.4.0"})",
@@ -308,7 +321,8 @@ TEST(UpdaterMinisign, VerifiesSignaturesMadeByTheMinisignTool) {
     run({"-S", "-l", "-s", "k.key", "-m", "payload", "-x", "legacy.sig"});
 
     QString error;
-    const auto key = minisign::publicKeyFromBase64(QString::fromLatin1(test::readFile("k.pub").toBase64()), &error);
+    const auto key =
+        minisign::publicKeyFromBase64(QString::fromLatin1(test::readFile("k.pub").toBase64()), &error);
     ASSERT_TRUE(key) << error.toStdString();
     for (const char *file : {"prehashed.sig", "legacy.sig"}) {
         const auto sig = minisign::parseSignature(test::readFile(QString::fromLatin1(file)), &error);
@@ -332,8 +346,15 @@ TEST(UpdaterMinisign, DevelopmentKeyIsAUsablePublicKey) {
 // ---- install hand-off ------------------------------------------------------------
 
 TEST(UpdaterInstall, ChoosesTheHandOffByPlatformAndFile) {
-    const QByteArray elf("\x7f" "ELF"), zip("PK\x03\x04");
-    const struct { const char *platform, *name; QByteArray head; InstallAction action; } cases[] = {
+    const QByteArray elf(
+        "\x7f"
+        "ELF"),
+        zip("PK\x03\x04");
+    const struct {
+        const char *platform, *name;
+        QByteArray head;
+        InstallAction action;
+    } cases[] = {
         {"linux-x86_64", "lumora_1.4.0_amd64.AppImage", elf, InstallAction::ReplaceExecutable},
         {"linux-x86_64", "lumora", elf, InstallAction::ReplaceExecutable},
         {"linux-x86_64", "lumora_1.4.0_amd64.deb", "!<ar", InstallAction::OpenWithSystem},
@@ -347,12 +368,15 @@ TEST(UpdaterInstall, ChoosesTheHandOffByPlatformAndFile) {
         {"darwin-aarch64", "lumora", elf, InstallAction::Unsupported},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(installActionFor(QString::fromLatin1(c.platform), QString::fromLatin1(c.name), c.head), c.action)
+        EXPECT_EQ(installActionFor(QString::fromLatin1(c.platform), QString::fromLatin1(c.name), c.head),
+                  c.action)
             << c.platform << " " << c.name;
 }
 
 TEST(UpdaterInstall, CacheFileNamesStayInsideTheFolder) {
-    const struct { const char *url, *name; } cases[] = {
+    const struct {
+        const char *url, *name;
+    } cases[] = {
         {"https://h/dl/lumora_1.4.0_amd64.AppImage", "lumora_1.4.0_amd64.AppImage"},
         {"https://h/dl/..%2F..%2F.bashrc", "bashrc"},  // the decoded segment is ".bashrc"
         {"https://h/dl/a%5Cb%20c.msi", "a_b_c.msi"},
@@ -377,14 +401,16 @@ TEST(UpdaterInstall, ReplacesAFileInOneStepAndMakesItExecutable) {
     EXPECT_EQ(test::readFile(target), NewBuild);
     EXPECT_TRUE(QFileInfo(target).isExecutable());
     // No temporary file left beside it.
-    EXPECT_EQ(QDir(wd.file("bin")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lumora")});
+    EXPECT_EQ(QDir(wd.file("bin")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("lumora")});
 
     // A target that is a folder cannot be replaced: reported, folder kept.
     QDir().mkpath(wd.file("bin/dir/inner"));
     EXPECT_FALSE(writeFileAtomically(wd.file("bin/dir"), NewBuild, true, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(wd.file("bin/dir/inner")).isDir());
-    EXPECT_EQ(QDir(wd.file("bin")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lumora")});
+    EXPECT_EQ(QDir(wd.file("bin")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("lumora")});
 }
 
 // ---- whole checks ------------------------------------------------------------------
@@ -400,8 +426,8 @@ TEST(UpdaterCheck, NewerSignedUpdateIsConfirmedVerifiedAndInstalled) {
         EXPECT_EQ(rig.asked[0].version, QStringLiteral("1.4.0"));
         EXPECT_EQ(rig.asked[0].currentVersion, QStringLiteral("1.3.1"));
         EXPECT_EQ(rig.asked[0].notes, QStringLiteral("Faster palettes"));
-        EXPECT_EQ(rig.server.requests,
-                  QStringList({QStringLiteral("/latest.json"), QStringLiteral("/dl/lumora_1.4.0_amd64.AppImage")}));
+        EXPECT_EQ(rig.server.requests, QStringList({QStringLiteral("/latest.json"),
+                                                    QStringLiteral("/dl/lumora_1.4.0_amd64.AppImage")}));
 
         EXPECT_EQ(test::readFile(rig.target), NewBuild);
         EXPECT_TRUE(QFileInfo(rig.target).isExecutable());
@@ -571,8 +597,8 @@ TEST(UpdaterCheck, FailuresAreLoggedAndEndTheCheck) {
          },
          0, "cannot fetch the manifest"},
         {"plain http to another host",
-         [](Rig &, UpdaterSettings &s) { s.endpoint = QUrl("http://updates.example.invalid/latest.json"); }, 0,
-         "https required"},
+         [](Rig &, UpdaterSettings &s) { s.endpoint = QUrl("http://updates.example.invalid/latest.json"); },
+         0, "https required"},
         {"download over plain http to another host",
          [](Rig &r, UpdaterSettings &) {
              r.server.serve("/latest.json", manifestJson("1.4.0", "linux-x86_64",
@@ -620,7 +646,8 @@ TEST(UpdaterCheck, BuiltInDialogAsksBeforeDownloading) {
         EXPECT_TRUE(box->text().contains(QStringLiteral("1.3.1")));
         EXPECT_EQ(box->informativeText(), QStringLiteral("Faster palettes"));
         EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
-        EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/latest.json")});  // nothing downloaded yet
+        EXPECT_EQ(rig.server.requests,
+                  QStringList{QStringLiteral("/latest.json")});  // nothing downloaded yet
 
         box->button(button)->click();
         ASSERT_TRUE(test::waitUntil([&] { return updater.outcome().has_value(); }));

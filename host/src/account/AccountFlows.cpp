@@ -3,6 +3,7 @@
 #include "account/HttpClient.h"
 #include "account/Keychain.h"
 #include "logging/Log.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <QJsonDocument>
@@ -12,59 +13,43 @@
 
 namespace lumora {
 
-AccountFlows::AccountFlows(std::shared_ptr<Store> store, QueueSender link, Keychain &keychain,
-                           QString accountBase, EmitEvent emit)
-    : store_(std::move(store)), link_(std::move(link)), keychain_(keychain),
-      accountBase_(std::move(accountBase)), emit_(std::move(emit)) {}
+AccountFlows::AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase)
+    : store_(std::move(store)), keychain_(keychain), accountBase_(std::move(accountBase)) {}
 
-void AccountFlows::report(const char *status, const char *failure) {
-    if (!link_.send(QString::fromLatin1(status))) log::warn(log::Base, "{}", failure);
-}
-
-void AccountFlows::emitLogout() {
-    if (!emit_(QStringLiteral("logout"),
-               QJsonObject{{QStringLiteral("message"), QStringLiteral("You are logged out")}}))
-        log::warn(log::Base, "failed to emit event");
-}
-
-void AccountFlows::tokenCheck(const QString &token) {
+AccountOutcome AccountFlows::checkToken(const QString &token) {
     // Percent-encoded, so a token cannot add parameters of its own.
     const QString url = accountBase_ + QStringLiteral("/accounts/quick_verify_token?token=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(token));
     const HttpResult r = httpRequest("GET", url);
     if (!r.reached) {
         log::print("Failed to verify token");
-        return;
+        return AccountOutcome::Unknown;
     }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        if (!store_->remove(QStringLiteral("token"))) log::warn(log::Base, "failed to remove token");
+        if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
         log::print("Failed to resolve json");
-        report("40", "failed to send signal");
-        emitLogout();
-        return;
+        return AccountOutcome::TokenUnreadable;
     }
-    const QJsonValue result = doc.object().value(QStringLiteral("data")).toObject().value(
-        QStringLiteral("result"));
+    const QJsonValue result =
+        doc.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("result"));
     if (result.isUndefined() || result.isNull()) {
         log::warn(log::Base, "failed to get json data");
-        return;
+        return AccountOutcome::Unknown;
     }
     // The service answers "True"/"False"; a JSON boolean means the same.
-    const QString text = result.isBool() ? (result.toBool() ? QStringLiteral("true")
-                                                            : QStringLiteral("false"))
-                                         : result.toVariant().toString();
+    const QString text = result.isBool()
+                             ? (result.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                             : result.toVariant().toString();
     if (text.toLower() == QLatin1String("false")) {
-        if (!store_->remove(QStringLiteral("token"))) log::warn(log::Base, "failed to remove token");
-        report("40", "failed to send signal");
-    } else {
-        report("41", "failed to send signal");
+        if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
+        return AccountOutcome::TokenRefused;
     }
+    return AccountOutcome::TokenValid;
 }
 
-void AccountFlows::storedCredentialSignIn(const QString &account) {
-    report("40", "failed to send signal");
+void AccountFlows::signInFromSaved(const QString &account) {
     const auto password = keychain_.read(account);
     if (!password) return;
 
@@ -83,9 +68,9 @@ void AccountFlows::storedCredentialSignIn(const QString &account) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        log::print(QStringLiteral("Failed to parse the sign-in reply: ") +
-                   (err.error != QJsonParseError::NoError ? err.errorString()
-                                                          : QStringLiteral("not an object")));
+        log::print(
+            QStringLiteral("Failed to parse the sign-in reply: ") +
+            (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object")));
         return;
     }
     // The service answers with its envelope, the token under data.token; a
@@ -94,43 +79,39 @@ void AccountFlows::storedCredentialSignIn(const QString &account) {
     QJsonValue token = o.value(QStringLiteral("data")).toObject().value(QStringLiteral("token"));
     if (!token.isString()) token = o.value(QStringLiteral("token"));
     if (!token.isString() || token.toString().isEmpty()) return;
-    if (!store_->insert(QStringLiteral("token"), token.toString()))
-        log::error(log::Base, "failed to insert");
+    if (!store_->insert(keys::Token, token.toString())) log::error(log::Base, "failed to insert");
 }
 
-void AccountFlows::loginStatus() {
-    const Store::Read token = store_->get(QStringLiteral("token"));
+LoginStatus AccountFlows::loginStatus() {
+    const Store::Read token = store_->get(keys::Token);
     if (token.status == Store::Status::Error) {
         log::warn(log::Base, "failed to get token from store error");
-        return;
+        return {};
     }
     if (token.status == Store::Status::Ok) {
         const auto text = utf8Text(token.value);
         if (!text) {
             log::warn(log::Base, "Value can't be converted to str");
-            return;
+            return {};
         }
-        tokenCheck(*text);
-        return;
+        return {checkToken(*text), {}};
     }
-    const Store::Read account = store_->get(QStringLiteral("email_or_phone"));
+    const Store::Read account = store_->get(keys::EmailOrPhone);
     if (account.status == Store::Status::Error) {
         log::warn(log::Base, "failed to get email_or_phone from store");
-        return;
+        return {};
     }
     if (account.status == Store::Status::Ok) {
         log::info(log::Base, "Token is None; got email_or_phone instead.'");
         const auto text = utf8Text(account.value);
         if (!text) {
             log::warn(log::Base, "Value can't be converted to str");
-            return;
+            return {};
         }
-        storedCredentialSignIn(*text);
-        return;
+        return {AccountOutcome::SavedAccount, *text};
     }
     log::info(log::Base, "token and email_or_phone are None");
-    report("40", "Signal sent error");
-    emitLogout();
+    return {AccountOutcome::NoCredentials, {}};
 }
 
 }  // namespace lumora

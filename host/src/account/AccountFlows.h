@@ -1,11 +1,7 @@
 #pragma once
 
-#include "link/Queue.h"
-
-#include <QJsonValue>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace lumora {
@@ -13,34 +9,43 @@ namespace lumora {
 class Keychain;
 class Store;
 
-// What the host tells pages; the bus in the program, a recorder in tests.
-using EmitEvent = std::function<bool(const QString &event, const QJsonValue &payload)>;
+// What an account flow found out. The flows only decide (and keep the store
+// in step); their callers tell the add-in and the pages.
+enum class AccountOutcome {
+    Unknown,          // nothing learnt (no answer, no result): tell nobody
+    TokenValid,       // the service accepted the stored token
+    TokenRefused,     // the service refused the token, which was removed
+    TokenUnreadable,  // the service's reply made no sense; the token was removed
+    NoCredentials,    // neither a token nor a saved account: nobody is signed in
+    SavedAccount,     // no token, but an account whose password is saved
+};
+
+// The answer to the add-in's login-status question.
+struct LoginStatus {
+    AccountOutcome outcome = AccountOutcome::Unknown;
+    QString account;  // SavedAccount: the account to sign in again with
+};
 
 // The host's own exchanges with the account service: the token check, the
-// sign-in from a saved credential, and the login-status flow built on them.
-// Each call runs to its end (requests included) on the calling thread.
+// sign-in from a saved credential, and the login-status decision built on
+// them. Each call runs to its end (requests included) on the calling thread,
+// which must not be the UI thread.
 class AccountFlows {
 public:
-    AccountFlows(std::shared_ptr<Store> store, QueueSender link, Keychain &keychain,
-                 QString accountBase, EmitEvent emit);
+    AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase);
 
-    // Reports "41" or "40" to the add-in; may remove "token" and emit "logout".
-    void tokenCheck(const QString &token);
-    // Reports "40", then signs in with the saved password; stores the new token.
-    void storedCredentialSignIn(const QString &account);
-    // The add-in's "3".
-    void loginStatus();
-    // "logout" with its fixed message, to every page.
-    void emitLogout();
+    // Asks the service about `token`; removes it from the store when refused.
+    AccountOutcome checkToken(const QString &token);
+    // Signs in with the account's saved password and stores the new token.
+    // The caller has reported "signed out" before.
+    void signInFromSaved(const QString &account);
+    // Reads the store: checks a stored token, or names the saved account.
+    LoginStatus loginStatus();
 
 private:
-    void report(const char *status, const char *failure);
-
     std::shared_ptr<Store> store_;
-    QueueSender link_;
     Keychain &keychain_;
     QString accountBase_;
-    EmitEvent emit_;
 };
 
 }  // namespace lumora

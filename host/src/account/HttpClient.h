@@ -9,7 +9,7 @@ struct HttpResult {
     bool reached = false;  // a reply with a status came back
     int status = 0;
     QByteArray body;
-    QString error;         // why the request failed, when it did
+    QString error;  // why the request failed, when it did
 };
 
 // Blocking HTTP for the host's own requests (token check, stored-credential

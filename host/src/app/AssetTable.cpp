@@ -38,12 +38,12 @@ const AssetEntry *find(std::span<const AssetEntry> table, const QString &path) {
 
 QByteArray mimeTypeFor(const QString &path) {
     static const std::pair<const char *, const char *> types[] = {
-        {".html", "text/html"}, {".js", "text/javascript"}, {".mjs", "text/javascript"},
-        {".css", "text/css"}, {".json", "application/json"}, {".map", "application/json"},
-        {".svg", "image/svg+xml"}, {".png", "image/png"}, {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"}, {".gif", "image/gif"}, {".webp", "image/webp"},
-        {".ico", "image/x-icon"}, {".woff", "font/woff"}, {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"}, {".txt", "text/plain"}, {".wasm", "application/wasm"},
+        {".html", "text/html"},    {".js", "text/javascript"},    {".mjs", "text/javascript"},
+        {".css", "text/css"},      {".json", "application/json"}, {".map", "application/json"},
+        {".svg", "image/svg+xml"}, {".png", "image/png"},         {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},   {".gif", "image/gif"},         {".webp", "image/webp"},
+        {".ico", "image/x-icon"},  {".woff", "font/woff"},        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},      {".txt", "text/plain"},        {".wasm", "application/wasm"},
     };
     for (const auto &[ext, type] : types)
         if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return type;

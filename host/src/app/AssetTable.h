@@ -10,18 +10,18 @@ namespace lumora {
 
 // One embedded front-end file, brotli-compressed at build time.
 struct AssetEntry {
-    const char *path;             // "/index.html", "/assets/index-1a2b.js", ...
-    const unsigned char *data;    // brotli stream
-    long long size;               // compressed size
-    const char *scriptHashes;     // HTML only: CSP hashes of its inline scripts
+    const char *path;           // "/index.html", "/assets/index-1a2b.js", ...
+    const unsigned char *data;  // brotli stream
+    long long size;             // compressed size
+    const char *scriptHashes;   // HTML only: CSP hashes of its inline scripts
 };
 
 // The generated table (lumora_assetgen).
 std::span<const AssetEntry> assetTable();
 
 struct Asset {
-    QString path;         // the entry actually served
-    QByteArray bytes;     // decompressed
+    QString path;      // the entry actually served
+    QByteArray bytes;  // decompressed
     QByteArray mimeType;
 };
 

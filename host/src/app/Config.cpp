@@ -1,6 +1,6 @@
 #include "app/Config.h"
 
-#include "updater/UpdateKey.h"
+#include "app/UpdateKey.h"
 
 #include <QProcessEnvironment>
 
@@ -39,8 +39,7 @@ AppConfig AppConfig::fromEnvironment() {
     c.addinPort = ok && port > 0 && port < 65536 ? port : 10123;
     c.materialKeyPhrase = env(e, "LUMORA_MATERIAL_KEY_PHRASE", QStringLiteral("tavolk4718"));
     c.updateEndpoint = env(e, "LUMORA_UPDATE_ENDPOINT", dev + QStringLiteral("/updates/latest.json"));
-    c.updatePublicKey =
-        env(e, "LUMORA_UPDATE_PUBKEY", QString::fromLatin1(DefaultUpdatePublicKey));
+    c.updatePublicKey = env(e, "LUMORA_UPDATE_PUBKEY", QString::fromLatin1(DefaultUpdatePublicKey));
     return c;
 }
 

@@ -1,29 +1,20 @@
 #include "app/WindowHandle.h"
 
 #include "app/PageWindow.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
+#include "app/UiThread.h"
 
 namespace lumora {
 
 WindowHandle::WindowHandle(PageWindow *window) : window_(window) {}
 
 bool WindowHandle::onUiThread(const std::function<void(PageWindow &)> &op) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown()) return false;
     bool done = false;
-    auto run = [&] {
+    UiThread::call([&] {
         if (window_) {
             op(*window_);
             done = true;
         }
-    };
-    if (QThread::currentThread() == app->thread())
-        run();
-    else if (!QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection))
-        return false;
+    });
     return done;
 }
 

@@ -4,12 +4,10 @@
 #include "app/PageWindow.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 
 namespace lumora {
 
-WindowSet::WindowSet(QWebEngineProfile *profile, const CommandTable &commands, QString configJson)
-    : profile_(profile), commands_(commands), configJson_(std::move(configJson)) {}
+WindowSet::WindowSet(QWebEngineProfile *profile) : profile_(profile) {}
 
 void WindowSet::build() {
     for (const Declared &d : Declaration) {
@@ -22,8 +20,10 @@ void WindowSet::build() {
 }
 
 PageWindow *WindowSet::open(const QString &label, const QUrl &url) {
-    auto *w = new PageWindow(label, url, profile_, commands_, configJson_);
+    auto *w = new PageWindow(label, profile_);
     track(w);
+    Q_EMIT opened(w, url);
+    w->load(url);
     return w;
 }
 
@@ -38,9 +38,7 @@ void WindowSet::track(PageWindow *w) {
     connect(w, &QObject::destroyed, this, [this] {
         // QPointers clear themselves; quit once none is left.
         std::erase_if(windows_, [](const QPointer<PageWindow> &p) { return p.isNull(); });
-        bool any = false;
-        for (const auto &p : windows_) any = any || !p.isNull();
-        if (!any) QCoreApplication::quit();
+        if (windows_.empty()) QCoreApplication::quit();
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <vector>
 
@@ -10,7 +11,6 @@ class QWebEngineProfile;
 
 namespace lumora {
 
-class CommandTable;
 class PageWindow;
 
 // The windows declared at build time: "main" on "/4" and "secondary" on
@@ -24,9 +24,11 @@ public:
         const char *label;
         const char *route;
     };
-    static constexpr Declared Declaration[] = {{"main", "/4"}, {"secondary", "/about"}};
+    static constexpr const char *Main = "main";
+    static constexpr const char *Secondary = "secondary";
+    static constexpr Declared Declaration[] = {{Main, "/4"}, {Secondary, "/about"}};
 
-    WindowSet(QWebEngineProfile *profile, const CommandTable &commands, QString configJson);
+    explicit WindowSet(QWebEngineProfile *profile);
 
     // Creates the declared windows (hidden).
     void build();
@@ -35,12 +37,14 @@ public:
 
     PageWindow *find(const QString &label) const;
 
+Q_SIGNALS:
+    // A window was created; its page has not started loading `url` yet.
+    void opened(lumora::PageWindow *window, const QUrl &url);
+
 private:
     void track(PageWindow *w);
 
     QWebEngineProfile *profile_;
-    const CommandTable &commands_;
-    QString configJson_;
     std::vector<QPointer<PageWindow>> windows_;
 };
 

@@ -25,8 +25,8 @@ QJsonValue Args::take(const char *name, bool required) {
 
 void Args::fail(const char *name, const char *expected) {
     if (error_.isEmpty())
-        error_ = QStringLiteral("invalid args: `%1` must be %2")
-                     .arg(QLatin1String(name), QLatin1String(expected));
+        error_ =
+            QStringLiteral("invalid args: `%1` must be %2").arg(QLatin1String(name), QLatin1String(expected));
 }
 
 QString Args::text(const char *name) {

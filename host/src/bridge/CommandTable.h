@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <QJsonArray>
 #include <functional>
 #include <map>
-#include <optional>
-#include <QJsonArray>
 #include <memory>
+#include <optional>
 
 namespace lumora {
 
@@ -33,8 +33,7 @@ class CommandTable {
 public:
     void add(const QString &name, Handler handler);
     // Unknown names are answered with "command NAME not found".
-    void dispatch(const QString &name, const QJsonObject &args, const CallContext &ctx,
-                  Reply reply) const;
+    void dispatch(const QString &name, const QJsonObject &args, const CallContext &ctx, Reply reply) const;
 
 private:
     std::map<QString, Handler> handlers_;
@@ -50,13 +49,13 @@ class Args {
 public:
     explicit Args(const QJsonObject &o) : o_(o) {}
 
-    QString text(const char *name);                 // required string
+    QString text(const char *name);                    // required string
     std::optional<QString> optText(const char *name);  // string, null or absent
-    double number(const char *name);               // required number
-    bool boolean(const char *name);                 // required bool
+    double number(const char *name);                   // required number
+    bool boolean(const char *name);                    // required bool
     std::optional<bool> optBool(const char *name);
-    QJsonArray array(const char *name);             // required array
-    QJsonObject object(const char *name);           // required object
+    QJsonArray array(const char *name);    // required array
+    QJsonObject object(const char *name);  // required object
 
     bool ok() const { return error_.isEmpty(); }
     QJsonValue error() const { return error_; }

@@ -1,28 +1,23 @@
 #include "bridge/Commands.h"
 
+#include "account/AccountFlows.h"
 #include "account/Keychain.h"
+#include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
+#include "events/HostEvents.h"
+#include "link/LoginReports.h"
+#include "link/Wire.h"
 #include "logging/Log.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <map>
-
 namespace lumora {
 
 namespace {
-
-// Keys whose change is announced to every page with "get-store".
-bool notifies(const QString &key) {
-    static const QStringList keys{"token",          "tools",        "cache",
-                                  "accountId",      "onTopMain",    "onTopSecondary",
-                                  "language",       "quickTools",   "passwordSet"};
-    return keys.contains(key);
-}
 
 struct Ctx {
     MyState state;
@@ -31,8 +26,8 @@ struct Ctx {
     EmitEvent emit;
     std::function<QString()> localAppData;
 
-    AccountFlows account() const {
-        return AccountFlows(state.store, state.link, keychain, accountBase, emit);
+    LoginReports login() const {
+        return LoginReports(AccountFlows(state.store, keychain, accountBase), state.link, emit);
     }
 };
 
@@ -42,13 +37,13 @@ void background(F &&f) {
     (void)QtConcurrent::run(std::forward<F>(f));
 }
 
-void getStore(const std::shared_ptr<Ctx> &c, const QString &key,
-              const std::optional<QString> &account, const Reply &reply) {
+void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
+              const Reply &reply) {
     const QString localAppData = c->localAppData();
-    if (localAppData.isEmpty()) return reply(false, QStringLiteral("cannot find the local application-data folder"));
-    const QString cache = defaultCacheFolder(localAppData);
+    if (localAppData.isEmpty())
+        return reply(false, QStringLiteral("cannot find the local application-data folder"));
 
-    if (account && key == QLatin1String("password")) {
+    if (account && key == keys::Password) {
         const auto secret = c->keychain.read(*account);
         if (!secret) return reply(false, QStringLiteral("no saved password"));
         return reply(true, *secret);
@@ -64,31 +59,27 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key,
             log::warn(log::Base, "Value can't be converted to str");
             return reply(false, QStringLiteral("stored value is not text"));
         }
-        if (key == QLatin1String("token")) {
+        if (key == keys::Token) {
             log::print(QStringLiteral("Get token from store: "));
-            c->account().tokenCheck(*value);
+            c->login().checkToken(*value);
         } else {
             log::print(QStringLiteral("Get ") + key + QStringLiteral(" from store: ") + *value);
         }
         return reply(true, *value);
     }
     log::print(QStringLiteral("Failed to get ") + key + QStringLiteral(" from store"));
-    if (key == QLatin1String("token")) {
-        if (!c->state.link.send(QStringLiteral("40"))) log::warn(log::Base, "failed to send signal");
-        c->account().emitLogout();
+    if (key == keys::Token) {
+        LoginReports login = c->login();
+        login.reportSignedOut("failed to send signal");
+        login.emitLogout();
         return reply(true, QString());
     }
-    static const std::map<QString, QString> defaults{
-        {"onTopMain", "1"}, {"onTopSecondary", "1"}, {"language", "zh"},
-        {"quickTools", "1111111"}, {"tools", "111111"}, {"passwordSet", "0"}};
-    if (key == QLatin1String("cache")) return reply(true, cache);
-    auto it = defaults.find(key);
-    reply(true, it == defaults.end() ? QString() : it->second);
+    reply(true, keys::defaultFor(key, localAppData));
 }
 
-void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key,
-                 const std::optional<QString> &account, const Reply &reply) {
-    if (key == QLatin1String("password")) {
+void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
+                 const Reply &reply) {
+    if (key == keys::Password) {
         if (!account) {
             log::print("Account is none. Failed to delete password.");
             return reply(true, QJsonValue::Null);
@@ -98,13 +89,14 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key,
         return reply(true, QJsonValue::Null);
     }
     if (!c->state.store->remove(key)) log::warn(log::Base, "failed to remove key");
-    if (key == QLatin1String("token")) {
-        if (!c->state.link.send(QStringLiteral("40"))) log::warn(log::Base, "failed to send signal");
-        c->account().emitLogout();
-        const Store::Read saved = c->state.store->get(QStringLiteral("email_or_phone"));
+    if (key == keys::Token) {
+        LoginReports login = c->login();
+        login.reportSignedOut("failed to send signal");
+        login.emitLogout();
+        const Store::Read saved = c->state.store->get(keys::EmailOrPhone);
         if (saved.status == Store::Status::Ok) {
             if (const auto name = utf8Text(saved.value))
-                c->account().storedCredentialSignIn(*name);
+                login.signInFromSaved(*name);
             else
                 log::warn(log::Base, "failed to resolve value");
         }
@@ -114,13 +106,8 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key,
 
 }  // namespace
 
-QString defaultCacheFolder(const QString &localAppData) {
-    return QDir::toNativeSeparators(localAppData + QStringLiteral("/LUMORA"));
-}
-
 void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps) {
-    auto c = std::make_shared<Ctx>(Ctx{state, deps.keychain, deps.accountBase, deps.emit,
-                                       deps.localAppData});
+    auto c = std::make_shared<Ctx>(Ctx{state, deps.keychain, deps.accountBase, deps.emit, deps.localAppData});
 
     table.add(QStringLiteral("get_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
@@ -140,16 +127,12 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
             // Not stored: the page must not believe it was.
             return reply(false, QStringLiteral("failed to insert"));
         }
-        if (notifies(key)) {
-            const QJsonObject payload{{QStringLiteral("key"), key}, {QStringLiteral("value"), value}};
-            if (!c->emit(QStringLiteral("get-store"), payload)) {
-                log::warn(log::Base, "failed to emit event");
-                if (key == QLatin1String("accountId"))
-                    return reply(false, QStringLiteral("failed to emit event"));
-            }
+        if (keys::notifiesPages(key) && !c->emit(events::GetStore, events::storePayload(key, value))) {
+            log::warn(log::Base, "failed to emit event");
+            if (key == keys::AccountId) return reply(false, QStringLiteral("failed to emit event"));
         }
-        if (key == QLatin1String("headimgurl") && !value.isEmpty()) {
-            if (!c->state.link.send(QStringLiteral("5") + key + QLatin1Char(',') + value))
+        if (key == keys::HeadImgUrl && !value.isEmpty()) {
+            if (!c->state.link.send(wire::storeNotice(key, value)))
                 log::warn(log::Base, "signal failed to send");
         }
         reply(true, QJsonValue::Null);
@@ -179,13 +162,13 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
             log::warn(log::Base, "failed to set password");
             return reply(true, QJsonValue::Null);
         }
-        if (!c->state.store->insert(QStringLiteral("email_or_phone"), account))
+        if (!c->state.store->insert(keys::EmailOrPhone, account))
             log::warn(log::Base, "failed to insert store");
         reply(true, QJsonValue::Null);
     });
 
     table.add(QStringLiteral("get_window_id"), [](const QJsonObject &, const CallContext &ctx, Reply reply) {
-        reply(true, ctx.windowLabel == QLatin1String("main") ? 0 : 1);
+        reply(true, ctx.windowLabel == QLatin1String(WindowSet::Main) ? 0 : 1);
     });
 
     table.add(QStringLiteral("tauri_log"), [](const QJsonObject &o, const CallContext &, Reply reply) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/AccountFlows.h"
+#include "events/EventBus.h"
 #include "link/Queue.h"
 
 #include <QString>
@@ -31,8 +31,5 @@ struct CommandDeps {
 // get_store, set_store, delete_store, set_password, get_window_id, tauri_log,
 // new_input.
 void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps);
-
-// Where the cache folder lives unless the user chose another.
-QString defaultCacheFolder(const QString &localAppData);
 
 }  // namespace lumora

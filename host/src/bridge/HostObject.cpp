@@ -1,7 +1,7 @@
 #include "bridge/HostObject.h"
 
 #include "app/PageWindow.h"
-#include "bridge/EventBus.h"
+#include "events/EventBus.h"
 #include "logging/Log.h"
 
 #include <QJsonDocument>
@@ -11,8 +11,7 @@
 
 namespace lumora {
 
-HostObject::HostObject(const CommandTable &table, CallContext ctx, QString configJson,
-                       QObject *parent)
+HostObject::HostObject(const CommandTable &table, CallContext ctx, QString configJson, QObject *parent)
     : QObject(parent), table_(table), ctx_(std::move(ctx)), config_(std::move(configJson)) {
     connect(&EventBus::instance(), &EventBus::delivered, this, &HostObject::event);
 }
@@ -30,7 +29,8 @@ void HostObject::call(int id, const QString &name, const QString &argsJson) {
         QObject *target = self.data();
         if (!target) return;  // the page went away meanwhile
         QMetaObject::invokeMethod(
-            target, [self, id, ok, text] {
+            target,
+            [self, id, ok, text] {
                 if (self) Q_EMIT self->replied(id, ok, text);
             },
             Qt::QueuedConnection);

@@ -15,8 +15,7 @@ class HostObject : public QObject {
     Q_PROPERTY(QString label READ label CONSTANT)
     Q_PROPERTY(QString config READ config CONSTANT)
 public:
-    HostObject(const CommandTable &table, CallContext ctx, QString configJson,
-               QObject *parent = nullptr);
+    HostObject(const CommandTable &table, CallContext ctx, QString configJson, QObject *parent = nullptr);
 
     QString label() const { return ctx_.windowLabel; }
     QString config() const { return config_; }

@@ -3,12 +3,12 @@
 #include "app/PageWindow.h"
 #include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
-#include "bridge/EventBus.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
 #include "bridge/PageFiles.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "events/EventBus.h"
 
 #include <QNetworkAccessManager>
 
@@ -19,11 +19,10 @@ namespace {
 // Operations on the calling page's own window; they run on the UI thread.
 void addWindowOps(CommandTable &t) {
     auto op = [&t](const char *name, auto fn) {
-        t.add(QString::fromLatin1(name),
-              [fn](const QJsonObject &args, const CallContext &ctx, Reply reply) {
-                  if (!ctx.window) return reply(false, QStringLiteral("window is gone"));
-                  fn(*ctx.window, args, reply);
-              });
+        t.add(QString::fromLatin1(name), [fn](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+            if (!ctx.window) return reply(false, QStringLiteral("window is gone"));
+            fn(*ctx.window, args, reply);
+        });
     };
     op("window.setSize", [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
@@ -54,9 +53,8 @@ void addWindowOps(CommandTable &t) {
         w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
         reply(true, QJsonValue::Null);
     });
-    op("window.isVisible", [](PageWindow &w, const QJsonObject &, Reply reply) {
-        reply(true, w.isVisible());
-    });
+    op("window.isVisible",
+       [](PageWindow &w, const QJsonObject &, Reply reply) { reply(true, w.isVisible()); });
     op("window.setAlwaysOnTop", [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const bool on = a.boolean("value");
@@ -66,9 +64,8 @@ void addWindowOps(CommandTable &t) {
         if (visible) w.show();
         reply(true, QJsonValue::Null);
     });
-    op("window.startDragging", [](PageWindow &w, const QJsonObject &, Reply reply) {
-        reply(w.startDragging(), QJsonValue::Null);
-    });
+    op("window.startDragging",
+       [](PageWindow &w, const QJsonObject &, Reply reply) { reply(w.startDragging(), QJsonValue::Null); });
     op("window.interceptClose", [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const bool on = a.boolean("value");

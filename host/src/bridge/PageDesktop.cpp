@@ -17,8 +17,7 @@ bool mayOpen(const QUrl &url) {
     if (!url.isValid()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 }  // namespace
@@ -28,41 +27,38 @@ UrlOpener systemUrlOpener() {
 }
 
 void addDesktop(CommandTable &t, UrlOpener open) {
-    t.add(QStringLiteral("clipboard.readText"),
-          [](const QJsonObject &, const CallContext &, Reply reply) {
-              QClipboard *clipboard = QGuiApplication::clipboard();
-              if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
-              reply(true, clipboard->text());
-          });
+    t.add(QStringLiteral("clipboard.readText"), [](const QJsonObject &, const CallContext &, Reply reply) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
+        reply(true, clipboard->text());
+    });
 
-    t.add(QStringLiteral("clipboard.writeText"),
-          [](const QJsonObject &o, const CallContext &, Reply reply) {
-              Args a(o);
-              const QString text = a.text("text");
-              if (!a.ok()) return reply(false, a.error());
-              QClipboard *clipboard = QGuiApplication::clipboard();
-              if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
-              clipboard->setText(text);
-              reply(true, QJsonValue::Null);
-          });
-
-    t.add(QStringLiteral("shell.open"), [open = std::move(open)](const QJsonObject &o,
-                                                                 const CallContext &, Reply reply) {
+    t.add(QStringLiteral("clipboard.writeText"), [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
-        const QString text = a.text("url");
+        const QString text = a.text("text");
         if (!a.ok()) return reply(false, a.error());
-        const QUrl url(text, QUrl::StrictMode);
-        if (!mayOpen(url))
-            return reply(
-                false,
-                QStringLiteral("url not allowed: only http://, https:// and mailto: addresses"));
-        if (!open(url)) {
-            log::warn(log::Commands, "shell.open: the system could not open {}",
-                      url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
-            return reply(false, QStringLiteral("the system could not open the address"));
-        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
+        clipboard->setText(text);
         reply(true, QJsonValue::Null);
     });
+
+    t.add(QStringLiteral("shell.open"),
+          [open = std::move(open)](const QJsonObject &o, const CallContext &, Reply reply) {
+              Args a(o);
+              const QString text = a.text("url");
+              if (!a.ok()) return reply(false, a.error());
+              const QUrl url(text, QUrl::StrictMode);
+              if (!mayOpen(url))
+                  return reply(
+                      false, QStringLiteral("url not allowed: only http://, https:// and mailto: addresses"));
+              if (!open(url)) {
+                  log::warn(log::Commands, "shell.open: the system could not open {}",
+                            url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+                  return reply(false, QStringLiteral("the system could not open the address"));
+              }
+              reply(true, QJsonValue::Null);
+          });
 }
 
 }  // namespace lumora

@@ -37,16 +37,14 @@ void applyDefaultPath(QFileDialog *d, const QString &defaultPath) {
         d->setDirectory(info.absoluteFilePath());
         return;
     }
-    d->setDirectory(info.isAbsolute()
-                        ? info.absolutePath()
-                        : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    d->setDirectory(info.isAbsolute() ? info.absolutePath()
+                                      : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     d->selectFile(info.fileName());
 }
 
 class QtDialogs final : public Dialogs {
 public:
-    void open(QWidget *parent, const OpenDialogRequest &r,
-              std::function<void(QStringList)> done) override {
+    void open(QWidget *parent, const OpenDialogRequest &r, std::function<void(QStringList)> done) override {
         auto *d = new QFileDialog(parent, r.title);
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->setAcceptMode(QFileDialog::AcceptOpen);
@@ -64,8 +62,7 @@ public:
         d->open();
     }
 
-    void save(QWidget *parent, const SaveDialogRequest &r,
-              std::function<void(QString)> done) override {
+    void save(QWidget *parent, const SaveDialogRequest &r, std::function<void(QString)> done) override {
         auto *d = new QFileDialog(parent, r.title);
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->setAcceptMode(QFileDialog::AcceptSave);
@@ -73,8 +70,7 @@ public:
         if (!r.filters.isEmpty()) {
             d->setNameFilters(nameFilters(r.filters));
             const QStringList &first = r.filters.first().extensions;
-            if (!first.isEmpty() && first.first() != QLatin1String("*"))
-                d->setDefaultSuffix(first.first());
+            if (!first.isEmpty() && first.first() != QLatin1String("*")) d->setDefaultSuffix(first.first());
         }
         applyDefaultPath(d, r.defaultPath);
         QObject::connect(d, &QDialog::finished, d, [d, done = std::move(done)](int result) {
@@ -97,8 +93,8 @@ public:
 
     void confirm(QWidget *parent, const QString &title, const QString &text,
                  std::function<void(bool)> done) override {
-        auto *box = new QMessageBox(QMessageBox::Question, title, text,
-                                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+        auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                    parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)](int) {
             done(box->clickedButton() == box->button(QMessageBox::Ok));
@@ -124,8 +120,7 @@ bool readFilters(const QJsonObject &o, QList<FileFilter> &out, QString &error) {
         const QString name = f.text("name");
         const QJsonArray exts = f.array("extensions");
         if (!list[i].isObject() || !f.ok()) {
-            error = QStringLiteral(
-                        "invalid args: `filters[%1]` must be {name: string, extensions: string[]}")
+            error = QStringLiteral("invalid args: `filters[%1]` must be {name: string, extensions: string[]}")
                         .arg(i);
             return false;
         }
@@ -137,8 +132,7 @@ bool readFilters(const QJsonObject &o, QList<FileFilter> &out, QString &error) {
             else if (ext.startsWith(QLatin1Char('.')))
                 ext = ext.mid(1);
             if (!e.isString() || !plain.match(ext).hasMatch()) {
-                error = QStringLiteral(
-                            "invalid args: `filters[%1].extensions` holds an invalid extension")
+                error = QStringLiteral("invalid args: `filters[%1].extensions` holds an invalid extension")
                             .arg(i);
                 return false;
             }
@@ -204,21 +198,19 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
         else if (kindText == QLatin1String("error"))
             kind = MessageKind::Error;
         else
-            return reply(
-                false,
-                QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\""));
-        dialogs->message(parentOf(ctx), title, message, kind,
-                         [reply] { reply(true, QJsonValue::Null); });
+            return reply(false,
+                         QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\""));
+        dialogs->message(parentOf(ctx), title, message, kind, [reply] { reply(true, QJsonValue::Null); });
     });
 
-    t.add(QStringLiteral("dialog.confirm"), [dialogs](const QJsonObject &o, const CallContext &ctx,
-                                                      Reply reply) {
-        Args a(o);
-        const QString message = a.text("message");
-        const QString title = a.optText("title").value_or(defaultTitle());
-        if (!a.ok()) return reply(false, a.error());
-        dialogs->confirm(parentOf(ctx), title, message, [reply](bool yes) { reply(true, yes); });
-    });
+    t.add(QStringLiteral("dialog.confirm"),
+          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+              Args a(o);
+              const QString message = a.text("message");
+              const QString title = a.optText("title").value_or(defaultTitle());
+              if (!a.ok()) return reply(false, a.error());
+              dialogs->confirm(parentOf(ctx), title, message, [reply](bool yes) { reply(true, yes); });
+          });
 }
 
 }  // namespace lumora

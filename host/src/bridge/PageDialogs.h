@@ -46,8 +46,8 @@ public:
     // The chosen path; empty when cancelled.
     virtual void save(QWidget *parent, const SaveDialogRequest &request,
                       std::function<void(QString)> done) = 0;
-    virtual void message(QWidget *parent, const QString &title, const QString &text,
-                         MessageKind kind, std::function<void()> done) = 0;
+    virtual void message(QWidget *parent, const QString &title, const QString &text, MessageKind kind,
+                         std::function<void()> done) = 0;
     // True when the user accepted.
     virtual void confirm(QWidget *parent, const QString &title, const QString &text,
                          std::function<void(bool)> done) = 0;

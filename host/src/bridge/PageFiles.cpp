@@ -69,17 +69,16 @@ using Work = std::function<Outcome()>;
 // it returns off that thread.
 template <typename Prepare>
 void addFileOp(CommandTable &t, const char *name, Prepare prepare) {
-    t.add(QString::fromLatin1(name),
-          [prepare](const QJsonObject &args, const CallContext &, Reply reply) {
-              Args a(args);
-              QString error;
-              const auto path = absolutePath(a, error);
-              if (!path) return reply(false, error);
-              Work work = prepare(*path, a, error);
-              if (!a.ok()) return reply(false, a.error());
-              if (!error.isEmpty()) return reply(false, error);
-              offThread(std::move(reply), std::move(work));
-          });
+    t.add(QString::fromLatin1(name), [prepare](const QJsonObject &args, const CallContext &, Reply reply) {
+        Args a(args);
+        QString error;
+        const auto path = absolutePath(a, error);
+        if (!path) return reply(false, error);
+        Work work = prepare(*path, a, error);
+        if (!a.ok()) return reply(false, a.error());
+        if (!error.isEmpty()) return reply(false, error);
+        offThread(std::move(reply), std::move(work));
+    });
 }
 
 std::optional<QByteArray> readAll(const QString &path, QString &why) {
@@ -105,8 +104,7 @@ std::optional<QByteArray> readAll(const QString &path, QString &why) {
 Outcome writeAll(const QString &path, const QByteArray &bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return failed("write", path, f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return failed("write", path, f.errorString());
+    if (f.write(bytes) != bytes.size() || !f.commit()) return failed("write", path, f.errorString());
     return done();
 }
 
@@ -129,8 +127,7 @@ void addFiles(CommandTable &t) {
             if (!bytes) return failed("read", path, why);
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = utf8.decode(*bytes);
-            if (utf8.hasError())
-                return failed("read", path, QStringLiteral("the file is not UTF-8 text"));
+            if (utf8.hasError()) return failed("read", path, QStringLiteral("the file is not UTF-8 text"));
             return done(text);
         };
     });
@@ -138,8 +135,8 @@ void addFiles(CommandTable &t) {
     addFileOp(t, "fs.writeFile", [](const QString &path, Args &a, QString &error) -> Work {
         const QString base64 = a.text("base64");
         if (!a.ok()) return {};
-        auto bytes = QByteArray::fromBase64Encoding(base64.toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
+        auto bytes =
+            QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes) {
             error = QStringLiteral("invalid args: `base64` is not base64");
             return {};
@@ -163,12 +160,10 @@ void addFiles(CommandTable &t) {
             if (!recursive && info.exists())
                 return failed("create directory", path, QStringLiteral("it already exists"));
             if (!recursive && !QFileInfo(info.absolutePath()).isDir())
-                return failed("create directory", path,
-                              QStringLiteral("its parent does not exist"));
+                return failed("create directory", path, QStringLiteral("its parent does not exist"));
             const bool ok = recursive ? QDir().mkpath(path) : QDir().mkdir(path);
             if (!ok)
-                return failed("create directory", path,
-                              QStringLiteral("permission denied or I/O error"));
+                return failed("create directory", path, QStringLiteral("permission denied or I/O error"));
             return done();
         };
     });
@@ -178,12 +173,10 @@ void addFiles(CommandTable &t) {
         if (!a.ok()) return {};
         return [path, recursive] {
             const QFileInfo info(path);
-            if (!info.exists())
-                return failed("remove directory", path, QStringLiteral("it does not exist"));
+            if (!info.exists()) return failed("remove directory", path, QStringLiteral("it does not exist"));
             if (info.isSymLink())  // removing "through" a link would empty its target
                 return failed("remove directory", path, QStringLiteral("it is a symbolic link"));
-            if (!info.isDir())
-                return failed("remove directory", path, QStringLiteral("not a directory"));
+            if (!info.isDir()) return failed("remove directory", path, QStringLiteral("not a directory"));
             // A page asking to wipe a whole drive or the home folder is a bug,
             // never the user's intent.
             if (QDir(path).isRoot() || QDir(path) == QDir::home())

@@ -1,7 +1,7 @@
 #include "bridge/PageHttp.h"
 
 #include "bridge/CommandTable.h"
-#include "bridge/EventBus.h"
+#include "events/EventBus.h"
 #include "logging/Log.h"
 
 #include <QHttpMultiPart>
@@ -50,8 +50,7 @@ bool hasLineBreakOrNul(const QString &s) {
 }
 
 std::optional<QByteArray> strictBase64(const QString &text) {
-    auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     return *decoded;
 }
@@ -75,8 +74,7 @@ QString buildMultipart(const QJsonArray &fields, std::unique_ptr<QHttpMultiPart>
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString at = QStringLiteral("body.fields[%1]").arg(i);
-        if (!fields[i].isObject())
-            return QStringLiteral("invalid args: `%1` must be an object").arg(at);
+        if (!fields[i].isObject()) return QStringLiteral("invalid args: `%1` must be an object").arg(at);
         Args f(fields[i].toObject());
         const QString name = f.text("name");
         const auto value = f.optText("value");
@@ -85,8 +83,7 @@ QString buildMultipart(const QJsonArray &fields, std::unique_ptr<QHttpMultiPart>
         const auto mime = f.optText("mime");
         if (!f.ok()) return nested(f, at + QLatin1Char('.'));
         if (value.has_value() == base64.has_value())
-            return QStringLiteral("invalid args: `%1` needs exactly one of `value` and `base64`")
-                .arg(at);
+            return QStringLiteral("invalid args: `%1` needs exactly one of `value` and `base64`").arg(at);
         if (mime && hasLineBreakOrNul(*mime))
             return QStringLiteral("invalid args: `%1.mime` is not a media type").arg(at);
 
@@ -135,8 +132,7 @@ QString parseBody(const QJsonObject &b, Outgoing &out, QByteArray &defaultType) 
         if (!a.ok()) return nested(a, QStringLiteral("body."));
         return buildMultipart(fields, out.multipart);
     } else {
-        return QStringLiteral(
-            "invalid args: `body.type` must be \"text\", \"json\", \"binary\" or \"form\"");
+        return QStringLiteral("invalid args: `body.type` must be \"text\", \"json\", \"binary\" or \"form\"");
     }
     return {};
 }
@@ -168,8 +164,7 @@ QString parseRequest(const QJsonObject &o, Outgoing &out) {
     else if (responseType == QLatin1String("binary"))
         out.responseType = ResponseType::Binary;
     else
-        return QStringLiteral(
-            "invalid args: `responseType` must be \"text\", \"json\" or \"binary\"");
+        return QStringLiteral("invalid args: `responseType` must be \"text\", \"json\" or \"binary\"");
 
     QByteArray defaultType;
     if (body.isObject()) {
@@ -181,22 +176,18 @@ QString parseRequest(const QJsonObject &o, Outgoing &out) {
     bool hasContentType = false;
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         if (!isToken(it.key()))
-            return QStringLiteral("invalid args: header name `%1` is not valid")
-                .arg(it.key().left(100));
+            return QStringLiteral("invalid args: header name `%1` is not valid").arg(it.key().left(100));
         if (!it.value().isString() || hasLineBreakOrNul(it.value().toString()))
-            return QStringLiteral("invalid args: header `%1` must be a one-line string")
-                .arg(it.key());
+            return QStringLiteral("invalid args: header `%1` must be a one-line string").arg(it.key());
         if (it.key().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
             if (out.multipart) continue;  // the multipart body sets its own, with the boundary
             hasContentType = true;
         }
         request.setRawHeader(it.key().toLatin1(), it.value().toString().toUtf8());
     }
-    if (!hasContentType && !defaultType.isEmpty())
-        request.setRawHeader("Content-Type", defaultType);
+    if (!hasContentType && !defaultType.isEmpty()) request.setRawHeader("Content-Type", defaultType);
 
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setTransferTimeout(TransferTimeoutMs);
     out.request = request;
@@ -219,10 +210,10 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, con
     // Errors below 200 are transport failures (connection, TLS, proxy, timeout);
     // the others stand for HTTP statuses, which are answers like any other.
     if ((error != QNetworkReply::NoError && error < 200) || !status.isValid()) {
-        const QString text = error == QNetworkReply::OperationCanceledError
-                                 ? QStringLiteral("request timed out: no data for %1 s")
-                                       .arg(TransferTimeoutMs / 1000)
-                                 : net->errorString();
+        const QString text =
+            error == QNetworkReply::OperationCanceledError
+                ? QStringLiteral("request timed out: no data for %1 s").arg(TransferTimeoutMs / 1000)
+                : net->errorString();
         // No query or user info in the log: they may carry tokens.
         log::warn(log::Commands, "http.fetch {} {} failed: {}", method,
                   net->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), text);
@@ -241,22 +232,18 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, con
     const QByteArray bytes = net->readAll();
     QJsonValue body;
     switch (type) {
-        case ResponseType::Text:
-            body = QString::fromUtf8(bytes);
-            break;
-        case ResponseType::Binary:
-            body = QString::fromLatin1(bytes.toBase64());
-            break;
-        case ResponseType::Json:
-            if (bytes.trimmed().isEmpty()) {
-                body = QJsonValue::Null;  // e.g. 204 No Content
-            } else if (auto parsed = parseJson(bytes)) {
-                body = *parsed;
-            } else {
-                return reply(false, QStringLiteral("response body is not JSON (HTTP status %1)")
-                                        .arg(status.toInt()));
-            }
-            break;
+    case ResponseType::Text: body = QString::fromUtf8(bytes); break;
+    case ResponseType::Binary: body = QString::fromLatin1(bytes.toBase64()); break;
+    case ResponseType::Json:
+        if (bytes.trimmed().isEmpty()) {
+            body = QJsonValue::Null;  // e.g. 204 No Content
+        } else if (auto parsed = parseJson(bytes)) {
+            body = *parsed;
+        } else {
+            return reply(false,
+                         QStringLiteral("response body is not JSON (HTTP status %1)").arg(status.toInt()));
+        }
+        break;
     }
     reply(true, QJsonObject{{QStringLiteral("status"), status.toInt()},
                             {QStringLiteral("headers"), headers},

@@ -1,5 +1,6 @@
 #include "link/LinkClient.h"
 
+#include "link/Wire.h"
 #include "logging/Log.h"
 
 #include <QThread>
@@ -34,9 +35,8 @@ public Q_SLOTS:
             log::print(QStringLiteral("Pong ") + QString::fromUtf8(payload));
         });
         // Outbound pushes arrive on other threads; drain them on this one.
-        outbound_.setNotify([this] {
-            QMetaObject::invokeMethod(this, &LinkConnection::drain, Qt::QueuedConnection);
-        });
+        outbound_.setNotify(
+            [this] { QMetaObject::invokeMethod(this, &LinkConnection::drain, Qt::QueuedConnection); });
         attempt();
     }
 
@@ -54,7 +54,7 @@ private:
     void onConnected() {
         connected_ = true;
         log::info(log::Base, "WebSocket handshake has been successfully completed");
-        socket_->sendTextMessage(QStringLiteral("23"));
+        socket_->sendTextMessage(wire::HOST_GREETING);
         drain();
     }
 
@@ -66,11 +66,9 @@ private:
             QTimer::singleShot(retryMs_, this, &LinkConnection::attempt);
             return;
         }
-        if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal ||
-            !socket_->closeReason().isEmpty())
-            log::print(QStringLiteral("Close %1 %2")
-                           .arg(int(socket_->closeCode()))
-                           .arg(socket_->closeReason()));
+        if (socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal || !socket_->closeReason().isEmpty())
+            log::print(
+                QStringLiteral("Close %1 %2").arg(int(socket_->closeCode())).arg(socket_->closeReason()));
         log::info(log::Base, "server went away");
         finish();
     }
@@ -88,7 +86,7 @@ private:
                 log::info(log::Base, "Sent message: 0 (value withheld)");
             else
                 log::info(log::Base, "Sent message: 0{}", *text);
-            socket_->sendTextMessage(QStringLiteral("0") + *text);
+            socket_->sendTextMessage(wire::toAddin(*text));
         }
         if (closed) {
             log::print("no message");

@@ -1,22 +1,36 @@
 #include "link/LinkHandler.h"
 
 #include "account/Keychain.h"
+#include "events/HostEvents.h"
+#include "link/Wire.h"
 #include "logging/Log.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <QDate>
-#include <QJsonObject>
 #include <QThread>
 
 #include <climits>
 
 namespace lumora {
 
+namespace {
+
+// The first character of a text, whole (a surrogate pair counts as one).
+QString firstCharacter(const QString &text) {
+    if (text.isEmpty()) return {};
+    return text.left(text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1);
+}
+
+bool is(const QString &character, char code) { return character == QLatin1Char(code); }
+
+}  // namespace
+
 LinkHandler::LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
                          Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit)
-    : inbound_(std::move(inbound)), outbound_(outbound), store_(store),
-      windows_(std::move(windows)), keychain_(keychain), emit_(emit),
-      account_(store, std::move(outbound), keychain, std::move(accountBase), emit) {}
+    : inbound_(std::move(inbound)), outbound_(outbound), store_(store), windows_(std::move(windows)),
+      keychain_(keychain), emit_(emit),
+      login_(AccountFlows(store, keychain, std::move(accountBase)), std::move(outbound), emit) {}
 
 LinkHandler::~LinkHandler() { stop(); }
 
@@ -37,52 +51,49 @@ void LinkHandler::stop() {
 }
 
 void LinkHandler::handle(const QString &message) {
-    if (message.isEmpty()) return;
-    // The first character, whole (a surrogate pair counts as one).
-    const int firstLen = message.at(0).isHighSurrogate() && message.size() > 1 ? 2 : 1;
-    const QString first = message.left(firstLen);
-    const QString rest = message.mid(firstLen);
-    if (first.size() != 1) return;  // no command is outside the basic plane
+    const QString first = firstCharacter(message);
+    if (first.size() != 1) return;  // empty, or outside the basic plane: no command is
+    const QString rest = message.mid(1);
+    namespace c = wire::command;
     switch (first.at(0).unicode()) {
-    case '0': show(rest); break;
-    case '1': hideAll(); break;
-    case '2': quit(); break;
-    case '3': account_.loginStatus(); break;
-    case '4': signOut(); break;
-    case '5': setLanguage(rest); break;
-    case '6': getStore(rest); break;
-    case '8': minimize(); break;
-    case '9': restore(); break;
-    case 'a':
-        emitNotice("confirm_download", "The material is successfully inserted into powerpoint",
+    case c::SHOW: show(rest); break;
+    case c::HIDE: hideAll(); break;
+    case c::QUIT: quit(); break;
+    case c::GET_LOGIN_STATUS: login_.loginStatus(); break;
+    case c::LOGOUT: signOut(); break;
+    case c::SET_LANGUAGE: setLanguage(rest); break;
+    case c::GET_STORE: getStore(rest); break;
+    case c::MINIMIZE: minimize(); break;
+    case c::RESOTRE: restore(); break;
+    case c::CONFIRM_DOWNLOAD:
+        emitNotice(events::ConfirmDownload, events::Inserted,
                    "failed to emit the signal of confirming download");
         break;
-    case 'w':
-        emitNotice("wait_previous_download",
-                   "Previous download not finished yet, please wait a second.",
+    case c::WAIT_PREVIOUS_DOWNLOAD:
+        emitNotice(events::WaitPreviousDownload, events::DownloadBusy,
                    "failed to emit the signal of confirming download");
         break;
-    case 's':
-        emitNotice("select_slide", "Please select a slide to continue the download",
-                   "failed to emit the signal of confirming download");
+    case c::SELECT_SLIDE:
+        emitNotice(events::SelectSlide, events::NoSlide, "failed to emit the signal of confirming download");
         break;
-    case 'U': emitNotice("show_profile_window", "P1", "failed to open account display window"); break;
-    case 'T': storeAppType(rest); break;
-    case 'k': countDownload(rest); break;
-    default: break;  // "7" and everything else: no reaction
+    case c::SHOW_PROFILE_WINDOW:
+        emitNotice(events::ShowProfileWindow, events::ProfileAccounts,
+                   "failed to open account display window");
+        break;
+    case c::APP_TYPE: storeAppType(rest); break;
+    case c::DOWNLOAD_COUNT: countDownload(rest); break;
+    default: break;  // GET_WINDOW_HANDLE and everything else: no reaction
     }
 }
 
 void LinkHandler::show(const QString &arg) {
     // Only the selector character counts; later ones are ignored.
-    QString selector;
-    if (!arg.isEmpty())
-        selector = arg.left(arg.at(0).isHighSurrogate() && arg.size() > 1 ? 2 : 1);
+    const QString selector = firstCharacter(arg);
     WindowControl *w = nullptr;
-    if (selector.isEmpty() || selector == QLatin1String("0")) {
+    if (selector.isEmpty() || is(selector, wire::SHOW_MAIN)) {
         log::info(log::Ipc, "Show the main window");
         w = windows_.main.get();
-    } else if (selector == QLatin1String("1")) {
+    } else if (is(selector, wire::SHOW_SECONDARY)) {
         log::info(log::Ipc, "Show the secondary window");
         w = windows_.secondary.get();
     } else {
@@ -105,8 +116,8 @@ void LinkHandler::quit() {
 }
 
 void LinkHandler::setLanguage(const QString &arg) {
-    if (arg != QLatin1String("zh") && arg != QLatin1String("en")) return;
-    if (!store_->insert(QStringLiteral("lang"), arg)) {
+    if (arg != wire::LANGUAGE_ZH && arg != wire::LANGUAGE_EN) return;
+    if (!store_->insert(keys::Lang, arg)) {
         log::error(log::Base, "failed to insert");
         return;
     }
@@ -128,18 +139,16 @@ void LinkHandler::getStore(const QString &key) {
         log::warn(log::Base, "Value can't be converted to str");
         return;
     }
-    const bool secret = key == QLatin1String("token");
+    const bool secret = key == keys::Token;
     if (secret)
         log::info(log::Base, "Get {} from store: ", key);
     else
         log::info(log::Base, "Get {} from store: {}", key, *value);
-    // The link client adds the direction prefix: the add-in reads "0" + value.
-    if (!outbound_.send(*value, secret))
-        log::warn(log::Base, "Signal sent error");
+    if (!outbound_.send(wire::storeAnswer(*value), secret)) log::warn(log::Base, "Signal sent error");
 }
 
 void LinkHandler::signOut() {
-    const Store::Read account = store_->get(QStringLiteral("email_or_phone"));
+    const Store::Read account = store_->get(keys::EmailOrPhone);
     if (account.status == Store::Status::Error) {
         log::warn(log::Base, "failed to get email_or_phone from store");
     } else if (account.status == Store::Status::Absent) {
@@ -150,14 +159,13 @@ void LinkHandler::signOut() {
         log::warn(log::Base, "Value can't be converted to str");
     }
     if (!windows_.main->hide()) log::warn(log::Base, "failed to hide main_window");
-    if (!store_->remove(QStringLiteral("token"))) log::warn(log::Base, "failed to remove token");
-    if (!store_->remove(QStringLiteral("email_or_phone")))
-        log::warn(log::Base, "failed to remove email_or_phone");
-    if (outbound_.send(QStringLiteral("40")))
+    if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
+    if (!store_->remove(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
+    if (outbound_.send(wire::loginStatus(false)))
         log::info(log::Base, "Logout signal sent success!");
     else
         log::warn(log::Base, "signal sent fail");
-    account_.emitLogout();
+    login_.emitLogout();
 }
 
 void LinkHandler::minimize() {
@@ -173,17 +181,15 @@ void LinkHandler::minimize() {
 
 void LinkHandler::restore() {
     if (!windows_.main->unminimize()) log::warn(log::Base, "failed to unminimize main_window");
-    if (!windows_.secondary->unminimize())
-        log::warn(log::Base, "failed to unminimize secondary_window");
+    if (!windows_.secondary->unminimize()) log::warn(log::Base, "failed to unminimize secondary_window");
 }
 
-void LinkHandler::emitNotice(const char *event, const char *text, const char *failure) {
-    if (!emit_(QString::fromLatin1(event), QString::fromLatin1(text)))
-        log::warn(log::Base, "{}", failure);
+void LinkHandler::emitNotice(QLatin1String event, QLatin1String text, const char *failure) {
+    if (!emit_(event, QString(text))) log::warn(log::Base, "{}", failure);
 }
 
 void LinkHandler::storeAppType(const QString &type) {
-    if (!store_->insert(QStringLiteral("app_type"), type)) {
+    if (!store_->insert(keys::AppType, type)) {
         log::warn(log::Base, "failed to insert app type into store");
         return;
     }
@@ -192,7 +198,7 @@ void LinkHandler::storeAppType(const QString &type) {
 
 void LinkHandler::countDownload(const QString &arg) {
     if (arg.isEmpty()) return;  // "k" alone
-    const Store::Read id = store_->get(QStringLiteral("accountId"));
+    const Store::Read id = store_->get(keys::AccountId);
     if (id.status == Store::Status::Error) {
         log::warn(log::Base, "failed to get accountId from store");
         return;
@@ -206,12 +212,12 @@ void LinkHandler::countDownload(const QString &arg) {
         log::warn(log::Base, "Value can't be converted to str");
         return;
     }
-    const QString countKey = QStringLiteral("downloaded_count-") + *account;
-    const QString dateKey = QStringLiteral("first_download_date-") + *account;
+    const QString countKey = keys::downloadCount(*account);
+    const QString dateKey = keys::firstDownloadDate(*account);
     log::print(QStringLiteral("count_account is ") + countKey);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     log::print(QStringLiteral("Today is ") + today);
-    if (arg.at(0) != QLatin1Char('1')) return;
+    if (arg.at(0) != QLatin1Char(wire::DOWNLOAD_DONE)) return;
 
     const Store::Read count = store_->get(countKey);
     if (count.status == Store::Status::Error) {
@@ -229,7 +235,7 @@ void LinkHandler::countDownload(const QString &arg) {
     }
     bool ok = false;
     const qlonglong n = text->toLongLong(&ok);
-    // A 32-bit signed decimal; the next count must fit as well.
+    // A 32-bit signed decimal, nothing around it; the next count must fit as well.
     if (!ok || n < INT_MIN || n >= INT_MAX || text->trimmed() != *text) {
         log::warn(log::Base, "Value can't be converted to integer-32");
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "account/AccountFlows.h"
+#include "events/EventBus.h"
+#include "link/LoginReports.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 
@@ -25,8 +26,8 @@ public:
         std::shared_ptr<WindowControl> secondary;
     };
 
-    LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
-                Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit);
+    LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store, Windows windows,
+                Keychain &keychain, QString accountBase, EmitEvent emit);
     ~LinkHandler();
     LinkHandler(const LinkHandler &) = delete;
     LinkHandler &operator=(const LinkHandler &) = delete;
@@ -48,7 +49,7 @@ private:
     void signOut();
     void minimize();
     void restore();
-    void emitNotice(const char *event, const char *text, const char *failure);
+    void emitNotice(QLatin1String event, QLatin1String text, const char *failure);
     void storeAppType(const QString &type);
     void countDownload(const QString &arg);
 
@@ -58,7 +59,7 @@ private:
     Windows windows_;
     Keychain &keychain_;
     EmitEvent emit_;
-    AccountFlows account_;
+    LoginReports login_;
     QThread *thread_ = nullptr;
 };
 

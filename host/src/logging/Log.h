@@ -25,8 +25,8 @@ template <>
 struct fmt::formatter<QByteArray> : fmt::formatter<std::string_view> {
     template <typename Ctx>
     auto format(const QByteArray &s, Ctx &ctx) const {
-        return fmt::formatter<std::string_view>::format(
-            std::string_view(s.constData(), size_t(s.size())), ctx);
+        return fmt::formatter<std::string_view>::format(std::string_view(s.constData(), size_t(s.size())),
+                                                        ctx);
     }
 };
 

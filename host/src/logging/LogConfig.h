@@ -20,11 +20,11 @@ namespace lumora::log {
 //   loggers:
 //     TARGET: {level: warn, appenders: [NAME], additive: false}
 struct AppenderConfig {
-    std::string kind;          // "console", "file", "rolling_file"
-    std::string path;          // file kinds
-    std::string pattern;       // pattern encoder, already translated to spdlog's syntax
-    bool toStderr = false;     // console
-    bool append = true;        // file
+    std::string kind;                        // "console", "file", "rolling_file"
+    std::string path;                        // file kinds
+    std::string pattern;                     // pattern encoder, already translated to spdlog's syntax
+    bool toStderr = false;                   // console
+    bool append = true;                      // file
     std::size_t maxSize = 10 * 1024 * 1024;  // rolling_file
     std::size_t maxFiles = 5;                // rolling_file
 };
@@ -51,31 +51,5 @@ Config builtinConfig();
 
 // Translates a pattern-encoder pattern ("{d} {l} {t} - {m}{n}") to spdlog's.
 std::string translatePattern(const std::string &pattern);
-
-// Installs a configuration as the process-wide one. Loggers already handed
-// out are rebuilt in place.
-void install(const Config &config);
-
-// Loads the file and installs it. Falls back to the built-in configuration
-// with a warning naming the file when it is missing or cannot be used.
-// Returns true when the file itself was installed.
-bool configureFromFile(const std::string &path);
-
-// Re-reads the file every refresh_rate when the configuration asks for it.
-// The watcher is stopped by the returned handle's destruction.
-class RefreshWatcher {
-public:
-    RefreshWatcher(std::string path, std::chrono::seconds every);
-    ~RefreshWatcher();
-    RefreshWatcher(const RefreshWatcher &) = delete;
-    RefreshWatcher &operator=(const RefreshWatcher &) = delete;
-
-private:
-    struct Impl;
-    Impl *impl_;
-};
-
-// The refresh interval of the installed configuration, if it asked for one.
-std::optional<std::chrono::seconds> installedRefreshRate();
 
 }  // namespace lumora::log

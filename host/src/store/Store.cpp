@@ -18,8 +18,7 @@ struct Statement {
     }
     ~Statement() { sqlite3_finalize(stmt); }
     bool bind(int i, const QByteArray &b) {
-        return sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT) ==
-               SQLITE_OK;
+        return sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     }
 };
 
@@ -74,10 +73,8 @@ Store::Read Store::get(const QString &key) {
         const int n = sqlite3_column_bytes(st.stmt, 0);
         return {Status::Ok, QByteArray(static_cast<const char *>(p), n)};
     }
-    case SQLITE_DONE:
-        return {Status::Absent, {}};
-    default:
-        return {Status::Error, {}};
+    case SQLITE_DONE: return {Status::Absent, {}};
+    default: return {Status::Error, {}};
     }
 }
 

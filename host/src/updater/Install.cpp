@@ -22,12 +22,15 @@ InstallAction installActionFor(const QString &platform, const QString &fileName,
         return false;
     };
     if (os == QLatin1String("windows"))
-        return endsWithAny({".exe", ".msi"}) ? InstallAction::RunInstallerAndQuit : InstallAction::Unsupported;
+        return endsWithAny({".exe", ".msi"}) ? InstallAction::RunInstallerAndQuit
+                                             : InstallAction::Unsupported;
     if (os == QLatin1String("darwin"))
         return endsWithAny({".dmg", ".pkg"}) ? InstallAction::OpenWithSystem : InstallAction::Unsupported;
     if (os == QLatin1String("linux")) {
         if (endsWithAny({".deb", ".rpm"})) return InstallAction::OpenWithSystem;
-        if (head.startsWith("\x7f" "ELF")) return InstallAction::ReplaceExecutable;
+        if (head.startsWith("\x7f"
+                            "ELF"))
+            return InstallAction::ReplaceExecutable;
     }
     return InstallAction::Unsupported;
 }
@@ -35,8 +38,8 @@ InstallAction installActionFor(const QString &platform, const QString &fileName,
 QString cacheFileName(const QUrl &url) {
     QString name = url.fileName(QUrl::FullyDecoded);
     for (QChar &c : name) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                        (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_';
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                        c == u'.' || c == u'-' || c == u'_';
         if (!ok) c = u'_';
     }
     while (name.startsWith(u'.')) name.remove(0, 1);
@@ -54,15 +57,16 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool exec
 
     QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                        QStringLiteral(".XXXXXX"));
-    if (!tmp.open()) return fail(QStringLiteral("cannot create a file in %1: %2")
-                                     .arg(target.absolutePath(), tmp.errorString()));
+    if (!tmp.open())
+        return fail(
+            QStringLiteral("cannot create a file in %1: %2").arg(target.absolutePath(), tmp.errorString()));
     if (tmp.write(bytes) != bytes.size() || !tmp.flush())
         return fail(QStringLiteral("cannot write %1: %2").arg(tmp.fileName(), tmp.errorString()));
 #ifdef Q_OS_UNIX
     if (::fsync(tmp.handle()) != 0) return fail(QStringLiteral("cannot sync %1").arg(tmp.fileName()));
 #endif
-    QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFileDevice::Permissions perms =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable) perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     if (!tmp.setPermissions(perms))
         return fail(QStringLiteral("cannot set permissions of %1").arg(tmp.fileName()));
@@ -71,8 +75,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool exec
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(tmp.fileName().toStdU16String()),
                             std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
-    if (ec) return fail(QStringLiteral("cannot replace %1: %2")
-                            .arg(path, QString::fromLocal8Bit(ec.message().c_str())));
+    if (ec)
+        return fail(
+            QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str())));
     tmp.setAutoRemove(false);
     return true;
 }

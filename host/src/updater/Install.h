@@ -8,9 +8,9 @@ namespace lumora {
 
 // What to do with a verified update.
 enum class InstallAction {
-    ReplaceExecutable,   // Linux: an AppImage or plain executable replaces the running one
-    OpenWithSystem,      // a package (.deb, .rpm, .dmg, .pkg) goes to the system's handler
-    RunInstallerAndQuit, // Windows: start the installer (.exe, .msi) and quit
+    ReplaceExecutable,    // Linux: an AppImage or plain executable replaces the running one
+    OpenWithSystem,       // a package (.deb, .rpm, .dmg, .pkg) goes to the system's handler
+    RunInstallerAndQuit,  // Windows: start the installer (.exe, .msi) and quit
     Unsupported,
 };
 

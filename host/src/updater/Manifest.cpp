@@ -23,7 +23,8 @@ std::optional<UpdateManifest> UpdateManifest::parse(const QByteArray &json, QStr
     const QJsonValue version = root.value(QStringLiteral("version"));
     if (!version.isString()) return fail(QStringLiteral("no version"));
     const auto semver = Semver::parse(version.toString());
-    if (!semver) return fail(QStringLiteral("version \"%1\" is not a semantic version").arg(version.toString()));
+    if (!semver)
+        return fail(QStringLiteral("version \"%1\" is not a semantic version").arg(version.toString()));
 
     const QJsonValue platforms = root.value(QStringLiteral("platforms"));
     if (!platforms.isObject()) return fail(QStringLiteral("no platforms"));
@@ -51,9 +52,12 @@ QString platformKey(const QString &kernelType, const QString &cpuArchitecture) {
     QString os = kernelType.toLower();
     if (os == QLatin1String("winnt")) os = QStringLiteral("windows");
     QString arch = cpuArchitecture.toLower();
-    if (arch == QLatin1String("i386")) arch = QStringLiteral("i686");
-    else if (arch == QLatin1String("arm64")) arch = QStringLiteral("aarch64");
-    else if (arch == QLatin1String("arm")) arch = QStringLiteral("armv7");
+    if (arch == QLatin1String("i386"))
+        arch = QStringLiteral("i686");
+    else if (arch == QLatin1String("arm64"))
+        arch = QStringLiteral("aarch64");
+    else if (arch == QLatin1String("arm"))
+        arch = QStringLiteral("armv7");
     return os + u'-' + arch;
 }
 

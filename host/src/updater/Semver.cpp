@@ -22,8 +22,8 @@ bool validIdentifiers(const QString &dotted, bool rejectLeadingZeros) {
     for (const QString &id : dotted.split(u'.')) {
         if (id.isEmpty()) return false;
         for (QChar c : id) {
-            const bool ok = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
-                            (c >= u'A' && c <= u'Z') || c == u'-';
+            const bool ok =
+                (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-';
             if (!ok) return false;
         }
         if (rejectLeadingZeros && isDigits(id) && id.size() > 1 && id.front() == u'0') return false;
@@ -82,8 +82,7 @@ int Semver::compare(const Semver &a, const Semver &b) {
     const qsizetype n = std::min(a.preRelease.size(), b.preRelease.size());
     for (qsizetype i = 0; i < n; ++i)
         if (const int c = compareIdentifier(a.preRelease[i], b.preRelease[i])) return c;
-    if (a.preRelease.size() != b.preRelease.size())
-        return a.preRelease.size() < b.preRelease.size() ? -1 : 1;
+    if (a.preRelease.size() != b.preRelease.size()) return a.preRelease.size() < b.preRelease.size() ? -1 : 1;
     return 0;
 }
 

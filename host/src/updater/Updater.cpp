@@ -3,7 +3,6 @@
 #include "logging/Log.h"
 #include "updater/Install.h"
 #include "updater/Minisign.h"
-#include "updater/UpdateKey.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,8 +10,6 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace lumora {
@@ -56,31 +53,18 @@ void askYesNo(const QString &text, const QString &details, std::function<void(bo
 
 }  // namespace
 
-UpdaterSettings UpdaterSettings::fromConfig(const AppConfig &config) {
-    UpdaterSettings s;
-    s.currentVersion = config.version;
-    s.endpoint = QUrl(config.updateEndpoint);
-    s.publicKey = config.updatePublicKey.isEmpty() ? QString::fromLatin1(DefaultUpdatePublicKey)
-                                                   : config.updatePublicKey;
-    s.platform = currentPlatformKey();
-    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                     .filePath(QStringLiteral("LUMORA/updates"));
-    const QString appImage = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPIMAGE"));
-    s.executablePath = appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
-    return s;
-}
-
 UpdaterHooks UpdaterHooks::defaults() {
     UpdaterHooks h;
     h.confirmInstall = [](const UpdateOffer &offer, std::function<void(bool)> answer) {
-        const QString text = QStringLiteral("LUMORA %1 is available (you have %2).\n\n"
-                                            "Download and install it now?")
+        const QString text = QStringLiteral(
+                                 "LUMORA %1 is available (you have %2).\n\n"
+                                 "Download and install it now?")
                                  .arg(offer.version, offer.currentVersion);
         askYesNo(text, offer.notes, std::move(answer));
     };
     h.confirmRestart = [](std::function<void(bool)> answer) {
-        askYesNo(QStringLiteral("LUMORA has been updated. Restart now to use the new version?"),
-                 QString(), std::move(answer));
+        askYesNo(QStringLiteral("LUMORA has been updated. Restart now to use the new version?"), QString(),
+                 std::move(answer));
     };
     h.tellUser = [](const QString &text) { messageBox(QMessageBox::Warning, text)->open(); };
     h.openWithSystem = [](const QString &file) {
@@ -102,9 +86,6 @@ UpdaterHooks UpdaterHooks::defaults() {
     h.quit = [] { QCoreApplication::quit(); };
     return h;
 }
-
-Updater::Updater(const AppConfig &config, QObject *parent)
-    : Updater(UpdaterSettings::fromConfig(config), UpdaterHooks::defaults(), parent) {}
 
 Updater::Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent)
     : QObject(parent), settings_(std::move(settings)), hooks_(std::move(hooks)) {
@@ -140,12 +121,14 @@ QNetworkReply *Updater::get(const QUrl &url, qint64 maxBytes) {
     request.setTransferTimeout(settings_.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = network_.get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, url](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes) {
-            log::error(log::Base, "updater: {} is larger than {} bytes, stopped", url.toString(), maxBytes);
-            reply->abort();
-        }
-    });
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply, maxBytes, url](qint64 received, qint64 total) {
+                if (received > maxBytes || total > maxBytes) {
+                    log::error(log::Base, "updater: {} is larger than {} bytes, stopped", url.toString(),
+                               maxBytes);
+                    reply->abort();
+                }
+            });
     reply_ = reply;
     return reply;
 }
@@ -180,7 +163,8 @@ void Updater::onManifest(QNetworkReply *reply) {
     }
     const auto current = Semver::parse(settings_.currentVersion);
     if (!current) {
-        log::error(log::Base, "updater: own version \"{}\" is not a semantic version", settings_.currentVersion);
+        log::error(log::Base, "updater: own version \"{}\" is not a semantic version",
+                   settings_.currentVersion);
         return finish(Outcome::Failed);
     }
     if (!(*current < manifest->version)) {
@@ -238,8 +222,10 @@ void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
     if (key) {
         const auto sigText = QByteArray::fromBase64Encoding(offer.package.signature.toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
-        if (!sigText) error = QStringLiteral("the manifest signature is not base64");
-        else signature = minisign::parseSignature(*sigText, &error);
+        if (!sigText)
+            error = QStringLiteral("the manifest signature is not base64");
+        else
+            signature = minisign::parseSignature(*sigText, &error);
     }
     if (!key || !signature || !minisign::verify(*key, *signature, bytes, &error)) {
         log::error(log::Base, "updater: version {} could not be verified: {}", offer.version, error);
@@ -262,7 +248,8 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
 
     QString error;
     if (action == InstallAction::Unsupported)
-        return failed(QStringLiteral("%1 is not an installable package for %2").arg(name, settings_.platform));
+        return failed(
+            QStringLiteral("%1 is not an installable package for %2").arg(name, settings_.platform));
     if (!writeFileAtomically(cached, bytes, action != InstallAction::OpenWithSystem, &error))
         return failed(error);
     log::info(log::Base, "updater: version {} saved to {}", offer.version, cached);
@@ -274,8 +261,10 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
         log::info(log::Base, "updater: {} replaced with version {}", target, offer.version);
         finish(Outcome::Installed);
         hooks_.confirmRestart([restart = hooks_.restart, target](bool yes) {
-            if (yes) restart(target);
-            else log::info(log::Base, "updater: restart postponed; the new version starts next time");
+            if (yes)
+                restart(target);
+            else
+                log::info(log::Base, "updater: restart postponed; the new version starts next time");
         });
         return;
     }
@@ -289,8 +278,7 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
         finish(Outcome::Installed);
         hooks_.quit();
         return;
-    case InstallAction::Unsupported:
-        break;
+    case InstallAction::Unsupported: break;
     }
 }
 

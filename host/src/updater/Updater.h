@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/Config.h"
 #include "updater/Manifest.h"
 
 #include <QNetworkAccessManager>
@@ -33,11 +32,6 @@ struct UpdaterSettings {
     QString cacheDir;        // verified downloads are written here
     QString executablePath;  // what an AppImage / plain-executable update replaces
     int timeoutMs = 30000;   // a request with no progress for this long fails
-
-    // From the compiled-in configuration: the cache is "LUMORA/updates" in
-    // the platform's cache folder; the running file is $APPIMAGE when the
-    // program runs as an AppImage, the executable otherwise.
-    static UpdaterSettings fromConfig(const AppConfig &config);
 };
 
 // The user-facing and system-facing steps, replaceable for tests. Empty
@@ -75,7 +69,6 @@ public:
     };
     Q_ENUM(Outcome)
 
-    explicit Updater(const AppConfig &config, QObject *parent = nullptr);
     Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent = nullptr);
     ~Updater() override;
 

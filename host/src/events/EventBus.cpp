@@ -1,10 +1,8 @@
-#include "bridge/EventBus.h"
+#include "events/EventBus.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QMetaObject>
 
 namespace lumora {
 
@@ -15,9 +13,13 @@ EventBus &EventBus::instance() {
 
 bool EventBus::emitAll(const QString &event, const QJsonValue &payload) {
     if (!QCoreApplication::instance() || QCoreApplication::closingDown()) return false;
-    const QString text = toJsonText(payload);
-    return QMetaObject::invokeMethod(
-        this, [this, event, text] { Q_EMIT delivered(event, text); }, Qt::QueuedConnection);
+    // Qt queues the signal to every listener living on another thread.
+    Q_EMIT delivered(event, toJsonText(payload));
+    return true;
+}
+
+EmitEvent EventBus::emitter() {
+    return [](const QString &event, const QJsonValue &payload) { return instance().emitAll(event, payload); };
 }
 
 QString toJsonText(const QJsonValue &value) {

@@ -1,9 +1,8 @@
-#include "account/Keychain.h"
+#include "app/SystemKeychain.h"
 
-#include <QCoreApplication>
+#include "app/UiThread.h"
+
 #include <QEventLoop>
-#include <QMetaObject>
-#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
@@ -21,44 +20,40 @@ bool runJob(QKeychain::Job &job) {
     return job.error() == QKeychain::NoError;
 }
 
-// The Secret Service backend is not safe to drive from worker threads: every
-// job runs on the UI thread and a caller elsewhere waits for it.
-template <typename F>
-auto onUiThread(F f) -> decltype(f()) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) return f();
-    decltype(f()) result{};
-    if (!QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection))
-        return decltype(f()){};
-    return result;
-}
-
 }  // namespace
 
+// The Secret Service backend is not safe to drive from worker threads: every
+// job runs on the UI thread.
+
 std::optional<QString> SystemKeychain::read(const QString &account) {
-    return onUiThread([&]() -> std::optional<QString> {
+    std::optional<QString> secret;
+    UiThread::call([&] {
         QKeychain::ReadPasswordJob job(QString::fromLatin1(Service));
         job.setKey(account);
-        if (!runJob(job)) return std::nullopt;
-        return job.textData();
+        if (runJob(job)) secret = job.textData();
     });
+    return secret;
 }
 
 bool SystemKeychain::write(const QString &account, const QString &secret) {
-    return onUiThread([&] {
+    bool ok = false;
+    UiThread::call([&] {
         QKeychain::WritePasswordJob job(QString::fromLatin1(Service));
         job.setKey(account);
         job.setTextData(secret);
-        return runJob(job);
+        ok = runJob(job);
     });
+    return ok;
 }
 
 bool SystemKeychain::remove(const QString &account) {
-    return onUiThread([&] {
+    bool ok = false;
+    UiThread::call([&] {
         QKeychain::DeletePasswordJob job(QString::fromLatin1(Service));
         job.setKey(account);
-        return runJob(job);
+        ok = runJob(job);
     });
+    return ok;
 }
 
 }  // namespace lumora

@@ -1,0 +1,47 @@
+#include "bridge/PageBridge.h"
+
+#include "app/AssetScheme.h"
+#include "app/PageWindow.h"
+#include "app/WindowSet.h"
+#include "bridge/HostObject.h"
+#include "events/HostEvents.h"
+#include "logging/Log.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace lumora {
+
+void installBridgeScripts(QWebEngineProfile *profile) {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        log::error(log::Base, "qwebchannel.js is missing; pages cannot reach the host");
+        return;
+    }
+    QWebEngineScript script;
+    script.setName(QStringLiteral("lumora-bridge"));
+    script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    profile->scripts()->insert(script);
+}
+
+void attachBridge(WindowSet &windows, const CommandTable &commands, QString configJson) {
+    QObject::connect(
+        &windows, &WindowSet::opened, &windows, [&commands, configJson](PageWindow *w, const QUrl &url) {
+            if (url.scheme() != QLatin1String(AssetScheme::Scheme)) return;
+            auto *host = new HostObject(commands, CallContext{w->label(), w}, configJson, w);
+            auto *channel = new QWebChannel(w);
+            channel->registerObject(QStringLiteral("host"), host);
+            w->page()->setWebChannel(channel);
+            QObject::connect(w, &PageWindow::closeRequested, host,
+                             [host] { host->sendEvent(events::CloseRequested, QStringLiteral("null")); });
+        });
+}
+
+}  // namespace lumora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWebEngineProfile;
+
+namespace lumora {
+
+class CommandTable;
+class WindowSet;
+
+// The page-side bootstrap (qwebchannel.js) injected into every document of
+// the profile.
+void installBridgeScripts(QWebEngineProfile *profile);
+
+// Gives every window of `windows` that shows one of our own pages a `host`
+// object on its web channel (HostObject), and hands its close requests to
+// the page. Outside pages (e.g. a sign-in QR page) get no bridge at all.
+void attachBridge(WindowSet &windows, const CommandTable &commands, QString configJson);
+
+}  // namespace lumora

@@ -1,0 +1,31 @@
+#pragma once
+
+// The events the host emits to the pages, and their fixed payloads.
+
+#include <QJsonObject>
+#include <QLatin1String>
+
+namespace lumora::events {
+
+inline constexpr QLatin1String GetStore{"get-store"};  // {"key": ..., "value": ...}
+inline constexpr QLatin1String Logout{"logout"};       // {"message": LoggedOut}
+inline constexpr QLatin1String ConfirmDownload{"confirm_download"};
+inline constexpr QLatin1String WaitPreviousDownload{"wait_previous_download"};
+inline constexpr QLatin1String SelectSlide{"select_slide"};
+inline constexpr QLatin1String ShowProfileWindow{"show_profile_window"};
+// To one window only: its page decides what a close request means.
+inline constexpr QLatin1String CloseRequested{"window.closeRequested"};
+
+inline constexpr QLatin1String LoggedOut{"You are logged out"};
+inline constexpr QLatin1String Inserted{"The material is successfully inserted into powerpoint"};
+inline constexpr QLatin1String DownloadBusy{"Previous download not finished yet, please wait a second."};
+inline constexpr QLatin1String NoSlide{"Please select a slide to continue the download"};
+inline constexpr QLatin1String ProfileAccounts{"P1"};
+
+inline QJsonObject logoutPayload() { return {{QLatin1String("message"), LoggedOut}}; }
+
+inline QJsonObject storePayload(const QString &key, const QString &value) {
+    return {{QLatin1String("key"), key}, {QLatin1String("value"), value}};
+}
+
+}  // namespace lumora::events

@@ -1,0 +1,156 @@
+#include "logging/LogInstall.h"
+
+#include "logging/Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+namespace lumora::log {
+
+namespace {
+
+// ---- installed state ---------------------------------------------------------
+
+struct Installed {
+    std::mutex mutex;
+    Config config = builtinConfig();
+    std::unordered_map<std::string, spdlog::sink_ptr> sinks;
+    std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
+};
+
+Installed &state() {
+    static Installed s;
+    return s;
+}
+
+spdlog::sink_ptr makeSink(const AppenderConfig &a) {
+    spdlog::sink_ptr sink;
+    if (a.kind == "console") {
+        if (a.toStderr)
+            sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+        else
+            sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    } else if (a.kind == "file") {
+        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(a.path, !a.append);
+    } else {
+        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(a.path, a.maxSize, a.maxFiles);
+    }
+    sink->set_pattern(a.pattern);
+    return sink;
+}
+
+// A logger named "a::b" also configures "a::b::c"; the most specific wins.
+void configureLogger(Installed &st, spdlog::logger &lg, const std::string &target) {
+    std::vector<const LoggerConfig *> chain;  // most specific first
+    std::string name = target;
+    while (true) {
+        auto it = st.config.loggers.find(name);
+        if (it != st.config.loggers.end()) chain.push_back(&it->second);
+        auto pos = name.rfind("::");
+        if (pos == std::string::npos) break;
+        name.erase(pos);
+    }
+    std::optional<spdlog::level::level_enum> level;
+    std::vector<std::string> appenderNames;
+    bool reachRoot = true;
+    for (const LoggerConfig *lc : chain) {
+        if (!level) level = lc->level;
+        appenderNames.insert(appenderNames.end(), lc->appenders.begin(), lc->appenders.end());
+        if (!lc->additive) {
+            reachRoot = false;
+            break;
+        }
+    }
+    if (!level) level = st.config.root.level.value_or(spdlog::level::info);
+    if (reachRoot)
+        appenderNames.insert(appenderNames.end(), st.config.root.appenders.begin(),
+                             st.config.root.appenders.end());
+    auto &sinks = lg.sinks();
+    for (const auto &n : appenderNames) {
+        auto it = st.sinks.find(n);
+        if (it != st.sinks.end() && std::find(sinks.begin(), sinks.end(), it->second) == sinks.end())
+            sinks.push_back(it->second);
+    }
+    lg.set_level(*level);
+    lg.flush_on(spdlog::level::info);
+}
+
+}  // namespace
+
+void install(const Config &config) {
+    Installed &st = state();
+    std::lock_guard lock(st.mutex);
+    std::unordered_map<std::string, spdlog::sink_ptr> sinks;
+    for (const auto &[name, a] : config.appenders) {
+        try {
+            if (a.kind != "console") {
+                auto dir = std::filesystem::path(a.path).parent_path();
+                if (!dir.empty()) std::filesystem::create_directories(dir);
+            }
+            sinks[name] = makeSink(a);
+        } catch (const std::exception &e) {
+            std::cerr << "logging: appender " << name << " unusable: " << e.what() << std::endl;
+        }
+    }
+    st.config = config;
+    st.sinks = std::move(sinks);
+    // Fresh logger objects: a line being written on another thread keeps the
+    // old one alive until it is done.
+    for (auto &[target, lg] : st.loggers) {
+        auto fresh = std::make_shared<spdlog::logger>(target);
+        configureLogger(st, *fresh, target);
+        lg = fresh;
+    }
+}
+
+std::shared_ptr<spdlog::logger> logger(std::string_view target) {
+    Installed &st = state();
+    std::lock_guard lock(st.mutex);
+    std::string key(target);
+    auto it = st.loggers.find(key);
+    if (it != st.loggers.end()) return it->second;
+    if (st.sinks.empty() && !st.config.appenders.empty()) {
+        for (const auto &[name, a] : st.config.appenders) st.sinks[name] = makeSink(a);
+    }
+    auto lg = std::make_shared<spdlog::logger>(key);
+    configureLogger(st, *lg, key);
+    st.loggers.emplace(key, lg);
+    return lg;
+}
+
+std::optional<std::chrono::seconds> installedRefreshRate() {
+    Installed &st = state();
+    std::lock_guard lock(st.mutex);
+    return st.config.refreshRate;
+}
+
+bool configureFromFile(const std::string &path) {
+    std::ifstream in(path);
+    if (!in) {
+        install(builtinConfig());
+        warn(Base, "logging configuration {} is missing; logging to the console", path);
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string why;
+    auto cfg = parseConfig(ss.str(), &why);
+    if (!cfg) {
+        install(builtinConfig());
+        warn(Base, "logging configuration {} is unusable ({}); logging to the console", path, why);
+        return false;
+    }
+    install(*cfg);
+    return true;
+}
+
+}  // namespace lumora::log

@@ -1,0 +1,25 @@
+#pragma once
+
+// Putting a logging configuration in force for the whole process.
+
+#include "logging/LogConfig.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace lumora::log {
+
+// Installs a configuration as the process-wide one. Loggers already handed
+// out are rebuilt in place.
+void install(const Config &config);
+
+// Loads the file and installs it. Falls back to the built-in configuration
+// with a warning naming the file when it is missing or cannot be used.
+// Returns true when the file itself was installed.
+bool configureFromFile(const std::string &path);
+
+// The refresh interval of the installed configuration, if it asked for one.
+std::optional<std::chrono::seconds> installedRefreshRate();
+
+}  // namespace lumora::log

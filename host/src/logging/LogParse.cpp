@@ -1,0 +1,235 @@
+#include "logging/LogConfig.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <regex>
+
+namespace lumora::log {
+
+namespace {
+
+const char *DefaultPattern = "{d(%Y-%m-%d %H:%M:%S)} {l} {t} - {m}{n}";
+
+std::optional<spdlog::level::level_enum> parseLevel(std::string s) {
+    for (auto &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (s == "off") return spdlog::level::off;
+    if (s == "error") return spdlog::level::err;
+    if (s == "warn" || s == "warning") return spdlog::level::warn;
+    if (s == "info") return spdlog::level::info;
+    if (s == "debug") return spdlog::level::debug;
+    if (s == "trace") return spdlog::level::trace;
+    return std::nullopt;
+}
+
+// "10 mb", "512kb", "1048576" -> bytes
+std::optional<std::size_t> parseSize(const std::string &s) {
+    static const std::regex re(R"(^\s*(\d+)\s*([a-zA-Z]*)\s*$)");
+    std::smatch m;
+    if (!std::regex_match(s, m, re)) return std::nullopt;
+    std::size_t n = std::stoull(m[1]);
+    std::string unit = m[2];
+    for (auto &c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (unit.empty() || unit == "b") return n;
+    if (unit == "kb" || unit == "kib") return n * 1024;
+    if (unit == "mb" || unit == "mib") return n * 1024 * 1024;
+    if (unit == "gb" || unit == "gib") return n * 1024 * 1024 * 1024;
+    return std::nullopt;
+}
+
+// "30 seconds", "1 minute", "10s" -> seconds
+std::optional<std::chrono::seconds> parseDuration(const std::string &s) {
+    static const std::regex re(R"(^\s*(\d+)\s*([a-zA-Z]*)\s*$)");
+    std::smatch m;
+    if (!std::regex_match(s, m, re)) return std::nullopt;
+    long n = std::stol(m[1]);
+    std::string unit = m[2];
+    if (unit.empty() || unit == "s" || unit.rfind("sec", 0) == 0) return std::chrono::seconds(n);
+    if (unit == "m" || unit.rfind("min", 0) == 0) return std::chrono::seconds(n * 60);
+    if (unit == "h" || unit.rfind("hour", 0) == 0) return std::chrono::seconds(n * 3600);
+    return std::nullopt;
+}
+
+LoggerConfig parseLogger(const YAML::Node &n, const std::string &name) {
+    LoggerConfig lc;
+    if (!n.IsMap()) throw std::runtime_error("logger " + name + " is not a mapping");
+    if (n["level"]) {
+        lc.level = parseLevel(n["level"].as<std::string>());
+        if (!lc.level) throw std::runtime_error("logger " + name + ": unknown level");
+    }
+    if (n["appenders"]) lc.appenders = n["appenders"].as<std::vector<std::string>>();
+    if (n["additive"]) lc.additive = n["additive"].as<bool>();
+    return lc;
+}
+
+}  // namespace
+
+std::string translatePattern(const std::string &p) {
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        char c = p[i];
+        if (c == '%') {
+            out += "%%";
+            continue;
+        }
+        if (c == '{' && i + 1 < p.size() && p[i + 1] == '{') {
+            out += '{';
+            ++i;
+            continue;
+        }
+        if (c == '}' && i + 1 < p.size() && p[i + 1] == '}') {
+            out += '}';
+            ++i;
+            continue;
+        }
+        if (c != '{') {
+            out += c;
+            continue;
+        }
+        // {name(arg):format}
+        size_t close = i + 1;
+        int depth = 0;
+        for (; close < p.size(); ++close) {
+            if (p[close] == '(')
+                ++depth;
+            else if (p[close] == ')')
+                --depth;
+            else if (p[close] == '}' && depth == 0)
+                break;
+        }
+        if (close >= p.size()) {
+            out += p.substr(i);
+            break;
+        }
+        std::string body = p.substr(i + 1, close - i - 1);
+        i = close;
+        std::string fmtSpec;
+        if (auto colon = body.rfind(':');
+            colon != std::string::npos && body.find(')', colon) == std::string::npos) {
+            fmtSpec = body.substr(colon + 1);
+            body.erase(colon);
+        }
+        std::string name = body, arg;
+        if (auto paren = body.find('('); paren != std::string::npos && body.back() == ')') {
+            name = body.substr(0, paren);
+            arg = body.substr(paren + 1, body.size() - paren - 2);
+        }
+        // width/alignment: "<5", ">5", "5"
+        std::string pad;
+        if (!fmtSpec.empty()) {
+            char align = '>';
+            size_t k = 0;
+            if (fmtSpec[0] == '<' || fmtSpec[0] == '>' || fmtSpec[0] == '^') {
+                align = fmtSpec[0];
+                k = 1;
+            }
+            std::string width = fmtSpec.substr(k);
+            if (!width.empty() && std::all_of(width.begin(), width.end(), ::isdigit))
+                pad = (align == '<' ? "-" : align == '^' ? "=" : "") + width;
+        }
+        auto flag = [&](const char *f) { out += '%' + pad + f; };
+        if (name == "d" || name == "date") {
+            // chrono's fractional seconds are spelled differently in spdlog
+            std::string f = arg.empty() ? "%Y-%m-%dT%H:%M:%S" : arg;
+            for (auto [from, to] : {std::pair{"%.3f", ".%e"}, {"%.6f", ".%f"}, {"%.9f", ".%F"}})
+                for (size_t at; (at = f.find(from)) != std::string::npos;) f.replace(at, 4, to);
+            out += f;
+        } else if (name == "l" || name == "level")
+            flag("l");
+        else if (name == "t" || name == "target" || name == "M" || name == "module")
+            flag("n");
+        else if (name == "m" || name == "message")
+            flag("v");
+        else if (name == "n") {
+        }  // spdlog ends every line itself
+        else if (name == "L" || name == "line")
+            flag("#");
+        else if (name == "f" || name == "file")
+            flag("s");
+        else if (name == "T" || name == "thread" || name == "I" || name == "thread_id")
+            flag("t");
+        else if (name == "P" || name == "pid")
+            flag("P");
+        else if (name == "h" || name == "highlight")
+            out += "%^" + translatePattern(arg) + "%$";
+        else
+            out += "{" + body + "}";
+    }
+    return out;
+}
+
+std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
+    try {
+        YAML::Node doc = YAML::Load(yaml);
+        if (!doc.IsMap()) throw std::runtime_error("the document is not a mapping");
+        Config cfg;
+        if (doc["refresh_rate"]) {
+            cfg.refreshRate = parseDuration(doc["refresh_rate"].as<std::string>());
+            if (!cfg.refreshRate) throw std::runtime_error("refresh_rate is not a duration");
+        }
+        if (YAML::Node apps = doc["appenders"]) {
+            if (!apps.IsMap()) throw std::runtime_error("appenders is not a mapping");
+            for (const auto &kv : apps) {
+                const auto name = kv.first.as<std::string>();
+                const YAML::Node &n = kv.second;
+                AppenderConfig a;
+                if (!n["kind"]) throw std::runtime_error("appender " + name + " has no kind");
+                a.kind = n["kind"].as<std::string>();
+                if (a.kind != "console" && a.kind != "file" && a.kind != "rolling_file")
+                    throw std::runtime_error("appender " + name + ": unknown kind " + a.kind);
+                if (a.kind != "console") {
+                    if (!n["path"]) throw std::runtime_error("appender " + name + " has no path");
+                    a.path = n["path"].as<std::string>();
+                }
+                if (n["target"]) a.toStderr = n["target"].as<std::string>() == "stderr";
+                if (n["append"]) a.append = n["append"].as<bool>();
+                std::string pattern = DefaultPattern;
+                if (YAML::Node enc = n["encoder"]) {
+                    if (enc["kind"] && enc["kind"].as<std::string>() != "pattern")
+                        throw std::runtime_error("appender " + name + ": only pattern encoders");
+                    if (enc["pattern"]) pattern = enc["pattern"].as<std::string>();
+                }
+                a.pattern = translatePattern(pattern);
+                if (YAML::Node pol = n["policy"]) {
+                    if (YAML::Node lim = pol["trigger"]["limit"]) {
+                        auto size = parseSize(lim.as<std::string>());
+                        if (!size || *size == 0)
+                            throw std::runtime_error("appender " + name + ": bad size limit");
+                        a.maxSize = *size;
+                    }
+                    if (YAML::Node count = pol["roller"]["count"]) a.maxFiles = count.as<std::size_t>();
+                }
+                cfg.appenders[name] = a;
+            }
+        }
+        if (YAML::Node root = doc["root"]) cfg.root = parseLogger(root, "root");
+        if (YAML::Node loggers = doc["loggers"]) {
+            if (!loggers.IsMap()) throw std::runtime_error("loggers is not a mapping");
+            for (const auto &kv : loggers)
+                cfg.loggers[kv.first.as<std::string>()] = parseLogger(kv.second, kv.first.as<std::string>());
+        }
+        auto check = [&](const LoggerConfig &lc, const std::string &who) {
+            for (const auto &a : lc.appenders)
+                if (!cfg.appenders.count(a)) throw std::runtime_error(who + " names unknown appender " + a);
+        };
+        check(cfg.root, "root");
+        for (const auto &[n, lc] : cfg.loggers) check(lc, "logger " + n);
+        return cfg;
+    } catch (const std::exception &e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
+}
+
+Config builtinConfig() {
+    Config c;
+    AppenderConfig console;
+    console.kind = "console";
+    console.pattern = translatePattern(DefaultPattern);
+    c.appenders["stdout"] = console;
+    c.root.level = spdlog::level::info;
+    c.root.appenders = {"stdout"};
+    return c;
+}
+
+}  // namespace lumora::log

@@ -43,7 +43,11 @@ export function parseColor(code: string): Rgb | null {
   const fn = RGB_FN.exec(text)?.[1];
   if (fn !== undefined) {
     // "rgb(1, 2, 3)", "rgb(1 2 3)" and "rgb(1 2 3 / 50%)" all name the same channels.
-    const parts = fn.split('/')[0]?.split(/[\s,]+/).filter(Boolean) ?? [];
+    const parts =
+      fn
+        .split('/')[0]
+        ?.split(/[\s,]+/)
+        .filter(Boolean) ?? [];
     if (parts.length < 3 || parts.length > 4) return null;
     const [r, g, b] = parts.slice(0, 3).map(channel);
     if (r == null || g == null || b == null) return null;
@@ -54,7 +58,13 @@ export function parseColor(code: string): Rgb | null {
 
 /** "#RRGGBB" in capitals. */
 export function toHex({ r, g, b }: Rgb): string {
-  return '#' + [r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('').toUpperCase();
+  return (
+    '#' +
+    [r, g, b]
+      .map((v) => v.toString(16).padStart(2, '0'))
+      .join('')
+      .toUpperCase()
+  );
 }
 
 function linear(value: number): number {

@@ -4,18 +4,16 @@ import Box from '@mui/material/Box';
 import Chip from '@mui/material/Chip';
 import Divider from '@mui/material/Divider';
 import IconButton from '@mui/material/IconButton';
-import Popover from '@mui/material/Popover';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
-import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 'react';
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { originText, previewUrl, recordSize, shownTags, type Material, type PixelSize } from '../../utils/material';
 import { insertMaterial, type InsertContext } from './actions';
+import { AnchoredPopover, POPOVER_SIZE } from './AnchoredPopover';
 import { FavouriteToggle } from './FavouriteToggle';
 import { Image } from './Image';
 import { CITATION_GUIDE_PATH, openWebsitePage, RIGHTS_STATEMENT_PATH } from './website';
-
-export const POPOVER_SIZE = 330;
 
 // The brand title tiled behind the preview, so a copied screenshot carries it.
 const WATERMARK = `url("data:image/svg+xml,${encodeURIComponent(
@@ -47,55 +45,20 @@ export function MaterialPopover({
   refreshProfile,
 }: MaterialPopoverProps) {
   const { t } = useTranslation();
-  const [own, setOwn] = useState<HTMLElement | null>(null);
   const [size, setSize] = useState<PixelSize | null>(null);
-  const pageAnchor = useRef(anchor);
-  pageAnchor.current = anchor;
-
-  useEffect(() => {
-    if (anchor && !own) setOwn(anchor);
-  }, [anchor, own]);
 
   // A preview that is not loaded yet: the record's own size stands in.
   useEffect(() => setSize(null), [material]);
 
-  const requestClose = (): void => {
-    if (!pageAnchor.current) setOwn(null);
-  };
-
   if (!material) return null;
   const name = material.name ?? '';
-  const open = own !== null && own.isConnected;
 
   const insert = (): void => {
     void insertMaterial(material, size ?? recordSize(material), { send, setBusy, refreshProfile });
   };
 
   return (
-    <Popover
-      open={open}
-      anchorEl={own}
-      onClose={requestClose}
-      anchorOrigin={{ vertical: 'center', horizontal: 'center' }}
-      transformOrigin={{ vertical: 'center', horizontal: 'center' }}
-      disableRestoreFocus
-      slotProps={{
-        paper: {
-          onMouseLeave: requestClose,
-          onDragStart: (e: DragEvent) => e.preventDefault(),
-          onContextMenu: (e: MouseEvent) => e.preventDefault(),
-          'data-testid': 'material-popover',
-          sx: {
-            width: POPOVER_SIZE,
-            height: POPOVER_SIZE,
-            borderRadius: '10px',
-            overflowY: 'auto',
-            position: 'relative',
-            userSelect: 'none',
-          },
-        } as object,
-      }}
-    >
+    <AnchoredPopover anchor={anchor} testId="material-popover">
       <Box
         aria-hidden
         sx={{
@@ -169,6 +132,6 @@ export function MaterialPopover({
           <Chip key={`${tag}-${i}`} size="small" label={tag} data-testid="tag-chip" />
         ))}
       </Box>
-    </Popover>
+    </AnchoredPopover>
   );
 }

@@ -1,6 +1,7 @@
 // Renders the page of a route the way a window does (frame, layout, title
 // bar, lazy page code) and waits for the page's code to arrive.
 
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render, type RenderResult } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { vi } from 'vitest';
@@ -14,11 +15,14 @@ function pageLoaded(): boolean {
   );
 }
 
-export async function renderRoute(path: string): Promise<RenderResult> {
+/** Renders `path` with its own request cache (a fresh one unless given). */
+export async function renderRoute(path: string, client = new QueryClient()): Promise<RenderResult> {
   const view = render(
-    <MemoryRouter initialEntries={[path]}>
-      <AppRoutes />
-    </MemoryRouter>,
+    <QueryClientProvider client={client}>
+      <MemoryRouter initialEntries={[path]}>
+        <AppRoutes />
+      </MemoryRouter>
+    </QueryClientProvider>,
   );
   // The first render of a page transforms its whole chunk, which takes a few
   // seconds on a busy machine.

@@ -158,6 +158,8 @@ export function installMaterialEnvironment(): MaterialHarness {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
   window.localStorage.clear();
+  // Notices of an earlier test live outside its React tree.
+  document.getElementById('myMessageWrapper')?.remove();
   defaultStore.token = '';
   const harness = new MaterialHarness();
   setHostBackend(harness.fake);

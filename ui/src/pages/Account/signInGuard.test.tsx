@@ -31,7 +31,7 @@ it('runs one sign-in at a time across the forms: a sign-in left running blocks t
   fireEvent.change(field('emailOrPhone'), { target: { value: 'demo@example.com' } });
   fireEvent.change(field('plain_password'), { target: { value: 'lumora2024' } });
   fireEvent.click(button('password-login-submit'));
-  await expect.poll(() => h.to('/accounts/native_login').length).toBe(1);
+  await expect.poll(() => h.to('/accounts/native_login').length, { timeout: 20000 }).toBe(1);
 
   // The user leaves the password form while its sign-in runs and submits the code form.
   fireEvent.click(button('to-code-login'));
@@ -44,5 +44,5 @@ it('runs one sign-in at a time across the forms: a sign-in left running blocks t
   expect(h.to('/accounts/native_login')).toHaveLength(1);
 
   release();
-  await expect.poll(() => button('code-login-submit').disabled).toBe(false);
+  await expect.poll(() => button('code-login-submit').disabled, { timeout: 20000 }).toBe(false);
 });

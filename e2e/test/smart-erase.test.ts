@@ -10,6 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
 import { decodePng, pngSize } from '../src/png.js';
 import { answerFileDialog } from '../src/saveDialog.js';
+import { openSmartErase } from '../src/smartErase.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -110,10 +111,7 @@ describe('smart erase', () => {
     });
     token = signIn.token;
     await h.writeStore('token', token);
-    await h.sendToPages('1a1');
-    await h.sendToHost('00');
-    await h.waitForVisibility('main', 'visible');
-    await page().waitForSelector('[data-page="SmartErase"]', { timeout: 15_000 });
+    await openSmartErase(h);
   });
 
   after(async () => {

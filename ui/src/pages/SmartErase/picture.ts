@@ -1,7 +1,6 @@
 // Browser-side picture work of the page: reading a chosen file, decoding a
 // data URL into something the canvas can draw quickly, and encoding the mask.
 
-import imageCompression from 'browser-image-compression';
 import { canvasSizeFor, displaySizeFor, type Size } from './geometry';
 
 /** A decoded picture: its natural size and a copy sized for the screen. */
@@ -11,13 +10,19 @@ export interface DecodedPicture extends Size {
 }
 
 /**
- * A chosen file as a data URL, after the image-compression step with its
- * default limits (none). It runs on this thread: the library's worker mode
- * would load its own code from a public CDN.
+ * A chosen file as a data URL, bytes unchanged. (The image-compression step
+ * is left out: with no size or dimension limit it only re-encodes, quantising
+ * PNG colours in script, which froze the page for seconds to a minute and
+ * changed the very picture "下载原图" is meant to save.)
  */
-export async function readPictureFile(file: File): Promise<string> {
-  const compressed = await imageCompression(file, { useWebWorker: false });
-  return imageCompression.getDataUrlFromFile(compressed);
+export function readPictureFile(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () =>
+      typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('the file was not read as text'));
+    reader.onerror = () => reject(reader.error ?? new Error('the file could not be read'));
+    reader.readAsDataURL(file);
+  });
 }
 
 /** Decodes a picture; rejects when the data is not a picture the webview can show. */

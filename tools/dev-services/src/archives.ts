@@ -48,6 +48,42 @@ export function cutColumns(text: string, width = 72): string {
     .join('\n');
 }
 
+const PEPTIDES = new Set(
+  'ALA ARG ASN ASP CYS GLN GLU HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL MSE SEC PYL'.split(' '),
+);
+const DNA = new Set(['DA', 'DC', 'DG', 'DT', 'DI', 'DU']);
+const RNA = new Set(['A', 'C', 'G', 'U', 'I']);
+
+/** The component type a public archive states for a residue name. */
+function chemCompType(id: string): string {
+  if (id === 'GLY') return "'peptide linking'";
+  if (PEPTIDES.has(id)) return "'L-peptide linking'";
+  if (DNA.has(id)) return "'DNA linking'";
+  if (RNA.has(id)) return "'RNA linking'";
+  return 'non-polymer';
+}
+
+/**
+ * Fills the `_chem_comp.type` column that gemmi leaves empty ("."), as the
+ * public archives have it: viewers decide from it which residues form the
+ * polymer chains (without it a protein shows as loose atoms, with its water).
+ */
+export function typeChemComps(cif: string): string {
+  const head = /^loop_\r?\n_chem_comp\.id\r?\n_chem_comp\.type\r?\n/m.exec(cif);
+  if (!head) return cif;
+  const start = head.index + head[0].length;
+  const rest = cif.slice(start);
+  const end = rest.search(/^(?:\s*$|_|loop_|data_|#)/m);
+  const rows = (end < 0 ? rest : rest.slice(0, end))
+    .split('\n')
+    .filter((line) => line.trim() !== '')
+    .map((line) => {
+      const [id, type] = line.trim().split(/\s+/);
+      return id && (type === '.' || type === '?') ? `${id} ${chemCompType(id)}` : line.replace(/\r$/, '');
+    });
+  return cif.slice(0, start) + rows.join('\n') + '\n' + (end < 0 ? '' : rest.slice(end));
+}
+
 /** The n-th record (0-based) of an SDF file, with its "$$$$" terminator. */
 export function sdfRecord(text: string, n: number): string | null {
   const records = text.split(/^\$\$\$\$\r?$/m).filter((r) => r.trim());
@@ -102,6 +138,7 @@ export class Archives {
             const entry = name.replace(/\.cif$/, '').toUpperCase();
             const written = join(work, entry + '.cif');
             await run(this.config.gemmi, ['convert', `--block=${entry}`, input, written]);
+            await writeFile(written, typeChemComps(await readFile(written, 'utf8')));
             await rename(written, out);
           } finally {
             await rm(work, { recursive: true, force: true });

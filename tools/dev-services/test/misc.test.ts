@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import jpeg from 'jpeg-js';
-import { cutColumns, sdfRecord } from '../src/archives.js';
+import { cutColumns, sdfRecord, typeChemComps } from '../src/archives.js';
 import { start, json, post, type Running } from './helpers.js';
 
 let s: Running;
@@ -130,6 +130,16 @@ describe('structure archives', () => {
     const sdf = 'm1\nbody\nM  END\n$$$$\nm2\nbody2\nM  END\n$$$$\n';
     expect(sdfRecord(sdf, 1)).toBe('m2\nbody2\nM  END\n$$$$\n');
     expect(sdfRecord(sdf, 2)).toBeNull();
+  });
+
+  it('states the component types that gemmi leaves empty, and nothing else', () => {
+    const cif =
+      'data_X\nloop_\n_chem_comp.id\n_chem_comp.type\nGLY .\nHOH .\nLEU ?\nDA .\nZN ion\n\nloop_\n_x.y\nA .\n';
+    expect(typeChemComps(cif)).toBe(
+      "data_X\nloop_\n_chem_comp.id\n_chem_comp.type\nGLY 'peptide linking'\nHOH non-polymer\n" +
+        "LEU 'L-peptide linking'\nDA 'DNA linking'\nZN ion\n\nloop_\n_x.y\nA .\n",
+    );
+    expect(typeChemComps('data_X\n_entry.id X\n')).toBe('data_X\n_entry.id X\n');
   });
 
   const havePymol = existsSync('/usr/share/pymol/data/tut/1hpv.pdb');

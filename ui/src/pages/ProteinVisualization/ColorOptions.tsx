@@ -30,7 +30,7 @@ export function ColorOptions({ viewer }: StyleControlProps) {
 
   return (
     <Box data-control="color">
-      <Typography component="h2" sx={{ fontSize: 16, fontWeight: 600, mt: 1 }}>
+      <Typography component="h2" sx={{ fontSize: 15, fontWeight: 600 }}>
         渲染方案
       </Typography>
       <Label>蛋白颜色</Label>

@@ -80,7 +80,7 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
         )}
       </Box>
       <Label>边框粗细</Label>
-      <Box sx={{ px: 1 }}>
+      <Box sx={{ px: 1, height: 44 }}>
         <Slider
           size="small"
           aria-label="thickness"

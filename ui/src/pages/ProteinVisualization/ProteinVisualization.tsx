@@ -137,8 +137,13 @@ export function ProteinVisualization() {
       sx={{ height: '100%', display: 'flex', gap: 3, pl: 3, pr: RIGHT_GAP, boxSizing: 'border-box', outline: 'none' }}
     >
       <input {...getInputProps()} />
-      <Box sx={{ flex: 1, minWidth: 0, overflowY: 'auto', pb: 2, pr: 1 }}>
-        <Label>数据来源</Label>
+      <Box sx={{ flex: 1, minWidth: 0, overflowY: 'auto', pb: 1, pr: 1 }}>
+        <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
+          <Label>数据来源</Label>
+          <Button size="small" onClick={() => void chooseFile()} data-action="open-file" sx={{ py: 0 }}>
+            {t('Open a local file')}
+          </Button>
+        </Box>
         <Selector id="protein-source" label="Source" value={source} onChange={chooseSource}>
           {SOURCES.map((s) => (
             <MenuItem key={s} value={s}>
@@ -146,7 +151,7 @@ export function ProteinVisualization() {
             </MenuItem>
           ))}
         </Selector>
-        <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, mt: 1.5 }}>
+        <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, mt: 1 }}>
           <Typography variant="body2" component="label" htmlFor="protein-id" sx={{ whiteSpace: 'pre' }}>
             {'ID: '}
           </Typography>
@@ -166,9 +171,6 @@ export function ProteinVisualization() {
             浏览PDB
           </Button>
         </Box>
-        <Button size="small" onClick={() => void chooseFile()} data-action="open-file" sx={{ mt: 0.5, px: 0 }}>
-          {t('Open a local file')}
-        </Button>
         <Divider sx={{ my: 1 }} />
         {loads > 0 && viewer && (
           // Hidden, not removed, while a model is written, so the choices stay;
@@ -177,8 +179,8 @@ export function ProteinVisualization() {
             <ColorOptions viewer={viewer} />
             <OutlineOptions viewer={viewer} />
             <StyleOptions viewer={viewer} />
-            <Divider sx={{ my: 1.5 }} />
-            <Typography component="h2" sx={{ fontSize: 16, fontWeight: 600 }}>
+            <Divider sx={{ my: 1 }} />
+            <Typography component="h2" sx={{ fontSize: 15, fontWeight: 600 }}>
               导出
             </Typography>
             <Box sx={{ display: 'flex', gap: 1, mt: 1, flexWrap: 'wrap' }}>

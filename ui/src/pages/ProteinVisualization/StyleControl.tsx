@@ -16,7 +16,7 @@ export interface StyleControlProps {
 
 export function Label({ children }: { children: ReactNode }) {
   return (
-    <Typography variant="body2" sx={{ mt: 1, mb: 0.5, fontWeight: 500 }}>
+    <Typography variant="body2" sx={{ mt: 0.75, mb: 0.75, fontWeight: 500, lineHeight: 1.2 }}>
       {children}
     </Typography>
   );

@@ -239,4 +239,47 @@ describe('smart erase', () => {
     assert.equal(await attr('data-history'), '1');
     assert.equal(await strokeCount(), 0);
   });
+  it('zooms about the pointer and pans with the wheel button; the mask follows the picture, not the screen', async () => {
+    const before = (await eraseRequests()).length;
+    const box = (await (await page().$('[data-canvas]'))!.boundingBox())!;
+    const at = (x: number, y: number) => ({ x: box.x + x, y: box.y + y });
+    // Zoom to the limit (3x) about the canvas centre (280, 210).
+    await page().mouse.move(at(280, 210).x, at(280, 210).y);
+    for (let i = 0; i < 10; i++) await page().mouse.wheel({ deltaY: 100 });
+    const scale = () =>
+      page().evaluate(() => {
+        const stages = (window as unknown as { Konva: { stages: { scaleX(): number }[] } }).Konva.stages;
+        return stages[stages.length - 1]!.scaleX();
+      });
+    await waitFor('the view to reach 3x', async () => (await scale()) === 3);
+    // Screen x 310..340 at y 210 is content x 290..300 at y 210.
+    await paint(310, 210, 340, 210);
+    // Move the view 90 screen pixels left: screen (280, 270) is now content (310, 230).
+    await page().mouse.move(at(280, 210).x, at(280, 210).y);
+    await page().mouse.down({ button: 'middle' });
+    await page().mouse.move(at(190, 210).x, at(190, 210).y, { steps: 6 });
+    await page().mouse.up({ button: 'middle' });
+    await paint(280, 270, 280, 270);
+    await erase(2);
+    assert.equal(await scale(), 1, 'the view is back at scale 1 after the mask export');
+
+    const sent = await eraseRequests();
+    assert.equal(sent.length, before + 1);
+    const mask = decodePng(Buffer.from((JSON.parse(sent[sent.length - 1]!.body) as EraseBody).mask, 'base64'));
+    const alpha = (x: number, y: number) => mask.data[(y * mask.width + x) * 4 + 3];
+    for (const [x, y] of [
+      [290, 210],
+      [300, 210],
+      [295, 205],
+      [310, 230],
+    ] as const)
+      assert.equal(alpha(x, y), 128, `painted at content (${x}, ${y})`);
+    for (const [x, y] of [
+      [325, 210], // where the first stroke was on screen, not where it lands on the picture
+      [280, 270],
+      [265, 210],
+      [335, 230],
+    ] as const)
+      assert.equal(alpha(x, y), 0, `not painted at content (${x}, ${y})`);
+  });
 });

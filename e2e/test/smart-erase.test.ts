@@ -234,6 +234,7 @@ describe('smart erase', () => {
     await page().click('#erase-remove');
     await page().waitForSelector('#erase-use-shape', { timeout: 5_000 });
     assert.equal(await attr('data-history'), '0');
+    await h.screenshot('main', 'smart-erase-empty');
     await page().click('#erase-use-shape');
     await page().waitForSelector('[data-canvas="560x420"]', { timeout: 15_000 });
     assert.equal(await attr('data-history'), '1');

@@ -21,6 +21,9 @@ const DERIVED =
 
 let h: AccountHarness;
 
+// The first render loads the page's chunk, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(() => {
   h = installAccountEnvironment();
   h.answer('/accounts/verify_code', () => json({ code: 0, message: 'Code verified' }));

@@ -18,6 +18,9 @@ import { SIGN_IN_DELAY_MS } from './RegisterForm';
 
 let h: AccountHarness;
 
+// The first render loads the page's chunk, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const NEW_ACCOUNT = { code: 0, data: { registration_required: true } };
 const REGISTERED = { code: 0, message: 'Register successfully', data: { accountId: '1004' } };
 const NEW_SIGN_IN = { code: 0, message: '', data: { token: 'tok-1004', accountId: '1004' } };

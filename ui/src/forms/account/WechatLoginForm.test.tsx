@@ -24,6 +24,9 @@ const SIGNED_IN = {
 };
 
 let h: AccountHarness;
+
+// The first render loads the page's chunk, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 /** The next answers of the result poll, oldest first; afterwards "no result". */
 let results: (() => HttpResponse | Promise<HttpResponse>)[];
 

@@ -10,12 +10,12 @@ const EMAIL =
 const DIGITS = /^[0-9]+$/;
 
 /** An e-mail address (sent in lower case) or a phone number of digits only. */
-export const emailOrPhone = z
-  .string()
-  .refine((value) => EMAIL.test(value) || DIGITS.test(value), { message: 'email or phone' })
-  .transform((value) => (DIGITS.test(value) ? value : value.toLowerCase()));
+export const emailOrPhone = z.pipe(
+  z.string().check(z.refine((value) => EMAIL.test(value) || DIGITS.test(value), { message: 'email or phone' })),
+  z.transform((value: string) => (DIGITS.test(value) ? value : value.toLowerCase())),
+);
 
-const required = z.string().min(1);
+const required = z.string().check(z.minLength(1));
 
 export const passwordLoginSchema = z.object({
   emailOrPhone,

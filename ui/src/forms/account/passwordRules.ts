@@ -7,7 +7,7 @@ import { z } from '../zod';
 /** 8 to 25 ASCII letters and digits, at least one of each. */
 export const NEW_PASSWORD = /^(?=.*[A-Za-z])(?=.*[0-9])[A-Za-z0-9]{8,25}$/;
 
-export const newPassword = z.string().regex(NEW_PASSWORD);
+export const newPassword = z.string().check(z.regex(NEW_PASSWORD));
 
 /** The new password and its confirmation, which must be equal. */
 export const newPasswordSchema = z
@@ -15,12 +15,14 @@ export const newPasswordSchema = z
     plain_password: newPassword,
     passwordConfirmation: z.string(),
   })
-  .refine((v) => v.plain_password === v.passwordConfirmation, {
-    path: ['passwordConfirmation'],
-    message: 'does not match',
-    // Check the confirmation even when the password itself breaks its rule,
-    // so both fields show what is wrong at once.
-    when: (payload) => typeof (payload.value as { passwordConfirmation?: unknown }).passwordConfirmation === 'string',
-  });
+  .check(
+    z.refine((v) => v.plain_password === v.passwordConfirmation, {
+      path: ['passwordConfirmation'],
+      message: 'does not match',
+      // Check the confirmation even when the password itself breaks its rule,
+      // so both fields show what is wrong at once.
+      when: (payload) => typeof (payload.value as { passwordConfirmation?: unknown }).passwordConfirmation === 'string',
+    }),
+  );
 export type NewPasswordInput = z.input<typeof newPasswordSchema>;
 export type NewPasswordValues = z.output<typeof newPasswordSchema>;

@@ -99,7 +99,7 @@ export function AvatarButton({ profile, token, refreshProfile }: AvatarButtonPro
           variant="rounded"
           src={src}
           data-source={preview ? 'local' : src ? 'service' : 'none'}
-          sx={{ width: '3rem', height: '3rem', fontSize: 11, fontWeight: 700, bgcolor: '#0052D9' }}
+          sx={{ width: '3rem', height: '3rem', fontSize: 9.5, fontWeight: 700, letterSpacing: 0, bgcolor: '#0052D9' }}
         >
           LUMORA
         </Avatar>

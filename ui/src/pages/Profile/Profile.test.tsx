@@ -29,6 +29,9 @@ const DEMO = {
 };
 
 let h: AccountHarness;
+
+// The first render loads the page's chunk, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 let profile: typeof DEMO;
 
 beforeEach(() => {
@@ -391,7 +394,8 @@ describe('avatar', () => {
     await mountProfile();
     const fetches = h.to('/profiles/').length;
     choose('My.Photo.png', 1024 * 1024);
-    await vi.waitFor(() => expect(notices()).toEqual(['上传中，请稍后查看。']));
+    // Reading and encoding a megabyte takes a moment in the test environment.
+    await vi.waitFor(() => expect(notices()).toEqual(['上传中，请稍后查看。']), { timeout: 5000 });
     const [upload] = h.to('/profiles/update_headimg_via_form');
     expect(upload?.headers).toEqual({ Authorization: `Token ${TOKEN}` });
     const body = upload?.body as {

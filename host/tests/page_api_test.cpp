@@ -132,7 +132,9 @@ private:
         r.body = buffer.mid(end + 4, length);
         buffer.clear();
         received_.push_back(r);
-        s->write(respond_(r));
+        const QByteArray answer = respond_(r);
+        if (answer.isEmpty()) return;  // held: the client waits until it gives up
+        s->write(answer);
         s->disconnectFromHost();
     }
 
@@ -154,6 +156,7 @@ QByteArray routes(const Received &r) {
         return httpResponse(200, allBytes(), {{"Content-Type", "application/octet-stream"}});
     if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
     if (r.path == "/new") return httpResponse(200, "moved here");
+    if (r.path == "/hold") return {};
     return httpResponse(200, r.body,
                         {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
                          {"X-Multi", "a"},
@@ -264,6 +267,53 @@ TEST_F(PageApiHttp, MethodsHeadersAndBodiesArriveIntact) {
     // Response headers: lower-case names, repeated ones joined.
     EXPECT_EQ(a.value["headers"]["x-multi"].toString(), "a, b");
     EXPECT_EQ(a.value["headers"]["content-type"].toString(), "application/json");
+}
+
+TEST_F(PageApiHttp, NamedUploadReportsProgressAndCanBeCancelled) {
+    const QByteArray payload(256 * 1024, 'x');
+    QJsonObject args = request(server.url("/hold"), "POST", "text",
+                               QJsonObject{{"type", "binary"}, {"base64", base64(payload)}});
+    args.insert("progressId", "up-1");
+    const CallContext main{QStringLiteral("main"), nullptr};
+    auto fetched = std::make_shared<Answer>();
+    table.dispatch("http.fetch", args, main, [fetched](bool ok, const QJsonValue &v) {
+        *fetched = {true, ok, v};
+    });
+
+    // The whole body goes out; the server holds its answer.
+    Answer progress;
+    test::waitUntil(
+        [&] {
+            progress = call(table, "http.progress", {{"progressId", "up-1"}}, main);
+            return progress.ok && progress.value["sent"].toInteger() == payload.size();
+        },
+        10000);
+    ASSERT_TRUE(progress.ok) << progress.error().toStdString();
+    EXPECT_EQ(progress.value["sent"].toInteger(), payload.size());
+    EXPECT_EQ(progress.value["total"].toInteger(), payload.size());
+    // The id is the window's own: another window does not see it.
+    EXPECT_TRUE(call(table, "http.progress", {{"progressId", "up-1"}}).value.isNull());
+    // One transfer per id at a time.
+    const Answer twice = call(table, "http.fetch", args, main);
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.error(), "progressId up-1 is already in use");
+
+    const Answer aborted = call(table, "http.abort", {{"progressId", "up-1"}}, main);
+    ASSERT_TRUE(aborted.ok);
+    EXPECT_EQ(aborted.value, QJsonValue(true));
+    test::waitUntil([&] { return fetched->answered; }, 10000);
+    EXPECT_FALSE(fetched->ok);
+    EXPECT_EQ(fetched->error(), "request cancelled");
+    EXPECT_TRUE(call(table, "http.progress", {{"progressId", "up-1"}}, main).value.isNull());
+    EXPECT_EQ(call(table, "http.abort", {{"progressId", "up-1"}}, main).value, QJsonValue(false));
+
+    for (const QJsonValue &bad : {QJsonValue(""), QJsonValue(7), QJsonValue(QString(101, QChar('a')))}) {
+        QJsonObject b = request(server.url("/echo"), "GET", "text");
+        b.insert("progressId", bad);
+        const Answer refused = call(table, "http.fetch", b, main);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.error().contains("progressId")) << refused.error().toStdString();
+    }
 }
 
 TEST_F(PageApiHttp, MultipartFormCarriesFieldsAndFilesIntact) {

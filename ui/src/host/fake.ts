@@ -227,6 +227,8 @@ export class FakeHost implements HostBackend {
         this.windows.delete(label);
         return null;
       },
+      'http.progress': () => null,
+      'http.abort': () => false,
       'http.fetch': ({ url }) => {
         throw new HostError(`no network in the fake host (${url})`, 'http.fetch');
       },

@@ -21,6 +21,7 @@ import type {
   HttpResponse,
   OpenDialogOptions,
   SaveDialogOptions,
+  TransferProgress,
   WindowCreateOptions,
 } from './types';
 
@@ -242,6 +243,10 @@ export const http = {
   /** Sends the request through the host's HTTP client; non-2xx statuses resolve too. */
   fetch: <T = unknown>(request: HttpRequest): Promise<HttpResponse<T>> =>
     call('http.fetch', request) as Promise<HttpResponse<T>>,
+  /** Upload progress of the transfer named `progressId`; null when it is not in flight. */
+  progress: (progressId: string): Promise<TransferProgress | null> => call('http.progress', { progressId }),
+  /** Cancels the transfer named `progressId`; resolves whether one was in flight. */
+  abort: (progressId: string): Promise<boolean> => call('http.abort', { progressId }),
 };
 
 export const fs = {

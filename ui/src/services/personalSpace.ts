@@ -46,11 +46,18 @@ interface Reply {
   data: unknown;
 }
 
-async function call(method: string, path: string, json?: unknown, contentType = json !== undefined): Promise<Reply> {
+async function call(
+  method: string,
+  path: string,
+  json?: unknown,
+  contentType = json !== undefined,
+  progressId?: string,
+): Promise<Reply> {
   const headers: Record<string, string> = { Authorization: `Token ${defaultStore.token}` };
   if (contentType) headers['Content-Type'] = 'application/json';
   const request: HttpRequest = { url: MATERIAL_ADDR() + path, method, headers, responseType: 'text' };
   if (json !== undefined) request.body = { type: 'json', json };
+  if (progressId) request.progressId = progressId;
   let status: number;
   let body: unknown;
   try {
@@ -154,8 +161,15 @@ export const personalSpace = {
     return { current, max };
   },
 
-  /** Uploads a slide and its picture (data URLs) into a folder. */
-  uploadSlide: async (folderId: number, body: { data_ppt: string; data_img: string; name: string }): Promise<void> => {
-    await call('POST', `/space_personal/${folderId}/upload_file/`, body);
+  /**
+   * Uploads a slide and its picture (data URLs) into a folder; with a
+   * progress id the page can follow and cancel it (services/transfer).
+   */
+  uploadSlide: async (
+    folderId: number,
+    body: { data_ppt: string; data_img: string; name: string },
+    progressId?: string,
+  ): Promise<void> => {
+    await call('POST', `/space_personal/${folderId}/upload_file/`, body, true, progressId);
   },
 };

@@ -10,6 +10,7 @@ import {
   uninstallMaterialEnvironment,
   type MaterialHarness,
 } from '../../test/materialHarness';
+import { HostError } from '../../host';
 import { SLIDE_MEDIA_TYPE } from './uploadRules';
 
 let h: MaterialHarness;
@@ -156,6 +157,44 @@ describe('slide upload page', { timeout: 20000 }, () => {
     await confirm();
     expect(notice('upload')).not.toBeNull();
     expect(notice('success')).toBeNull();
+  });
+
+  it('shows how far the upload got, cancels it, and sends it again without fetching the slide again', async () => {
+    let release: ((e: Error) => void) | undefined;
+    h.on(
+      'POST',
+      (p) => p.endsWith('/upload_file/'),
+      () => new Promise((_, reject) => (release = reject)),
+    );
+    h.fake.handle('http.progress', () => ({ sent: 1048576, total: 2097152 }));
+    h.fake.handle('http.abort', () => {
+      release?.(new HostError('request cancelled', 'http.fetch'));
+      return true;
+    });
+    await mountMaterialPage(h, '/7', 'tok-1');
+    await fetchSlide('0C:\\tmp\\s1.pptx!C:\\tmp\\s1.png');
+    await fill('上皮细胞', 'Cells');
+    await confirm();
+    const sent = h.requests.find((r) => r.path.endsWith('/upload_file/'))!;
+    const id = (h.fake.callsTo('http.fetch').at(-1) as { progressId?: string }).progressId;
+    expect(id).toBeTruthy();
+    expect(sent).toBeTruthy();
+    await vi.waitFor(() => expect(screen.getByTestId('upload-progress-text').textContent).toBe('1.00 / 2.00 MB'));
+    fireEvent.click(screen.getByTestId('upload-cancel'));
+    await settle();
+    expect(h.fake.callsTo('http.abort')).toEqual([{ progressId: id }]);
+    await vi.waitFor(() => expect(screen.getByTestId('busy-overlay').getAttribute('data-open')).toBe('false'));
+    expect(notice('upload')).toBeNull();
+    expect(screen.getByRole('alert').textContent).toBe('已取消上传');
+
+    h.on(
+      'POST',
+      (p) => p.endsWith('/upload_file/'),
+      () => json({ code: 0, data: { id: 8 } }, 201),
+    );
+    await confirm();
+    await vi.waitFor(() => expect(notice('success')).not.toBeNull());
+    expect(h.requests.filter((r) => r.path.endsWith('/upload_file/'))).toHaveLength(2);
   });
 
   it('shows the network error when the add-in names a file that cannot be read', async () => {

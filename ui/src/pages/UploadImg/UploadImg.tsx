@@ -18,8 +18,11 @@ import {
   type SlideAnswer,
 } from '../../addin/useAddinRequest';
 import { StyledBackdrop } from '../../components/material/StyledBackdrop';
-import { bytesToBase64, fs, hostLog, logError } from '../../host';
+import { UploadProgress } from '../../components/material/UploadProgress';
+import { bytesToBase64, fs, hostLog, logError, type TransferProgress } from '../../host';
+import { message } from '../../notices';
 import { personalSpace, type Folder } from '../../services/personalSpace';
+import { cancelTransfer, isCancelled, newProgressId, pollProgress } from '../../services/transfer';
 import { useProfileStore } from '../../stores';
 import { estimateMb, formProblem, freeMb, payloadText, PNG_MEDIA_TYPE, SLIDE_MEDIA_TYPE } from './uploadRules';
 
@@ -85,6 +88,8 @@ export const UploadImg = observer(function UploadImg() {
   const [folder, setFolder] = useState('');
   const [folders, setFolders] = useState<Folder[]>([]);
   const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<TransferProgress | null>(null);
+  const uploadId = useRef<string | null>(null);
   const [notices, setNotices] = useState<Record<NoticeKind, boolean>>({
     network: false,
     upload: false,
@@ -186,17 +191,37 @@ export const UploadImg = observer(function UploadImg() {
     }
     const target = folders.find((f) => f.name === folder);
     if (!target) return;
+    // The form and the slide stay as they are, so a failed or cancelled upload is retried with one click.
+    const id = newProgressId();
+    uploadId.current = id;
+    setProgress(null);
     setBusy(true);
+    const stop = pollProgress(id, setProgress);
     try {
-      await personalSpace.uploadSlide(target.id, { data_ppt: slide.payload, data_img: picture?.payload ?? '', name });
+      await personalSpace.uploadSlide(
+        target.id,
+        { data_ppt: slide.payload, data_img: picture?.payload ?? '', name },
+        id,
+      );
       hostLog(SCOPE, `uploaded a slide into folder ${target.id}`);
       raise('success');
     } catch (err) {
-      logError(SCOPE, 'uploading the slide failed', err);
-      raise('upload');
+      if (isCancelled(err)) {
+        hostLog(SCOPE, 'upload cancelled');
+        message.info(t('Upload cancelled'));
+      } else {
+        logError(SCOPE, 'uploading the slide failed', err);
+        raise('upload');
+      }
     } finally {
+      stop();
+      uploadId.current = null;
       setBusy(false);
     }
+  };
+
+  const cancelUpload = (): void => {
+    if (uploadId.current) cancelTransfer(uploadId.current);
   };
 
   return (
@@ -275,6 +300,7 @@ export const UploadImg = observer(function UploadImg() {
       </Box>
       <StyledBackdrop open={busy}>
         <Typography>上传中...</Typography>
+        <UploadProgress progress={progress} onCancel={cancelUpload} />
       </StyledBackdrop>
       <UploadNotice kind="upload" open={notices.upload} onClose={() => clear('upload')} />
       <UploadNotice kind="success" open={notices.success} onClose={() => clear('success')} />

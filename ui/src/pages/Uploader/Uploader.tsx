@@ -8,9 +8,21 @@ import { useDropzone } from 'react-dropzone';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
-import { base64ToBytes, bytesToBase64, fs, hostLog, http, invoke, logError, MATERIAL_ADDR } from '../../host';
+import { UploadProgress } from '../../components/material/UploadProgress';
+import {
+  base64ToBytes,
+  bytesToBase64,
+  fs,
+  hostLog,
+  http,
+  invoke,
+  logError,
+  MATERIAL_ADDR,
+  type TransferProgress,
+} from '../../host';
 import { currentLanguage } from '../../i18n';
 import { message } from '../../notices';
+import { cancelTransfer, isCancelled, newProgressId, pollProgress } from '../../services/transfer';
 
 const SCOPE = 'uploader';
 /** Largest image taken, in bytes. */
@@ -45,6 +57,8 @@ export function Uploader() {
   const [image, setImage] = useState<File | null>(null);
   const [url, setUrl] = useState<string | null>(null);
   const [uploading, setUploading] = useState(false);
+  const [progress, setProgress] = useState<TransferProgress | null>(null);
+  const [uploadId, setUploadId] = useState<string | null>(null);
   const [networkError, setNetworkError] = useState(false);
   const [rejected, setRejected] = useState<string | null>(null);
 
@@ -109,9 +123,15 @@ export function Uploader() {
       message.error(t('You are not signed in, or your sign-in has expired. Please sign in again.'));
       return;
     }
+    // The image stays after a failure or a cancel, so it can be sent again.
+    const id = newProgressId();
+    setUploadId(id);
+    setProgress(null);
+    const stop = pollProgress(id, setProgress);
     try {
       const bytes = new Uint8Array(await image.arrayBuffer());
       const reply = await http.fetch<string>({
+        progressId: id,
         url: `${MATERIAL_ADDR()}/space_personal/`,
         method: 'POST',
         headers: {
@@ -133,9 +153,16 @@ export function Uploader() {
         message.error(t('Reach the maximum number of uploads or the file is larger than 2MB'));
       }
     } catch (err) {
-      logError(SCOPE, 'uploading the image failed', err);
-      setNetworkError(true);
+      if (isCancelled(err)) {
+        hostLog(SCOPE, 'upload cancelled');
+        message.info(t('Upload cancelled'));
+      } else {
+        logError(SCOPE, 'uploading the image failed', err);
+        setNetworkError(true);
+      }
     } finally {
+      stop();
+      setUploadId(null);
       setUploading(false);
     }
   };
@@ -164,6 +191,11 @@ export function Uploader() {
               {t('Upload')}
             </Button>
           </Box>
+          {uploading && uploadId && (
+            <Box sx={{ display: 'flex', justifyContent: 'center' }}>
+              <UploadProgress progress={progress} onCancel={() => cancelTransfer(uploadId)} color="text.primary" />
+            </Box>
+          )}
         </>
       ) : (
         <Box

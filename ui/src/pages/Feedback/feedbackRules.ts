@@ -75,11 +75,11 @@ const EMAIL =
   /^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$/;
 
 export const feedbackSchema = z.object({
-  feedback: z.string().min(1),
-  email: z
-    .string()
-    .regex(EMAIL, { message: 'email' })
-    .transform((value) => value.toLowerCase()),
+  feedback: z.string().check(z.minLength(1)),
+  email: z.pipe(
+    z.string().check(z.regex(EMAIL, { message: 'email' })),
+    z.transform((value: string) => value.toLowerCase()),
+  ),
 });
 export type FeedbackInput = z.input<typeof feedbackSchema>;
 export type FeedbackValues = z.output<typeof feedbackSchema>;

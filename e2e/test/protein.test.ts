@@ -18,6 +18,20 @@ const errors: string[] = [];
 
 const page = () => h.page('main');
 
+/**
+ * A look into the page that may find it busy: drawing a structure on the test
+ * machine's software renderer can hold the page longer than a DevTools call
+ * waits. Polls treat that as "not yet".
+ */
+async function busyOr<T>(look: Promise<T>, busy: T): Promise<T> {
+  try {
+    return await look;
+  } catch (err) {
+    if (/timed out/i.test(String(err))) return busy;
+    throw err;
+  }
+}
+
 /** What the viewer shows, as the page's viewer reports it. */
 interface Group {
   label: string;
@@ -26,19 +40,25 @@ interface Group {
 }
 
 async function groups(): Promise<Group[]> {
-  return page().evaluate(() => {
-    const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
-    const viewer = area?.proteinViewer as { describe(): Group[] } | null | undefined;
-    return viewer ? viewer.describe() : [];
-  });
+  return busyOr(
+    page().evaluate(() => {
+      const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
+      const viewer = area?.proteinViewer as { describe(): Group[] } | null | undefined;
+      return viewer ? viewer.describe() : [];
+    }),
+    [],
+  );
 }
 
 async function outline(): Promise<{ on: boolean; scale: number; color: number } | null> {
-  return page().evaluate(() => {
-    const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
-    const viewer = area?.proteinViewer as { outline(): { on: boolean; scale: number; color: number } } | undefined;
-    return viewer ? viewer.outline() : null;
-  });
+  return busyOr(
+    page().evaluate(() => {
+      const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
+      const viewer = area?.proteinViewer as { outline(): { on: boolean; scale: number; color: number } } | undefined;
+      return viewer ? viewer.outline() : null;
+    }),
+    null,
+  );
 }
 
 async function structureCount(): Promise<number> {
@@ -51,7 +71,10 @@ async function structureCount(): Promise<number> {
 }
 
 async function viewerState(): Promise<string | null> {
-  return page().evaluate(() => document.querySelector('[data-viewer-area]')?.getAttribute('data-state') ?? null);
+  return busyOr(
+    page().evaluate(() => document.querySelector('[data-viewer-area]')?.getAttribute('data-state') ?? null),
+    'busy',
+  );
 }
 
 async function waitForState(state: string, timeoutMs = 60_000): Promise<void> {
@@ -63,9 +86,12 @@ async function waitForState(state: string, timeoutMs = 60_000): Promise<void> {
 }
 
 async function notices(kind: 'success' | 'error'): Promise<string[]> {
-  return page().evaluate(
-    (k) => Array.from(document.querySelectorAll(`[data-notice="${k}"]`)).map((n) => n.textContent ?? ''),
-    kind,
+  return busyOr(
+    page().evaluate(
+      (k) => Array.from(document.querySelectorAll(`[data-notice="${k}"]`)).map((n) => n.textContent ?? ''),
+      kind,
+    ),
+    [],
   );
 }
 
@@ -168,7 +194,9 @@ describe('protein page', () => {
     const announced = JSON.stringify({ color: 'uncertainty', colorParams: {} });
     for (const label of ['main', 'secondary'] as const) {
       await waitFor(`updateColor at the ${label} window`, async () =>
-        (await busEvents(h.page(label))).some((e) => e.name === 'updateColor' && JSON.parse(e.payload) === announced),
+        (await busyOr(busEvents(h.page(label)), [])).some(
+          (e) => e.name === 'updateColor' && JSON.parse(e.payload) === announced,
+        ),
       );
     }
     const first = (await groups())[0];

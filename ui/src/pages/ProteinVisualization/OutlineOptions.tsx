@@ -69,7 +69,7 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
             size="small"
             aria-label="shade"
             data-slider="shade"
-            sx={{ flex: 1, mx: 1 }}
+            sx={{ flex: 1, mx: 1.5 }}
             min={SHADES[0]}
             max={SHADES[SHADES.length - 1]}
             step={100}
@@ -80,7 +80,7 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
         )}
       </Box>
       <Label>边框粗细</Label>
-      <Box sx={{ px: 1, height: 44 }}>
+      <Box sx={{ px: 1 }}>
         <Slider
           size="small"
           aria-label="thickness"

@@ -189,12 +189,16 @@ describe('protein page', () => {
     expect(button('导出3D模型')).toBeTruthy();
   });
 
-  it('tells the user when the viewer cannot start', async () => {
+  it('tells the user when the viewer cannot start, and tries again on the next load', async () => {
     viewers.failStart = true;
     await mount();
     await browse('1hpv');
     expect(notices('error')).toEqual(['此电脑无法启动3D查看器。']);
     expect(button('导出3D模型')).toBeNull();
+    viewers.failStart = false;
+    await browse('1tii');
+    expect(viewers.made[0]?.loads.map((l) => l.data)).toEqual(['data_1TII']);
+    expect(area()).toBe('ready');
   });
 });
 

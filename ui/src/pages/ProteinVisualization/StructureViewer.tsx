@@ -119,6 +119,8 @@ export function useStructureViewer(
       } catch (err) {
         logError(SCOPE, 'the viewer could not start', err);
         if (!live()) return;
+        // The next load tries afresh.
+        dropViewer();
         message.error(messagesRef.current.startFailed);
         setLoading(false);
         setLoads((n) => n + 1);

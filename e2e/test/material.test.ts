@@ -135,6 +135,21 @@ describe('online material browser', () => {
     );
   });
 
+  it('opens the details over a card and closes it when the pointer leaves', async () => {
+    const page = h.page('main');
+    const [id] = await cardIds();
+    assert.ok(id);
+    await page.click(`[data-material-id="${id}"]`);
+    await page.waitForSelector('[data-testid="material-popover"]', { visible: true });
+    await page.waitForSelector('[data-testid="material-popover"] [data-image-state="loaded"]', { timeout: 10_000 });
+    const name = await page.$eval('[data-testid="popover-name"]', (e) => e.textContent ?? '');
+    assert.ok(name.length > 0);
+    await h.screenshot('main', 'material-popover');
+    await page.mouse.move(5, 460);
+    await page.mouse.move(2, 462);
+    await page.waitForSelector('[data-testid="material-popover"]', { hidden: true, timeout: 10_000 });
+  });
+
   it('marks a material as favourite, lists it under My Favorite, and unmarks it', async () => {
     const page = h.page('main');
     const [id] = await cardIds();

@@ -11,6 +11,7 @@
 #include "app/WindowShadow.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
+#include "bridge/Executor.h"
 #include "bridge/PageApi.h"
 #include "bridge/PageBridge.h"
 #include "events/EventBus.h"
@@ -112,10 +113,12 @@ int main(int argc, char *argv[]) {
     const EmitEvent emitEvent = EventBus::emitter();
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
-    registerCommands(commands, state, CommandDeps{keychain, config.accountBase, emitEvent, [] {
-                                                      return QStandardPaths::writableLocation(
-                                                          QStandardPaths::GenericDataLocation);
-                                                  }});
+    Workers workers;
+    const auto localAppData = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    };
+    registerCommands(commands, state,
+                     CommandDeps{keychain, config.accountBase, emitEvent, localAppData, workers});
     QWebEngineProfile profile(QStringLiteral("lumora"));
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());
@@ -123,7 +126,7 @@ int main(int argc, char *argv[]) {
     WindowSet windows(&profile);
     attachBridge(windows, commands,
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
-    registerPageApi(commands, windows);
+    registerPageApi(commands, windows, workers.files);
     windows.build();
 
     // 7. Both declared windows must exist.
@@ -153,5 +156,6 @@ int main(int argc, char *argv[]) {
     UiThread::shutDown();
     linkClient.stop();  // closes the inbound queue, which ends the handler
     handler.stop();
+    workers.stop();
     return rc;
 }

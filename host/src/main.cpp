@@ -4,6 +4,7 @@
 #include "app/AssetScheme.h"
 #include "app/Config.h"
 #include "app/PageWindow.h"
+#include "app/QuitSignals.h"
 #include "app/SystemKeychain.h"
 #include "app/UiThread.h"
 #include "app/WindowHandle.h"
@@ -11,6 +12,7 @@
 #include "app/WindowShadow.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
+#include "bridge/Executor.h"
 #include "bridge/PageApi.h"
 #include "bridge/PageBridge.h"
 #include "events/EventBus.h"
@@ -70,6 +72,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA"));
     QApplication::setQuitOnLastWindowClosed(false);  // WindowSet decides
+    quitOnTerminationSignals(&app);
     // The bus lives on this (the UI) thread.
     EventBus::instance();
 
@@ -112,18 +115,21 @@ int main(int argc, char *argv[]) {
     const EmitEvent emitEvent = EventBus::emitter();
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
-    registerCommands(commands, state, CommandDeps{keychain, config.accountBase, emitEvent, [] {
-                                                      return QStandardPaths::writableLocation(
-                                                          QStandardPaths::GenericDataLocation);
-                                                  }});
-    QWebEngineProfile profile(QStringLiteral("lumora"));
-    installBridgeScripts(&profile);
+    Workers workers;
+    const auto localAppData = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    };
+    registerCommands(commands, state,
+                     CommandDeps{keychain, config.accountBase, emitEvent, localAppData, workers});
     AssetScheme scheme(assetTable());
-    profile.installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
-    WindowSet windows(&profile);
+    // Deleted at shut-down, after its pages and before the scheme handler.
+    auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
+    installBridgeScripts(profile);
+    profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
+    WindowSet windows(profile);
     attachBridge(windows, commands,
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
-    registerPageApi(commands, windows);
+    registerPageApi(commands, windows, workers.files);
     windows.build();
 
     // 7. Both declared windows must exist.
@@ -150,8 +156,17 @@ int main(int argc, char *argv[]) {
 
     // 10. Event loop.
     const int rc = app.exec();
+
+    // Shut-down, in order: nothing more hops onto this thread; the windows
+    // and their pages go, then the profile they used; then the background
+    // work ends (requests in flight are aborted, queued messages dropped) and
+    // its threads are joined, before anything it uses is destroyed.
+    log::info(log::Base, "Shutting down");
     UiThread::shutDown();
-    linkClient.stop();  // closes the inbound queue, which ends the handler
+    windows.destroyAll();
+    delete profile;
+    linkClient.stop();
     handler.stop();
+    workers.stop();
     return rc;
 }

@@ -1,11 +1,17 @@
 #include "bridge/Commands.h"
 #include "bridge/CommandTable.h"
+#include "bridge/Executor.h"
+#include "bridge/PageFiles.h"
 #include "fakes.h"
 #include "logging/LogInstall.h"
 #include "store/Store.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QThread>
+
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +28,14 @@ struct CommandRig {
     FakeHttpServer service;
     QueueReceiver toAddin;
     CommandTable table;
+    Workers workers;  // joined first: its work uses everything above
 
     CommandRig() {
         auto [tx, rx] = TextChannel::create();
         toAddin = std::move(rx);
         registerCommands(table, MyState{store, std::move(tx)},
                          CommandDeps{keychain, service.base() + "/account", events.emitter(),
-                                     [this] { return wd.file("appdata"); }});
+                                     [this] { return wd.file("appdata"); }, workers});
     }
 
     struct Result {
@@ -215,4 +222,46 @@ TEST(Commands, WindowIdAndLogging) {
     EXPECT_TRUE(rig.call("tauri_log", {{"scope", "App"}, {"content", "x"}}).ok);
     restoreLogging();
     EXPECT_EQ(readFile(logDir.file("cmd.log")), QByteArray("info lumora_l::commands [App] x\n"));
+}
+
+// A slow account service holds up account work only: with more token checks
+// waiting on it than there are threads, a store read and a file read still
+// answer before any check does.
+TEST(Commands, SlowTokenChecksNeverHoldUpStoreReadsOrFileReads) {
+    CommandRig rig;
+    addFiles(rig.table, rig.workers.files);
+    ASSERT_TRUE(rig.store->insert("token", "tok"));
+    ASSERT_TRUE(rig.store->insert("lang", "en"));
+    QFile notes(rig.wd.file("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("hello");
+    notes.close();
+    rig.service.route = [](const HttpExchange &) {
+        return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 1500};
+    };
+
+    std::mutex m;
+    QStringList answers;
+    auto answer = [&](const QString &what) {
+        return [&, what](bool, const QJsonValue &) {
+            std::lock_guard lock(m);
+            answers << what;
+        };
+    };
+    const int checks = std::max(4, QThread::idealThreadCount()) + 1;
+    for (int i = 0; i < checks; ++i)
+        rig.table.dispatch("get_store", {{"key", "token"}}, CallContext{"main", {}}, answer("token"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.service.received.empty(); }));
+    rig.table.dispatch("get_store", {{"key", "lang"}}, CallContext{"main", {}}, answer("lang"));
+    rig.table.dispatch("fs.readTextFile", {{"path", rig.wd.file("notes.txt")}}, CallContext{"main", {}},
+                       answer("file"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(m);
+            return answers.size() == checks + 2;
+        },
+        30000));
+    const qsizetype firstToken = answers.indexOf("token");
+    EXPECT_LT(answers.indexOf("lang"), firstToken) << answers.join(",").toStdString();
+    EXPECT_LT(answers.indexOf("file"), firstToken) << answers.join(",").toStdString();
 }

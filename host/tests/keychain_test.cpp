@@ -1,6 +1,13 @@
 #include "app/SystemKeychain.h"
+#include "bridge/CommandTable.h"
+#include "bridge/Commands.h"
+#include "bridge/Executor.h"
+#include "events/EventBus.h"
+#include "store/Store.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
 #include <QThread>
 #include <QUuid>
 
@@ -10,6 +17,24 @@
 
 using namespace lumora;
 
+namespace {
+
+// The keychain is used off the UI thread; this one keeps its event loop
+// running meanwhile, as the application's does.
+void onWorker(const std::function<void()> &work) {
+    std::atomic_bool done{false};
+    QThread *worker = QThread::create([&] {
+        work();
+        done = true;
+    });
+    worker->start();
+    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }));
+    worker->wait();
+    delete worker;
+}
+
+}  // namespace
+
 // Against the session's real Secret Service (the test runner starts one).
 TEST(Keychain, RoundTripInTheSystemStore) {
     SystemKeychain keychain;
@@ -17,34 +42,52 @@ TEST(Keychain, RoundTripInTheSystemStore) {
         QStringLiteral("test-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString secret = QStringLiteral("derived-KC-") + QUuid::createUuid().toString(QUuid::Id128);
     test::secret(secret);
-    EXPECT_FALSE(keychain.read(account).has_value());
-    ASSERT_TRUE(keychain.write(account, secret)) << "is a Secret Service running?";
-    EXPECT_EQ(keychain.read(account), secret);
-    ASSERT_TRUE(keychain.write(account, secret + "2"));  // one entry per account
-    EXPECT_EQ(keychain.read(account), secret + "2");
-    EXPECT_TRUE(keychain.remove(account));
-    EXPECT_FALSE(keychain.read(account).has_value());
+    onWorker([&] {
+        EXPECT_FALSE(keychain.read(account).has_value());
+        ASSERT_TRUE(keychain.write(account, secret)) << "is a Secret Service running?";
+        EXPECT_EQ(keychain.read(account), secret);
+        ASSERT_TRUE(keychain.write(account, secret + "2"));  // one entry per account
+        EXPECT_EQ(keychain.read(account), secret + "2");
+        EXPECT_TRUE(keychain.remove(account));
+        EXPECT_FALSE(keychain.read(account).has_value());
+    });
 }
 
-// The handler and the pool threads use the keychain too.
-TEST(Keychain, UsableFromAWorkerThread) {
+// The UI thread never waits on the credential store.
+TEST(Keychain, RefusedOnTheUiThread) {
     SystemKeychain keychain;
+    EXPECT_FALSE(keychain.write(QStringLiteral("ui@example.com"), QStringLiteral("x")));
+    EXPECT_FALSE(keychain.read(QStringLiteral("ui@example.com")).has_value());
+}
+
+// set_password answers later instead of running an event loop of its own
+// inside the page's call: nothing else on the UI thread runs during the call.
+TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
+    test::ScopedWorkDir wd;
+    SystemKeychain keychain;
+    auto store = Store::open(wd.file("store"));
+    auto [tx, rx] = TextChannel::create();
+    CommandTable table;
+    Workers workers;
+    registerCommands(table, MyState{store, tx},
+                     CommandDeps{keychain, QStringLiteral("http://127.0.0.1:9/account"),
+                                 [](const QString &, const QJsonValue &) { return true; },
+                                 [&] { return wd.file("appdata"); }, workers});
     const QString account =
-        QStringLiteral("worker-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QString secret = QStringLiteral("derived-KW-") + QUuid::createUuid().toString(QUuid::Id128);
+        QStringLiteral("nested-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString secret = QStringLiteral("derived-KN-") + QUuid::createUuid().toString(QUuid::Id128);
     test::secret(secret);
-    std::optional<QString> readBack;
-    bool removed = false;
-    std::atomic_bool done{false};
-    QThread *worker = QThread::create([&] {
-        if (keychain.write(account, secret)) readBack = keychain.read(account);
-        removed = keychain.remove(account);
-        done = true;
-    });
-    worker->start();
-    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }));
-    worker->wait();
-    delete worker;
-    EXPECT_EQ(readBack, secret);
-    EXPECT_TRUE(removed);
+
+    bool inCall = true, ranDuringCall = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { ranDuringCall = inCall; }, Qt::QueuedConnection);
+    std::atomic_bool answered{false};
+    table.dispatch("set_password", {{"value", QJsonArray{account, secret}}}, CallContext{"main", {}},
+                   [&](bool, const QJsonValue &) { answered = true; });
+    inCall = false;
+    EXPECT_FALSE(ranDuringCall);
+    ASSERT_TRUE(test::waitUntil([&] { return answered.load(); }));
+    EXPECT_EQ(store->get("email_or_phone").value, account.toUtf8());
+
+    onWorker([&] { EXPECT_TRUE(keychain.remove(account)); });
 }

@@ -5,6 +5,7 @@
 #include "app/PageWindow.h"
 #include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
+#include "bridge/Executor.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
 #include "bridge/PageFiles.h"
@@ -418,11 +419,12 @@ TEST_F(PageApiHttp, ConnectionRefusedRejectsWithTheErrorText) {
 
 class PageApiFiles : public ::testing::Test {
 protected:
-    void SetUp() override { addFiles(table); }
+    void SetUp() override { addFiles(table, files); }
     QString at(const QString &name) const { return dir.filePath(name); }
 
     CommandTable table;
     QTemporaryDir dir;
+    Executor files{QStringLiteral("files"), 2};
 };
 
 TEST_F(PageApiFiles, TextAndBinaryRoundTrip) {
@@ -681,7 +683,8 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
     auto dialogs = std::make_shared<FakeDialogs>();
     int opened = 0;
     addHttp(table, network);
-    addFiles(table);
+    Executor files(QStringLiteral("files"), 2);
+    addFiles(table, files);
     addDialogs(table, dialogs);
     addDesktop(table, [&](const QUrl &) {
         ++opened;

@@ -9,7 +9,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,7 @@ struct RunningHost {
     QProcess process;
     int debugPort = 0;
 
-    explicit RunningHost(const QString &workDir) {
+    explicit RunningHost(const QString &workDir, const QMap<QString, QString> &extra = {}) {
         debugPort = test::freePort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the host needs a real display
@@ -32,6 +35,7 @@ struct RunningHost {
         env.insert(QStringLiteral("HOME"), workDir);
         env.insert(QStringLiteral("XDG_DATA_HOME"), workDir + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), workDir + QStringLiteral("/cache"));
+        for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(workDir);
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -124,4 +128,48 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
         EXPECT_TRUE(out.contains("succeed to config log")) << out.toStdString();
         EXPECT_FALSE(out.contains("failed to")) << out.toStdString();
     }
+}
+
+// Terminated (a session ending) while the add-in's login-status check waits
+// on a silent account service and a burst of add-in messages is queued
+// behind it: the host shuts down in order and exits normally.
+TEST(Startup, TerminatedDuringASlowTokenCheckAndALinkBurstExitsInOrder) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "needs an X display (run under xvfb-run)";
+    test::ScopedWorkDir wd;
+    {
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        ASSERT_TRUE(store && store->insert("token", "tok"));
+    }
+    QTcpServer silent;  // takes the token check and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    int checks = 0;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (silent.nextPendingConnection()) ++checks;
+    });
+    QWebSocketServer addin(QStringLiteral("addin"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(addin.listen(QHostAddress::LocalHost, 0));
+    QWebSocket *toHost = nullptr;
+    QObject::connect(&addin, &QWebSocketServer::newConnection,
+                     [&] { toHost = addin.nextPendingConnection(); });
+
+    RunningHost host(wd.path(), {{"LUMORA_ACCOUNT_BASE",
+                                  QStringLiteral("http://127.0.0.1:%1/account").arg(silent.serverPort())},
+                                 {"LUMORA_ADDIN_PORT", QString::number(addin.serverPort())}});
+    ASSERT_TRUE(host.process.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return toHost != nullptr; }, 60000))
+        << host.process.readAll().toStdString();
+    toHost->sendTextMessage("3");
+    ASSERT_TRUE(test::waitUntil([&] { return checks == 1; }, 20000));
+    const char *kinds[] = {"0", "01", "02", "1", "4", "5zh",  "6tools", "7", "8",
+                           "9", "a",  "w",  "s", "U", "Twps", "k1",     "x", ""};
+    for (int i = 0; i < 10000; ++i) toHost->sendTextMessage(QString::fromLatin1(kinds[i % std::size(kinds)]));
+    test::waitUntil([&] { return toHost->bytesToWrite() == 0; }, 10000);
+
+    host.process.terminate();
+    ASSERT_TRUE(host.process.waitForFinished(20000));
+    const QByteArray out = host.process.readAll();
+    EXPECT_EQ(host.process.exitStatus(), QProcess::NormalExit) << out.right(3000).toStdString();
+    EXPECT_EQ(host.process.exitCode(), 0);
+    EXPECT_TRUE(out.contains("Shutting down")) << out.right(3000).toStdString();
+    EXPECT_FALSE(out.contains("still running")) << out.right(3000).toStdString();
 }

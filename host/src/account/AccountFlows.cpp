@@ -13,14 +13,16 @@
 
 namespace lumora {
 
-AccountFlows::AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase)
-    : store_(std::move(store)), keychain_(keychain), accountBase_(std::move(accountBase)) {}
+AccountFlows::AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase,
+                           std::stop_token stop)
+    : store_(std::move(store)), keychain_(keychain), accountBase_(std::move(accountBase)),
+      stop_(std::move(stop)) {}
 
 AccountOutcome AccountFlows::checkToken(const QString &token) {
     // Percent-encoded, so a token cannot add parameters of its own.
     const QString url = accountBase_ + QStringLiteral("/accounts/quick_verify_token?token=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(token));
-    const HttpResult r = httpRequest("GET", url);
+    const HttpResult r = httpRequest("GET", url, {}, {}, 15000, stop_);
     if (!r.reached) {
         log::print("Failed to verify token");
         return AccountOutcome::Unknown;
@@ -57,7 +59,7 @@ void AccountFlows::signInFromSaved(const QString &account) {
                            {QStringLiteral("password"), *password}};
     const HttpResult r =
         httpRequest("POST", accountBase_ + QStringLiteral("/accounts/native_login?version=v2"),
-                    QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+                    QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", 15000, stop_);
     if (!r.reached) {
         log::print(QStringLiteral("Failed to sign in: ") + r.error);
         return;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 namespace lumora {
 
@@ -32,7 +33,9 @@ struct LoginStatus {
 // which must not be the UI thread.
 class AccountFlows {
 public:
-    AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase);
+    // `stop` aborts a request in flight (shut-down).
+    AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase,
+                 std::stop_token stop = {});
 
     // Asks the service about `token`; removes it from the store when refused.
     AccountOutcome checkToken(const QString &token);
@@ -46,6 +49,7 @@ private:
     std::shared_ptr<Store> store_;
     Keychain &keychain_;
     QString accountBase_;
+    std::stop_token stop_;
 };
 
 }  // namespace lumora

@@ -8,7 +8,7 @@
 namespace lumora {
 
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,
-                       const QByteArray &contentType, int timeoutMs) {
+                       const QByteArray &contentType, int timeoutMs, std::stop_token stop) {
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(url)};
     req.setTransferTimeout(timeoutMs);
@@ -16,7 +16,14 @@ HttpResult httpRequest(const QByteArray &method, const QString &url, const QByte
     QNetworkReply *reply = nam.sendCustomRequest(req, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
+    {
+        // Runs on the thread that stops; the abort itself happens in this loop.
+        std::stop_callback abort(stop, [&loop, reply] {
+            QMetaObject::invokeMethod(
+                &loop, [reply] { reply->abort(); }, Qt::QueuedConnection);
+        });
+        if (!reply->isFinished()) loop.exec();
+    }
 
     HttpResult r;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <stop_token>
+
 namespace lumora {
 
 struct HttpResult {
@@ -13,9 +15,10 @@ struct HttpResult {
 };
 
 // Blocking HTTP for the host's own requests (token check, stored-credential
-// sign-in). Runs a local event loop, so it works on any QThread; the caller
-// waits for the reply or the timeout.
+// sign-in). Runs a local event loop, so it works on any worker thread; the
+// caller waits for the reply, the timeout, or `stop` (which aborts the
+// request: shut-down does not wait for a silent service).
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body = {},
-                       const QByteArray &contentType = {}, int timeoutMs = 15000);
+                       const QByteArray &contentType = {}, int timeoutMs = 15000, std::stop_token stop = {});
 
 }  // namespace lumora

@@ -1,59 +1,76 @@
 #include "app/SystemKeychain.h"
 
 #include "app/UiThread.h"
-
-#include <QEventLoop>
+#include "logging/Log.h"
 
 #include <qt6keychain/keychain.h>
+
+#include <atomic>
+#include <memory>
 
 namespace lumora {
 
 namespace {
 
-// QtKeychain jobs are asynchronous; callers here want an answer.
-bool runJob(QKeychain::Job &job) {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError;
+// Starts `job` on the UI thread (the Secret Service backend is not safe to
+// drive from other threads) and waits for its end without running an event
+// loop of its own. `read` takes the result from the finished job there.
+bool runOnUiThread(std::function<QKeychain::Job *()> makeJob, std::function<void(QKeychain::Job &)> read) {
+    if (UiThread::isCurrent()) {
+        // The UI thread never waits on the credential store.
+        log::error(log::Base, "keychain: called on the UI thread");
+        return false;
+    }
+    auto ok = std::make_shared<std::atomic_bool>(false);
+    const bool finished = UiThread::await([makeJob, read, ok](std::function<void()> done) {
+        QKeychain::Job *job = makeJob();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [read, ok, done](QKeychain::Job *j) {
+            *ok = j->error() == QKeychain::NoError;
+            if (*ok && read) read(*j);
+            done();
+        });
+        job->start();
+    });
+    return finished && *ok;
 }
 
 }  // namespace
 
-// The Secret Service backend is not safe to drive from worker threads: every
-// job runs on the UI thread.
-
 std::optional<QString> SystemKeychain::read(const QString &account) {
-    std::optional<QString> secret;
-    UiThread::call([&] {
-        QKeychain::ReadPasswordJob job(QString::fromLatin1(Service));
-        job.setKey(account);
-        if (runJob(job)) secret = job.textData();
-    });
-    return secret;
+    auto secret = std::make_shared<QString>();
+    const bool ok = runOnUiThread(
+        [account] {
+            auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(Service));
+            job->setKey(account);
+            return job;
+        },
+        [secret](QKeychain::Job &job) {
+            *secret = static_cast<QKeychain::ReadPasswordJob &>(job).textData();
+        });
+    if (!ok) return std::nullopt;
+    return *secret;
 }
 
 bool SystemKeychain::write(const QString &account, const QString &secret) {
-    bool ok = false;
-    UiThread::call([&] {
-        QKeychain::WritePasswordJob job(QString::fromLatin1(Service));
-        job.setKey(account);
-        job.setTextData(secret);
-        ok = runJob(job);
-    });
-    return ok;
+    return runOnUiThread(
+        [account, secret] {
+            auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(Service));
+            job->setKey(account);
+            job->setTextData(secret);
+            return job;
+        },
+        {});
 }
 
 bool SystemKeychain::remove(const QString &account) {
-    bool ok = false;
-    UiThread::call([&] {
-        QKeychain::DeletePasswordJob job(QString::fromLatin1(Service));
-        job.setKey(account);
-        ok = runJob(job);
-    });
-    return ok;
+    return runOnUiThread(
+        [account] {
+            auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(Service));
+            job->setKey(account);
+            return job;
+        },
+        {});
 }
 
 }  // namespace lumora

@@ -1,13 +1,12 @@
 #include "app/WindowHandle.h"
 
-#include "app/PageWindow.h"
 #include "app/UiThread.h"
 
 namespace lumora {
 
-WindowHandle::WindowHandle(PageWindow *window) : window_(window) {}
+WindowHandle::WindowHandle(QWidget *window) : window_(window) {}
 
-bool WindowHandle::onUiThread(const std::function<void(PageWindow &)> &op) {
+bool WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) {
     bool done = false;
     UiThread::call([&] {
         if (window_) {
@@ -19,17 +18,17 @@ bool WindowHandle::onUiThread(const std::function<void(PageWindow &)> &op) {
 }
 
 bool WindowHandle::show() {
-    return onUiThread([](PageWindow &w) { w.show(); });
+    return onUiThread([](QWidget &w) { w.show(); });
 }
 
 bool WindowHandle::unminimize() {
-    return onUiThread([](PageWindow &w) {
+    return onUiThread([](QWidget &w) {
         if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     });
 }
 
 bool WindowHandle::focus() {
-    return onUiThread([](PageWindow &w) {
+    return onUiThread([](QWidget &w) {
         w.raise();
         w.activateWindow();
         w.setFocus();
@@ -37,20 +36,20 @@ bool WindowHandle::focus() {
 }
 
 bool WindowHandle::hide() {
-    return onUiThread([](PageWindow &w) { w.hide(); });
+    return onUiThread([](QWidget &w) { w.hide(); });
 }
 
 bool WindowHandle::close() {
-    return onUiThread([](PageWindow &w) { w.close(); });
+    return onUiThread([](QWidget &w) { w.close(); });
 }
 
 bool WindowHandle::minimize() {
-    return onUiThread([](PageWindow &w) { w.showMinimized(); });
+    return onUiThread([](QWidget &w) { w.showMinimized(); });
 }
 
 std::optional<bool> WindowHandle::isVisible() {
     bool visible = false;
-    if (!onUiThread([&](PageWindow &w) { visible = w.isVisible(); })) return std::nullopt;
+    if (!onUiThread([&](QWidget &w) { visible = w.isVisible(); })) return std::nullopt;
     return visible;
 }
 

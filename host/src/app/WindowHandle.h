@@ -3,18 +3,18 @@
 #include "link/WindowControl.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
 namespace lumora {
 
-class PageWindow;
-
 // WindowControl for a real window, usable from any thread: the operation is
-// carried out on the UI thread and the caller waits for it.
+// carried out on the UI thread and the caller waits for it. Fails once the
+// window is gone or the application is shutting down.
 class WindowHandle : public WindowControl {
 public:
-    explicit WindowHandle(PageWindow *window);
+    explicit WindowHandle(QWidget *window);
 
     bool show() override;
     bool unminimize() override;
@@ -25,8 +25,8 @@ public:
     std::optional<bool> isVisible() override;
 
 private:
-    bool onUiThread(const std::function<void(PageWindow &)> &op);
-    QPointer<PageWindow> window_;
+    bool onUiThread(const std::function<void(QWidget &)> &op);
+    QPointer<QWidget> window_;
 };
 
 }  // namespace lumora

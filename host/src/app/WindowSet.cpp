@@ -33,6 +33,15 @@ PageWindow *WindowSet::find(const QString &label) const {
     return nullptr;
 }
 
+void WindowSet::destroyAll() {
+    const auto windows = std::exchange(windows_, {});
+    for (const QPointer<PageWindow> &w : windows) {
+        if (!w) continue;
+        w->disconnect(this);
+        delete w.data();
+    }
+}
+
 void WindowSet::track(PageWindow *w) {
     windows_.emplace_back(w);
     connect(w, &QObject::destroyed, this, [this] {

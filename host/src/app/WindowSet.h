@@ -37,6 +37,9 @@ public:
 
     PageWindow *find(const QString &label) const;
 
+    // Shut-down: destroys every window (and its page) at once.
+    void destroyAll();
+
 Q_SIGNALS:
     // A window was created; its page has not started loading `url` yet.
     void opened(lumora::PageWindow *window, const QUrl &url);

@@ -4,6 +4,7 @@
 #include "account/Keychain.h"
 #include "app/WindowSet.h"
 #include "bridge/CommandTable.h"
+#include "bridge/Executor.h"
 #include "events/HostEvents.h"
 #include "link/LoginReports.h"
 #include "link/Wire.h"
@@ -13,7 +14,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace lumora {
 
@@ -25,20 +25,26 @@ struct Ctx {
     QString accountBase;
     EmitEvent emit;
     std::function<QString()> localAppData;
+    Workers &workers;
 
-    LoginReports login() const {
-        return LoginReports(AccountFlows(state.store, keychain, accountBase), state.link, emit);
+    LoginReports login(std::stop_token stop) const {
+        return LoginReports(AccountFlows(state.store, keychain, accountBase, stop), state.link, emit);
     }
 };
 
-// Runs off the UI thread: these commands may wait on the account service.
-template <typename F>
-void background(F &&f) {
-    (void)QtConcurrent::run(std::forward<F>(f));
+// Work that may wait on the account service or the keychain runs apart from
+// plain store work, so a slow service never holds up a read of "lang".
+Executor &executorFor(Ctx &c, const QString &key, bool account) {
+    const bool slow = key == keys::Token || (key == keys::Password && account);
+    return slow ? c.workers.account : c.workers.store;
+}
+
+void runOn(Executor &executor, const Reply &reply, std::function<void(std::stop_token)> work) {
+    if (!executor.run(std::move(work))) reply(false, QStringLiteral("the application is shutting down"));
 }
 
 void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
-              const Reply &reply) {
+              const Reply &reply, std::stop_token stop) {
     const QString localAppData = c->localAppData();
     if (localAppData.isEmpty())
         return reply(false, QStringLiteral("cannot find the local application-data folder"));
@@ -61,7 +67,7 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
         }
         if (key == keys::Token) {
             log::print(QStringLiteral("Get token from store: "));
-            c->login().checkToken(*value);
+            c->login(stop).checkToken(*value);
         } else {
             log::print(QStringLiteral("Get ") + key + QStringLiteral(" from store: ") + *value);
         }
@@ -69,7 +75,7 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
     }
     log::print(QStringLiteral("Failed to get ") + key + QStringLiteral(" from store"));
     if (key == keys::Token) {
-        LoginReports login = c->login();
+        LoginReports login = c->login(stop);
         login.reportSignedOut("failed to send signal");
         login.emitLogout();
         return reply(true, QString());
@@ -78,7 +84,7 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
 }
 
 void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
-                 const Reply &reply) {
+                 const Reply &reply, std::stop_token stop) {
     if (key == keys::Password) {
         if (!account) {
             log::print("Account is none. Failed to delete password.");
@@ -90,7 +96,7 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::o
     }
     if (!c->state.store->remove(key)) log::warn(log::Base, "failed to remove key");
     if (key == keys::Token) {
-        LoginReports login = c->login();
+        LoginReports login = c->login(stop);
         login.reportSignedOut("failed to send signal");
         login.emitLogout();
         const Store::Read saved = c->state.store->get(keys::EmailOrPhone);
@@ -107,14 +113,16 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::o
 }  // namespace
 
 void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps) {
-    auto c = std::make_shared<Ctx>(Ctx{state, deps.keychain, deps.accountBase, deps.emit, deps.localAppData});
+    auto c = std::make_shared<Ctx>(
+        Ctx{state, deps.keychain, deps.accountBase, deps.emit, deps.localAppData, deps.workers});
 
     table.add(QStringLiteral("get_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString key = a.text("key");
         const auto account = a.optText("emailOrPhoneOption");
         if (!a.ok()) return reply(false, a.error());
-        background([c, key, account, reply] { getStore(c, key, account, reply); });
+        runOn(executorFor(*c, key, account.has_value()), reply,
+              [c, key, account, reply](std::stop_token stop) { getStore(c, key, account, reply, stop); });
     });
 
     table.add(QStringLiteral("set_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
@@ -143,7 +151,8 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         const QString key = a.text("key");
         const auto account = a.optText("emailOrPhoneOption");
         if (!a.ok()) return reply(false, a.error());
-        background([c, key, account, reply] { deleteStore(c, key, account, reply); });
+        runOn(executorFor(*c, key, account.has_value()), reply,
+              [c, key, account, reply](std::stop_token stop) { deleteStore(c, key, account, reply, stop); });
     });
 
     table.add(QStringLiteral("set_password"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
@@ -157,14 +166,17 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
             log::print("Account is none. Failed to save password.");
             return reply(true, QJsonValue::Null);
         }
-        const QString account = value[0].toString();
-        if (!c->keychain.write(account, value[1].toString())) {
-            log::warn(log::Base, "failed to set password");
-            return reply(true, QJsonValue::Null);
-        }
-        if (!c->state.store->insert(keys::EmailOrPhone, account))
-            log::warn(log::Base, "failed to insert store");
-        reply(true, QJsonValue::Null);
+        // The keychain answers later; the page's call waits, the UI thread does not.
+        const QString account = value[0].toString(), password = value[1].toString();
+        runOn(c->workers.account, reply, [c, account, password, reply](std::stop_token) {
+            if (!c->keychain.write(account, password)) {
+                log::warn(log::Base, "failed to set password");
+                return reply(true, QJsonValue::Null);
+            }
+            if (!c->state.store->insert(keys::EmailOrPhone, account))
+                log::warn(log::Base, "failed to insert store");
+            reply(true, QJsonValue::Null);
+        });
     });
 
     table.add(QStringLiteral("get_window_id"), [](const QJsonObject &, const CallContext &ctx, Reply reply) {

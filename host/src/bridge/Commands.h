@@ -13,6 +13,7 @@ namespace lumora {
 class CommandTable;
 class Keychain;
 class Store;
+struct Workers;
 
 // The state every host command receives.
 struct MyState {
@@ -26,6 +27,9 @@ struct CommandDeps {
     EmitEvent emit;
     // The local application-data folder; empty when it cannot be determined.
     std::function<QString()> localAppData;
+    // Where the commands that wait (on the store, the keychain or the
+    // account service) run; never the UI thread.
+    Workers &workers;
 };
 
 // get_store, set_store, delete_store, set_password, get_window_id, tauri_log,

@@ -93,13 +93,13 @@ void addEvents(CommandTable &t) {
 
 }  // namespace
 
-void registerPageApi(CommandTable &table, WindowSet &windows) {
+void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files) {
     addWindowOps(table);
     addLabelledWindows(table, windows);
     addEvents(table);
     // The pages' HTTP client lives on the UI thread as long as the windows do.
     addHttp(table, *new QNetworkAccessManager(&windows));
-    addFiles(table);
+    addFiles(table, files);
     addDialogs(table, qtDialogs());
     addDesktop(table, systemUrlOpener());
 }

@@ -1,6 +1,7 @@
 #include "bridge/PageFiles.h"
 
 #include "bridge/CommandTable.h"
+#include "bridge/Executor.h"
 #include "logging/Log.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QThreadPool>
 
 #include <optional>
 
@@ -54,12 +54,13 @@ std::optional<QString> absolutePath(Args &a, QString &error) {
     return QDir::cleanPath(path);
 }
 
-// Runs `work` on the thread pool and answers with its outcome.
-void offThread(Reply reply, std::function<Outcome()> work) {
-    QThreadPool::globalInstance()->start([reply = std::move(reply), work = std::move(work)] {
+// Runs `work` on the files executor and answers with its outcome.
+void offThread(Executor &files, Reply reply, std::function<Outcome()> work) {
+    const bool queued = files.run([reply, work = std::move(work)](std::stop_token) {
         const Outcome o = work();
         reply(o.ok, o.value);
     });
+    if (!queued) reply(false, QStringLiteral("the application is shutting down"));
 }
 
 using Work = std::function<Outcome()>;
@@ -68,17 +69,18 @@ using Work = std::function<Outcome()>;
 // on the UI thread (an argument error goes into `error`), then runs the work
 // it returns off that thread.
 template <typename Prepare>
-void addFileOp(CommandTable &t, const char *name, Prepare prepare) {
-    t.add(QString::fromLatin1(name), [prepare](const QJsonObject &args, const CallContext &, Reply reply) {
-        Args a(args);
-        QString error;
-        const auto path = absolutePath(a, error);
-        if (!path) return reply(false, error);
-        Work work = prepare(*path, a, error);
-        if (!a.ok()) return reply(false, a.error());
-        if (!error.isEmpty()) return reply(false, error);
-        offThread(std::move(reply), std::move(work));
-    });
+void addFileOp(CommandTable &t, Executor &files, const char *name, Prepare prepare) {
+    t.add(QString::fromLatin1(name),
+          [&files, prepare](const QJsonObject &args, const CallContext &, Reply reply) {
+              Args a(args);
+              QString error;
+              const auto path = absolutePath(a, error);
+              if (!path) return reply(false, error);
+              Work work = prepare(*path, a, error);
+              if (!a.ok()) return reply(false, a.error());
+              if (!error.isEmpty()) return reply(false, error);
+              offThread(files, std::move(reply), std::move(work));
+          });
 }
 
 std::optional<QByteArray> readAll(const QString &path, QString &why) {
@@ -110,8 +112,8 @@ Outcome writeAll(const QString &path, const QByteArray &bytes) {
 
 }  // namespace
 
-void addFiles(CommandTable &t) {
-    addFileOp(t, "fs.readFile", [](const QString &path, Args &, QString &) -> Work {
+void addFiles(CommandTable &t, Executor &files) {
+    addFileOp(t, files, "fs.readFile", [](const QString &path, Args &, QString &) -> Work {
         return [path] {
             QString why;
             const auto bytes = readAll(path, why);
@@ -120,7 +122,7 @@ void addFiles(CommandTable &t) {
         };
     });
 
-    addFileOp(t, "fs.readTextFile", [](const QString &path, Args &, QString &) -> Work {
+    addFileOp(t, files, "fs.readTextFile", [](const QString &path, Args &, QString &) -> Work {
         return [path] {
             QString why;
             const auto bytes = readAll(path, why);
@@ -132,7 +134,7 @@ void addFiles(CommandTable &t) {
         };
     });
 
-    addFileOp(t, "fs.writeFile", [](const QString &path, Args &a, QString &error) -> Work {
+    addFileOp(t, files, "fs.writeFile", [](const QString &path, Args &a, QString &error) -> Work {
         const QString base64 = a.text("base64");
         if (!a.ok()) return {};
         auto bytes =
@@ -144,13 +146,13 @@ void addFiles(CommandTable &t) {
         return [path, data = *bytes] { return writeAll(path, data); };
     });
 
-    addFileOp(t, "fs.writeTextFile", [](const QString &path, Args &a, QString &) -> Work {
+    addFileOp(t, files, "fs.writeTextFile", [](const QString &path, Args &a, QString &) -> Work {
         const QString contents = a.text("contents");
         if (!a.ok()) return {};
         return [path, data = contents.toUtf8()] { return writeAll(path, data); };
     });
 
-    addFileOp(t, "fs.createDir", [](const QString &path, Args &a, QString &) -> Work {
+    addFileOp(t, files, "fs.createDir", [](const QString &path, Args &a, QString &) -> Work {
         const bool recursive = a.boolean("recursive");
         if (!a.ok()) return {};
         return [path, recursive] {
@@ -168,7 +170,7 @@ void addFiles(CommandTable &t) {
         };
     });
 
-    addFileOp(t, "fs.removeDir", [](const QString &path, Args &a, QString &) -> Work {
+    addFileOp(t, files, "fs.removeDir", [](const QString &path, Args &a, QString &) -> Work {
         const bool recursive = a.boolean("recursive");
         if (!a.ok()) return {};
         return [path, recursive] {
@@ -196,7 +198,7 @@ void addFiles(CommandTable &t) {
         };
     });
 
-    addFileOp(t, "fs.exists", [](const QString &path, Args &, QString &) -> Work {
+    addFileOp(t, files, "fs.exists", [](const QString &path, Args &, QString &) -> Work {
         return [path] { return done(QFileInfo::exists(path)); };
     });
 }

@@ -3,9 +3,10 @@
 namespace lumora {
 
 class CommandTable;
+class Executor;
 
 // `fs.*`: reading and writing the user's files and folders by absolute path.
-// The work runs on the thread pool, never on the UI thread.
-void addFiles(CommandTable &table);
+// The work runs on `files`, never on the UI thread.
+void addFiles(CommandTable &table, Executor &files);
 
 }  // namespace lumora

@@ -30,13 +30,18 @@ LinkHandler::LinkHandler(QueueReceiver inbound, QueueSender outbound, std::share
                          Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit)
     : inbound_(std::move(inbound)), outbound_(outbound), store_(store), windows_(std::move(windows)),
       keychain_(keychain), emit_(emit),
-      login_(AccountFlows(store, keychain, std::move(accountBase)), std::move(outbound), emit) {}
+      login_(AccountFlows(store, keychain, std::move(accountBase), stop_.get_token()), std::move(outbound),
+             emit) {}
 
 LinkHandler::~LinkHandler() { stop(); }
 
 void LinkHandler::start() {
     thread_ = QThread::create([this] {
-        while (auto message = inbound_.receive()) handle(*message);
+        while (!stop_.stop_requested()) {
+            const auto message = inbound_.receive();
+            if (!message) break;
+            handle(*message);
+        }
     });
     thread_->setObjectName(QStringLiteral("link-handler"));
     thread_->start();
@@ -44,9 +49,10 @@ void LinkHandler::start() {
 
 void LinkHandler::stop() {
     if (!thread_) return;
-    // A reaction may be waiting on the UI thread, which no longer runs at
-    // shutdown; do not wait for it forever.
-    if (thread_->wait(2000)) delete thread_;
+    stop_.request_stop();  // aborts a service request in flight
+    inbound_.interrupt();
+    thread_->wait();
+    delete thread_;
     thread_ = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 class QThread;
 
@@ -32,9 +33,13 @@ public:
     LinkHandler(const LinkHandler &) = delete;
     LinkHandler &operator=(const LinkHandler &) = delete;
 
-    // Runs the loop on a thread of its own until the inbound queue closes.
+    // Runs the loop on a thread of its own until the inbound queue closes or
+    // stop() is called.
     void start();
-    // Waits (bounded) for the loop to end once the inbound senders are gone.
+    // Ends the loop and waits for its thread: a reaction in progress gives up
+    // its service request, messages still queued are dropped. Hops onto the
+    // UI thread must already fail (UiThread::shutDown) when the UI thread is
+    // the one stopping.
     void stop();
 
     // One message's reaction, on the calling thread.
@@ -59,6 +64,7 @@ private:
     Windows windows_;
     Keychain &keychain_;
     EmitEvent emit_;
+    std::stop_source stop_;
     LoginReports login_;
     QThread *thread_ = nullptr;
 };

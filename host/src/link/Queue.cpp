@@ -82,8 +82,9 @@ TextChannel::Receiver::~Receiver() { close(); }
 std::optional<QString> TextChannel::Receiver::receive() {
     if (!core_) return std::nullopt;
     std::unique_lock lock(core_->mutex);
-    core_->ready.wait(lock, [&] { return !core_->items.empty() || core_->senders == 0; });
-    if (core_->items.empty()) return std::nullopt;
+    core_->ready.wait(lock,
+                      [&] { return !core_->items.empty() || core_->senders == 0 || core_->interrupted; });
+    if (core_->interrupted || core_->items.empty()) return std::nullopt;
     QString text = std::move(core_->items.front().first);
     core_->items.pop_front();
     return text;
@@ -101,6 +102,15 @@ std::optional<QString> TextChannel::Receiver::tryReceive(bool *closed, bool *sec
     QString text = std::move(core_->items.front().first);
     core_->items.pop_front();
     return text;
+}
+
+void TextChannel::Receiver::interrupt() {
+    if (!core_) return;
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->interrupted = true;
+    }
+    core_->ready.notify_all();
 }
 
 void TextChannel::Receiver::setNotify(std::function<void()> notify) {

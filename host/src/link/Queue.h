@@ -28,6 +28,7 @@ private:
         std::deque<std::pair<QString, bool>> items;  // text, secret
         int senders = 0;
         bool receiverAlive = true;
+        bool interrupted = false;      // receive() gives up from now on
         std::function<void()> notify;  // called outside the lock after a change
     };
 
@@ -63,8 +64,11 @@ public:
         ~Receiver();
 
         // Blocks until a text arrives; nothing once every sender is gone and
-        // the queue is drained.
+        // the queue is drained, or once interrupt() has been called.
         std::optional<QString> receive();
+        // Makes a waiting receive() (and every later one) return nothing.
+        // Safe to call from another thread than the receiving one.
+        void interrupt();
         // Does not block. `closed` is set when no text can ever come again;
         // `secret` tells whether the sender marked the text as not loggable.
         std::optional<QString> tryReceive(bool *closed = nullptr, bool *secret = nullptr);

@@ -47,10 +47,13 @@ async function serve(dir: string): Promise<{ server: Server; url: string }> {
  * load can hold the page longer than one DevTools call waits.
  */
 async function runInPage(page: Page, fn: string, arg: unknown): Promise<number> {
+  // Started from a timer, so this call returns before the run's first piece of work.
   await page.evaluate(
-    `window.__benchResult = undefined; (${fn})(${JSON.stringify(arg)}).then(
+    `window.__benchResult = undefined;
+    setTimeout(() => (${fn})(${JSON.stringify(arg)}).then(
       (v) => { window.__benchResult = { v }; },
-      (e) => { window.__benchResult = { e: String(e) }; })`,
+      (e) => { window.__benchResult = { e: String(e) }; }), 0);
+    undefined`,
   );
   let result: { v?: number; e?: string } | undefined;
   await waitFor(

@@ -64,14 +64,14 @@ export class ProteinViewer implements StructureStyling {
 
   /** A viewer without its own user interface, drawing into a canvas inside `target`, axes off. */
   static async create(target: HTMLElement): Promise<ProteinViewer> {
-    const spec = DefaultPluginSpec();
-    spec.config = [
-      ...(spec.config ?? []),
+    const setup = DefaultPluginSpec();
+    setup.config = [
+      ...(setup.config ?? []),
       // Software renderers and remote desktops report a "major performance
       // caveat"; the structures here are small enough to draw anyway.
       [PluginConfig.General.AllowMajorPerformanceCaveat, true],
     ];
-    const plugin = new PluginContext(spec);
+    const plugin = new PluginContext(setup);
     try {
       await plugin.init();
       if (!(await plugin.mountAsync(target))) throw new Error('the viewer could not start WebGL');

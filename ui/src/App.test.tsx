@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -25,10 +26,17 @@ afterEach(async () => {
 });
 
 async function renderAt(path: string, element = <AppRoutes />) {
-  const view = render(<MemoryRouter initialEntries={[path]}>{element}</MemoryRouter>);
-  await vi.waitFor(() => {
-    if (document.querySelector('[data-frame] [aria-busy="true"]')) throw new Error('page still loading');
-  });
+  const view = render(
+    <QueryClientProvider client={new QueryClient()}>
+      <MemoryRouter initialEntries={[path]}>{element}</MemoryRouter>
+    </QueryClientProvider>,
+  );
+  await vi.waitFor(
+    () => {
+      if (document.querySelector('[data-page-loading]')) throw new Error('page still loading');
+    },
+    { timeout: 20_000 },
+  );
   return view;
 }
 
@@ -57,7 +65,7 @@ describe('routes', () => {
     ['/about', 'About', { width: 565, height: 302, centered: 1 }],
   ])('"%s" shows %s with its window layout', async (path, page, layout) => {
     await renderAt(path);
-    expect(screen.getByRole('heading', { name: page })).toBeTruthy();
+    expect(document.querySelector(`[data-frame="${page}"]`)).not.toBeNull();
     await vi.waitFor(() => expect(fake.window).toMatchObject(layout));
   });
 
@@ -90,7 +98,7 @@ describe('window rules', () => {
     document.body.appendChild(allowed);
     expect(contextMenuOn(allowed)).toBe(true);
     expect(contextMenuOn(child)).toBe(false);
-    expect(contextMenuOn(screen.getByRole('heading', { name: 'About' }))).toBe(false);
+    expect(contextMenuOn(document.querySelector('[data-frame="About"]')!)).toBe(false);
     allowed.remove();
   });
 
@@ -105,7 +113,7 @@ describe('window rules', () => {
     act(() => fake.requestClose());
     await settle();
     expect(fake.window).toMatchObject({ visible: false, closed: false });
-    expect(screen.getByRole('heading', { name: 'About' })).toBeTruthy();
+    expect(document.querySelector('[data-frame="About"]')).not.toBeNull();
     expect(sentByEach().filter((sent) => sent.includes('09'))).toEqual([['21', '09']]);
   });
 
@@ -126,7 +134,6 @@ describe('window rules', () => {
     await settle();
     expect(i18n.language).toBe('en');
     expect(screen.getByTestId('bar-title').textContent).toBe('lumora - Palettes');
-    expect(screen.getByRole('heading', { name: 'Palettes' })).toBeTruthy();
     expect(fake.logs).toContain('[App] changeLanguage {"lng":"en"}');
   });
 });

@@ -9,10 +9,7 @@ import { AppRoutes } from '../App';
 
 /** True once the frame at `path` no longer shows its loading state. */
 function pageLoaded(): boolean {
-  return (
-    document.querySelector('[data-frame]') !== null &&
-    document.querySelector('[data-frame] [aria-busy="true"]') === null
-  );
+  return document.querySelector('[data-frame]') !== null && document.querySelector('[data-page-loading]') === null;
 }
 
 /** Renders `path` with its own request cache (a fresh one unless given). */

@@ -8,7 +8,12 @@ import type { PageDefinition } from './definition';
 /** Shown while a page's code is loading, below its title bar. */
 export function PageLoading() {
   return (
-    <Box role="progressbar" aria-busy="true" sx={{ display: 'flex', justifyContent: 'center', pt: 6 }}>
+    <Box
+      role="progressbar"
+      aria-busy="true"
+      data-page-loading
+      sx={{ display: 'flex', justifyContent: 'center', pt: 6 }}
+    >
       <CircularProgress size={28} />
     </Box>
   );

@@ -1,8 +1,16 @@
+#include "bridge/CommandTable.h"
+#include "bridge/Commands.h"
+#include "bridge/Executor.h"
+#include "fakes.h"
+#include "link/LinkHandler.h"
 #include "logging/Log.h"
 #include "logging/LogInstall.h"
+#include "store/Store.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +112,26 @@ TEST(Logging, MissingOrBrokenFileFallsBackWithAWarningNamingIt) {
         {"kind.yaml", "appenders:\n  x:\n    kind: syslog\n", "unknown kind syslog"},
         {"level.yaml", "root:\n  level: loud\n", "unknown level"},
         {"ref.yaml", "root:\n  appenders: [nowhere]\n", "unknown appender nowhere"},
+        {"filter.yaml", "appenders:\n  x:\n    kind: console\n    filters: [{kind: regex, pattern: a}]\n",
+         "unknown filter kind regex"},
+        {"threshold.yaml",
+         "appenders:\n  x:\n    kind: console\n    filters: [{kind: threshold, level: loud}]\n",
+         "unknown level"},
+        {"gzip.yaml",
+         "appenders:\n  x:\n    kind: rolling_file\n    path: a.log\n    policy:\n      trigger: {kind: "
+         "size, limit: "
+         "1 mb}\n      roller: {kind: fixed_window, pattern: \"a.{}.log.gz\", count: 3}\n",
+         "compressed"},
+        {"window.yaml",
+         "appenders:\n  x:\n    kind: rolling_file\n    path: a.log\n    policy:\n      trigger: {kind: "
+         "size, limit: "
+         "1 mb}\n      roller: {kind: fixed_window, pattern: a.log.old, count: 3}\n",
+         "{}"},
+        {"trigger.yaml",
+         "appenders:\n  x:\n    kind: rolling_file\n    path: a.log\n    policy:\n      trigger: {kind: "
+         "time, "
+         "interval: 1 day}\n      roller: {kind: delete}\n",
+         "unknown trigger kind time"},
     };
     for (const Case &c : cases) {
         const QString path = wd.file(c.name);
@@ -122,10 +150,156 @@ TEST(Logging, MissingOrBrokenFileFallsBackWithAWarningNamingIt) {
 TEST(Logging, PatternTranslation) {
     const std::pair<const char *, const char *> cases[] = {
         {"{d} {l} {t} - {m}{n}", "%Y-%m-%dT%H:%M:%S %l %n - %v"},
-        {"{d(%H:%M)} [{l:<5}] {M}:{L} {m}", "%H:%M [%-5l] %n:%# %v"},
+        {"{d(%H:%M)} [{l:<5}] {M}:{L} {m}", "%H:%M [%-5l] %*:%# %v"},
         {"{h({l})} {T} {P} {f}", "%^%l%$ %t %P %s"},
         {"{d(%H:%M:%S%.3f)} {m}", "%H:%M:%S.%e %v"},
         {"100% {{literal}} {m}", "100%% {literal} %v"},
     };
     for (const auto &[in, want] : cases) EXPECT_EQ(log::translatePattern(in), want) << in;
+}
+
+// A configuration whose only appender cannot be opened (its folder would be
+// under a plain file) still logs: to the console, after a warning naming the
+// appender, and the first line of a target never used before is no crash.
+TEST(Logging, NoUsableAppenderFallsBackToTheConsole) {
+    test::ScopedWorkDir wd;
+    ResetLogging reset;
+    writeText(wd.file("blocker"), "a file where a folder would be");
+    writeText(wd.file("log.yaml"), R"(
+appenders:
+  file:
+    kind: file
+    path: blocker/log/host.log
+root:
+  level: info
+  appenders: [file]
+)");
+    testing::internal::CaptureStdout();
+    log::configureFromFile(wd.file("log.yaml").toStdString());
+    log::info("lumora_l::fresh", "first line of a new target");
+    log::warn(log::Base, "still logging");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("appender file"), std::string::npos) << out;
+    EXPECT_NE(out.find("first line of a new target"), std::string::npos) << out;
+    EXPECT_NE(out.find("still logging"), std::string::npos) << out;
+}
+
+// {M} is the module that wrote the line, {L} its line number, {f} its file.
+TEST(Logging, LinesCarryTheirModuleFileAndLine) {
+    test::ScopedWorkDir wd;
+    ResetLogging reset;
+    writeText(wd.file("log.yaml"), R"(
+appenders:
+  file:
+    kind: file
+    path: lines.log
+    encoder: {pattern: "{M}|{f}|{L}|{t}|{m}{n}"}
+root:
+  level: info
+  appenders: [file]
+)");
+    ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
+    // One line from each module: the link handler, a page command, and here.
+    auto store = Store::open(wd.file("store"));
+    test::FakeKeychain keychain;
+    auto [inTx, inRx] = TextChannel::create();
+    auto [outTx, outRx] = TextChannel::create();
+    auto quiet = std::make_shared<test::FakeWindow>("w", nullptr);
+    LinkHandler handler(std::move(inRx), outTx, store, {quiet, quiet}, keychain, "http://127.0.0.1:9",
+                        [](const QString &, const QJsonValue &) { return true; });
+    handler.handle("5zh");
+    CommandTable table;
+    Workers workers;
+    registerCommands(
+        table, MyState{store, outTx},
+        CommandDeps{keychain, "http://127.0.0.1:9", [](const QString &, const QJsonValue &) { return true; },
+                    [] { return QDir::tempPath(); }, workers});
+    table.dispatch("tauri_log", {{"scope", "App"}, {"content", "x"}}, CallContext{"main", {}},
+                   [](bool, const QJsonValue &) {});
+    log::info(log::Base, "from main");
+
+    const QStringList lines = QString::fromUtf8(test::readFile(wd.file("lines.log"))).split('\n');
+    auto lineOf = [&](const QString &message) {
+        for (const QString &l : lines)
+            if (l.endsWith(message)) return l;
+        return QString();
+    };
+    const QRegularExpression ipc(
+        R"(^lumora_l::lumora_ipc\|LinkHandler\.cpp\|[1-9]\d*\|base\|Set language to zh$)");
+    const QRegularExpression commands(
+        R"(^lumora_l::commands\|Commands\.cpp\|[1-9]\d*\|lumora_l::commands\|\[App\] x$)");
+    const QRegularExpression main(R"(^lumora_l\|logging_test\.cpp\|[1-9]\d*\|base\|from main$)");
+    EXPECT_TRUE(ipc.match(lineOf("Set language to zh")).hasMatch())
+        << lineOf("Set language to zh").toStdString();
+    EXPECT_TRUE(commands.match(lineOf("[App] x")).hasMatch()) << lineOf("[App] x").toStdString();
+    EXPECT_TRUE(main.match(lineOf("from main")).hasMatch()) << lineOf("from main").toStdString();
+}
+
+// An appender's threshold filter keeps lines below its level out of that
+// appender only.
+TEST(Logging, ThresholdFilterPerAppender) {
+    test::ScopedWorkDir wd;
+    ResetLogging reset;
+    writeText(wd.file("log.yaml"), R"(
+appenders:
+  all:
+    kind: file
+    path: all.log
+    encoder: {pattern: "{l} {m}{n}"}
+  problems:
+    kind: file
+    path: problems.log
+    encoder: {pattern: "{l} {m}{n}"}
+    filters:
+      - kind: threshold
+        level: warn
+root:
+  level: info
+  appenders: [all, problems]
+)");
+    ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
+    log::info(log::Base, "Connection failed.");
+    log::warn(log::Base, "Signal sent error");
+    EXPECT_EQ(test::readFile(wd.file("all.log")),
+              QByteArray("info Connection failed.\nwarning Signal sent error\n"));
+    EXPECT_EQ(test::readFile(wd.file("problems.log")), QByteArray("warning Signal sent error\n"));
+}
+
+// The fixed-window roller names the rolled files by its pattern, newest at
+// the base index, and keeps `count` of them; the delete roller keeps none.
+TEST(Logging, RollersNameAndKeepTheRolledFiles) {
+    test::ScopedWorkDir wd;
+    ResetLogging reset;
+    writeText(wd.file("log.yaml"), R"(
+appenders:
+  window:
+    kind: rolling_file
+    path: logs/host.log
+    encoder: {pattern: "{m}{n}"}
+    policy:
+      kind: compound
+      trigger: {kind: size, limit: 1 kb}
+      roller: {kind: fixed_window, pattern: "logs/old/host.{}.log", base: 1, count: 2}
+  gone:
+    kind: rolling_file
+    path: gone.log
+    encoder: {pattern: "{m}{n}"}
+    policy:
+      trigger: {kind: size, limit: 1 kb}
+      roller: {kind: delete}
+root:
+  level: info
+  appenders: [window, gone]
+)");
+    ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
+    const QString filler(100, QLatin1Char('x'));  // 101 bytes a line: 10 lines a file
+    for (int i = 0; i < 45; ++i) log::info(log::Base, "{:02} {}", i, filler.left(97));
+    const QStringList old = QDir(wd.file("logs/old")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(old, (QStringList{"host.1.log", "host.2.log"}));
+    EXPECT_TRUE(test::readFile(wd.file("logs/old/host.1.log")).startsWith("30 "));  // newest rolled
+    EXPECT_TRUE(test::readFile(wd.file("logs/old/host.2.log")).startsWith("20 "));
+    EXPECT_TRUE(test::readFile(wd.file("logs/host.log")).startsWith("40 "));
+    EXPECT_EQ(QDir(wd.file("logs")).entryList(QDir::Files), QStringList{"host.log"});
+    EXPECT_TRUE(test::readFile(wd.file("gone.log")).startsWith("40 "));
+    EXPECT_EQ(QDir(wd.path()).entryList({"gone*"}, QDir::Files), QStringList{"gone.log"});
 }

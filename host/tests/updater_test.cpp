@@ -565,7 +565,8 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
 TEST(UpdaterCheck, FailuresAreLoggedAndEndTheCheck) {
     test::ScopedWorkDir logDir;
     log::Config config;
-    config.appenders["file"] = log::AppenderConfig{"file", logDir.file("updater.log").toStdString(), "%l %v"};
+    config.appenders["file"] = log::AppenderConfig{
+        .kind = "file", .path = logDir.file("updater.log").toStdString(), .pattern = "%l %v"};
     config.root.level = spdlog::level::info;
     config.root.appenders = {"file"};
     log::install(config);

@@ -1,12 +1,12 @@
 #include "bridge/HostObject.h"
 
 #include "app/PageWindow.h"
+#include "app/UiThread.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMetaObject>
 #include <QPointer>
 
 namespace lumora {
@@ -23,17 +23,14 @@ void HostObject::sendEvent(const QString &name, const QString &payloadJson) {
 void HostObject::call(int id, const QString &name, const QString &argsJson) {
     QPointer<HostObject> self(this);
     auto answered = std::make_shared<std::atomic_bool>(false);
+    // Answers may come from any thread, while the window may be going away
+    // on the UI thread: only the UI thread looks at `self`, so a window
+    // destroyed meanwhile is never touched.
     Reply reply = [self, id, answered](bool ok, const QJsonValue &result) {
         if (answered->exchange(true)) return;  // a command answers once
-        const QString text = toJsonText(result);
-        QObject *target = self.data();
-        if (!target) return;  // the page went away meanwhile
-        QMetaObject::invokeMethod(
-            target,
-            [self, id, ok, text] {
-                if (self) Q_EMIT self->replied(id, ok, text);
-            },
-            Qt::QueuedConnection);
+        UiThread::post([self, id, ok, text = toJsonText(result)] {
+            if (self) Q_EMIT self->replied(id, ok, text);
+        });
     };
 
     // Only our own pages may use the host; a window that navigated elsewhere

@@ -9,7 +9,9 @@
 #include <spdlog/logger.h>
 
 #include <memory>
+#include <source_location>
 #include <string_view>
+#include <type_traits>
 
 template <>
 struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
@@ -39,20 +41,37 @@ inline constexpr std::string_view Commands = "lumora_l::commands";
 // The logger of a target, built from the installed configuration.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
+// A line's format, checked at compile time, and where in the source the line
+// is written (for the {M}, {f} and {L} of a pattern).
+template <typename... A>
+struct Line {
+    spdlog::format_string_t<A...> format;
+    spdlog::source_loc where;
+
+    template <typename S>
+    consteval Line(const S &text, std::source_location at = std::source_location::current())
+        : format(text), where{at.file_name(), int(at.line()), at.function_name()} {}
+};
+
 // spdlog checks the level before it formats, so a suppressed line costs no
 // message building.
 template <typename... A>
-void info(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...args) {
-    logger(target)->info(fmt, std::forward<A>(args)...);
+void info(std::string_view target, Line<std::type_identity_t<A>...> line, A &&...args) {
+    logger(target)->log(line.where, spdlog::level::info, line.format, std::forward<A>(args)...);
 }
 template <typename... A>
-void warn(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...args) {
-    logger(target)->warn(fmt, std::forward<A>(args)...);
+void warn(std::string_view target, Line<std::type_identity_t<A>...> line, A &&...args) {
+    logger(target)->log(line.where, spdlog::level::warn, line.format, std::forward<A>(args)...);
 }
 template <typename... A>
-void error(std::string_view target, spdlog::format_string_t<A...> fmt, A &&...args) {
-    logger(target)->error(fmt, std::forward<A>(args)...);
+void error(std::string_view target, Line<std::type_identity_t<A>...> line, A &&...args) {
+    logger(target)->log(line.where, spdlog::level::err, line.format, std::forward<A>(args)...);
 }
+
+// The source module of a line written in `file`: "lumora_l::commands" for
+// the command bridge and the store, "lumora_l::lumora_ipc" for the add-in
+// link and the account flows, "lumora_l" for the rest.
+std::string_view moduleOf(std::string_view file);
 
 // Diagnostic line straight to standard output, outside the logging facility.
 void print(std::string_view line);

@@ -14,19 +14,36 @@ namespace lumora::log {
 //
 //   refresh_rate: 30 seconds          # optional
 //   appenders:
-//     NAME: {kind: console|file|rolling_file, path: ..., encoder: {pattern: ...},
-//            policy: {trigger: {kind: size, limit: 10 mb}, roller: {count: 5}}}
+//     NAME:
+//       kind: console | file | rolling_file
+//       path: ...                                   # file kinds
+//       encoder: {pattern: "{d} {l} {M}:{L} {t} - {m}{n}"}
+//       filters: [{kind: threshold, level: warn}]   # optional
+//       policy:                                     # rolling_file
+//         trigger: {kind: size, limit: 10 mb}
+//         roller: {kind: fixed_window, pattern: "log/x.{}.log", base: 0, count: 5}
+//                 # or {kind: delete}
 //   root: {level: info, appenders: [NAME, ...]}
 //   loggers:
 //     TARGET: {level: warn, appenders: [NAME], additive: false}
+//
+// Anything the host cannot honour (another filter, trigger or roller kind, a
+// compressed roller pattern) makes the configuration unusable, with a reason.
 struct AppenderConfig {
-    std::string kind;                        // "console", "file", "rolling_file"
-    std::string path;                        // file kinds
-    std::string pattern;                     // pattern encoder, already translated to spdlog's syntax
-    bool toStderr = false;                   // console
-    bool append = true;                      // file
-    std::size_t maxSize = 10 * 1024 * 1024;  // rolling_file
-    std::size_t maxFiles = 5;                // rolling_file
+    enum class Roller { FixedWindow, Delete };
+
+    std::string kind;                                    // "console", "file", "rolling_file"
+    std::string path;                                    // file kinds
+    std::string pattern;                                 // already translated to spdlog's syntax
+    bool toStderr = false;                               // console
+    bool append = true;                                  // file
+    std::optional<spdlog::level::level_enum> threshold;  // lines below it stay out
+    // rolling_file: when the file would grow past maxSize it is rolled over.
+    std::size_t maxSize = 10 * 1024 * 1024;
+    Roller roller = Roller::FixedWindow;
+    std::string rollPattern;  // fixed_window: "{}" stands for the index
+    std::size_t rollBase = 0;
+    std::size_t rollCount = 5;
 };
 
 struct LoggerConfig {

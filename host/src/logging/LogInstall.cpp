@@ -1,15 +1,15 @@
 #include "logging/LogInstall.h"
 
 #include "logging/Log.h"
+#include "logging/LogFormat.h"
+#include "logging/RollingFileSink.h"
 
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -20,18 +20,6 @@ namespace {
 
 // ---- installed state ---------------------------------------------------------
 
-struct Installed {
-    std::mutex mutex;
-    Config config = builtinConfig();
-    std::unordered_map<std::string, spdlog::sink_ptr> sinks;
-    std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
-};
-
-Installed &state() {
-    static Installed s;
-    return s;
-}
-
 spdlog::sink_ptr makeSink(const AppenderConfig &a) {
     spdlog::sink_ptr sink;
     if (a.kind == "console") {
@@ -39,13 +27,44 @@ spdlog::sink_ptr makeSink(const AppenderConfig &a) {
             sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         else
             sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
-    } else if (a.kind == "file") {
-        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(a.path, !a.append);
     } else {
-        sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(a.path, a.maxSize, a.maxFiles);
+        const auto dir = std::filesystem::path(a.path).parent_path();
+        if (!dir.empty()) std::filesystem::create_directories(dir);
+        if (a.kind == "file")
+            sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(a.path, !a.append);
+        else
+            sink = std::make_shared<RollingFileSink>(a);
     }
-    sink->set_pattern(a.pattern);
+    sink->set_formatter(makeFormatter(a.pattern));
+    sink->set_level(a.threshold.value_or(spdlog::level::trace));
     return sink;
+}
+
+using Sinks = std::unordered_map<std::string, spdlog::sink_ptr>;
+
+// Opens every appender it can; says why for each one it cannot.
+Sinks makeSinks(const Config &config, std::vector<std::string> *problems) {
+    Sinks sinks;
+    for (const auto &[name, a] : config.appenders) {
+        try {
+            sinks[name] = makeSink(a);
+        } catch (const std::exception &e) {
+            if (problems) problems->push_back("appender " + name + " unusable: " + e.what());
+        }
+    }
+    return sinks;
+}
+
+struct Installed {
+    std::mutex mutex;
+    Config config = builtinConfig();
+    Sinks sinks = makeSinks(config, nullptr);  // the console cannot fail
+    std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
+};
+
+Installed &state() {
+    static Installed s;
+    return s;
 }
 
 // A logger named "a::b" also configures "a::b::c"; the most specific wins.
@@ -86,30 +105,30 @@ void configureLogger(Installed &st, spdlog::logger &lg, const std::string &targe
 
 }  // namespace
 
-void install(const Config &config) {
-    Installed &st = state();
-    std::lock_guard lock(st.mutex);
-    std::unordered_map<std::string, spdlog::sink_ptr> sinks;
-    for (const auto &[name, a] : config.appenders) {
-        try {
-            if (a.kind != "console") {
-                auto dir = std::filesystem::path(a.path).parent_path();
-                if (!dir.empty()) std::filesystem::create_directories(dir);
-            }
-            sinks[name] = makeSink(a);
-        } catch (const std::exception &e) {
-            std::cerr << "logging: appender " << name << " unusable: " << e.what() << std::endl;
+bool install(const Config &config) {
+    std::vector<std::string> problems;
+    Sinks sinks = makeSinks(config, &problems);
+    // With no appender at all to write to, every line would be lost: the
+    // console takes over.
+    const bool fallback = sinks.empty() && !config.appenders.empty();
+    const Config &effective = fallback ? builtinConfig() : config;
+    if (fallback) sinks = makeSinks(effective, nullptr);
+    {
+        Installed &st = state();
+        std::lock_guard lock(st.mutex);
+        st.config = effective;
+        st.sinks = std::move(sinks);
+        // Fresh logger objects: a line being written on another thread keeps
+        // the old one alive until it is done.
+        for (auto &[target, lg] : st.loggers) {
+            auto fresh = std::make_shared<spdlog::logger>(target);
+            configureLogger(st, *fresh, target);
+            lg = fresh;
         }
     }
-    st.config = config;
-    st.sinks = std::move(sinks);
-    // Fresh logger objects: a line being written on another thread keeps the
-    // old one alive until it is done.
-    for (auto &[target, lg] : st.loggers) {
-        auto fresh = std::make_shared<spdlog::logger>(target);
-        configureLogger(st, *fresh, target);
-        lg = fresh;
-    }
+    for (const std::string &p : problems) warn(Base, "logging: {}", p);
+    if (fallback) warn(Base, "logging: no appender could be opened; logging to the console");
+    return !fallback;
 }
 
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {
@@ -118,9 +137,6 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
     std::string key(target);
     auto it = st.loggers.find(key);
     if (it != st.loggers.end()) return it->second;
-    if (st.sinks.empty() && !st.config.appenders.empty()) {
-        for (const auto &[name, a] : st.config.appenders) st.sinks[name] = makeSink(a);
-    }
     auto lg = std::make_shared<spdlog::logger>(key);
     configureLogger(st, *lg, key);
     st.loggers.emplace(key, lg);
@@ -149,8 +165,7 @@ bool configureFromFile(const std::string &path) {
         warn(Base, "logging configuration {} is unusable ({}); logging to the console", path, why);
         return false;
     }
-    install(*cfg);
-    return true;
+    return install(*cfg);
 }
 
 }  // namespace lumora::log

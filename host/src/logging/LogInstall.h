@@ -11,12 +11,13 @@
 namespace lumora::log {
 
 // Installs a configuration as the process-wide one. Loggers already handed
-// out are rebuilt in place.
-void install(const Config &config);
+// out are rebuilt in place. An appender that cannot be opened is left out
+// with a warning; when none can be, the console takes over (false).
+bool install(const Config &config);
 
 // Loads the file and installs it. Falls back to the built-in configuration
 // with a warning naming the file when it is missing or cannot be used.
-// Returns true when the file itself was installed.
+// Returns true when the file itself is in force.
 bool configureFromFile(const std::string &path);
 
 // The refresh interval of the installed configuration, if it asked for one.

@@ -1,4 +1,5 @@
 #include "logging/LogConfig.h"
+#include "logging/LogFormat.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -48,6 +49,56 @@ std::optional<std::chrono::seconds> parseDuration(const std::string &s) {
     if (unit == "m" || unit.rfind("min", 0) == 0) return std::chrono::seconds(n * 60);
     if (unit == "h" || unit.rfind("hour", 0) == 0) return std::chrono::seconds(n * 3600);
     return std::nullopt;
+}
+
+[[noreturn]] void refuse(const std::string &appender, const std::string &why) {
+    throw std::runtime_error("appender " + appender + ": " + why);
+}
+
+std::string text(const YAML::Node &n) { return n ? n.as<std::string>() : std::string(); }
+
+// filters: [{kind: threshold, level: warn}, ...]; several thresholds: the
+// strictest holds.
+void parseFilters(const YAML::Node &filters, const std::string &name, AppenderConfig &a) {
+    if (!filters.IsSequence()) refuse(name, "filters is not a list");
+    for (const YAML::Node &f : filters) {
+        const std::string kind = text(f["kind"]);
+        if (kind != "threshold") refuse(name, "unknown filter kind " + (kind.empty() ? "(none)" : kind));
+        const auto level = parseLevel(text(f["level"]));
+        if (!level) refuse(name, "unknown level in its threshold filter");
+        if (!a.threshold || *level > *a.threshold) a.threshold = level;
+    }
+}
+
+// policy: {kind: compound, trigger: {kind: size, limit: ...}, roller: ...}
+void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConfig &a) {
+    if (!policy || !policy.IsMap()) refuse(name, "a rolling_file needs a policy with a trigger and a roller");
+    if (policy["kind"] && text(policy["kind"]) != "compound")
+        refuse(name, "unknown policy kind " + text(policy["kind"]));
+    const YAML::Node trigger = policy["trigger"];
+    if (!trigger) refuse(name, "its policy has no trigger");
+    if (text(trigger["kind"]) != "size") refuse(name, "unknown trigger kind " + text(trigger["kind"]));
+    const auto size = parseSize(text(trigger["limit"]));
+    if (!size || *size == 0) refuse(name, "bad size limit");
+    a.maxSize = *size;
+
+    const YAML::Node roller = policy["roller"];
+    if (!roller) refuse(name, "its policy has no roller");
+    const std::string kind = text(roller["kind"]);
+    if (kind == "delete") {
+        a.roller = AppenderConfig::Roller::Delete;
+        return;
+    }
+    if (kind != "fixed_window") refuse(name, "unknown roller kind " + kind);
+    a.roller = AppenderConfig::Roller::FixedWindow;
+    a.rollPattern = text(roller["pattern"]);
+    if (roller["base"]) a.rollBase = roller["base"].as<std::size_t>();
+    if (roller["count"]) a.rollCount = roller["count"].as<std::size_t>();
+    if (a.rollPattern.empty()) refuse(name, "its fixed_window roller has no pattern");
+    if (a.rollPattern.ends_with(".gz") || a.rollPattern.ends_with(".zst"))
+        refuse(name, "compressed rolled files (" + a.rollPattern + ") are not supported");
+    if (a.rollCount > 1 && a.rollPattern.find("{}") == std::string::npos)
+        refuse(name, "its roller pattern needs {} where the index goes");
 }
 
 LoggerConfig parseLogger(const YAML::Node &n, const std::string &name) {
@@ -136,8 +187,10 @@ std::string translatePattern(const std::string &p) {
             out += f;
         } else if (name == "l" || name == "level")
             flag("l");
-        else if (name == "t" || name == "target" || name == "M" || name == "module")
+        else if (name == "t" || name == "target")
             flag("n");
+        else if (name == "M" || name == "module")
+            flag(ModuleFlag);
         else if (name == "m" || name == "message")
             flag("v");
         else if (name == "n") {
@@ -190,15 +243,8 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
                     if (enc["pattern"]) pattern = enc["pattern"].as<std::string>();
                 }
                 a.pattern = translatePattern(pattern);
-                if (YAML::Node pol = n["policy"]) {
-                    if (YAML::Node lim = pol["trigger"]["limit"]) {
-                        auto size = parseSize(lim.as<std::string>());
-                        if (!size || *size == 0)
-                            throw std::runtime_error("appender " + name + ": bad size limit");
-                        a.maxSize = *size;
-                    }
-                    if (YAML::Node count = pol["roller"]["count"]) a.maxFiles = count.as<std::size_t>();
-                }
+                if (YAML::Node filters = n["filters"]) parseFilters(filters, name, a);
+                if (a.kind == "rolling_file") parsePolicy(n["policy"], name, a);
                 cfg.appenders[name] = a;
             }
         }

@@ -119,6 +119,7 @@ int main(int argc, char *argv[]) {
     QWebEngineProfile profile(QStringLiteral("lumora"));
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());
+    scheme.warmStartAssets();
     profile.installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(&profile);
     attachBridge(windows, commands,

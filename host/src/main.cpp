@@ -3,6 +3,7 @@
 
 #include "app/AssetScheme.h"
 #include "app/Config.h"
+#include "app/EngineSwitches.h"
 #include "app/PageWindow.h"
 #include "app/SystemKeychain.h"
 #include "app/UiThread.h"
@@ -66,6 +67,7 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
 
 int main(int argc, char *argv[]) {
     AssetScheme::registerScheme();
+    addEngineSwitches();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA"));

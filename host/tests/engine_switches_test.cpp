@@ -11,14 +11,18 @@ using namespace lumora;
 TEST(EngineSwitches, JoinTheGivenFlagsOnce) {
     const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray timers = "--disable-background-timer-throttling";
+    const QByteArray priority = "--disable-renderer-backgrounding";
+    const QByteArray all = "--process-per-site " + timers + ' ' + priority;
     struct Case {
         const char *given;  // nullptr: unset
-        const char *expected;
+        QByteArray expected;
     } cases[] = {
-        {nullptr, "--process-per-site"},
-        {"", "--process-per-site"},
-        {"--no-sandbox --ignore-gpu-blocklist", "--no-sandbox --ignore-gpu-blocklist --process-per-site"},
-        {"--process-per-site --no-sandbox", "--process-per-site --no-sandbox"},
+        {nullptr, all},
+        {"", all},
+        {"--no-sandbox --ignore-gpu-blocklist", "--no-sandbox --ignore-gpu-blocklist " + all},
+        {"--process-per-site --no-sandbox", "--process-per-site --no-sandbox " + timers + ' ' + priority},
+        {"--disable-renderer-backgrounding", priority + " --process-per-site " + timers},
     };
     for (const Case &c : cases) {
         if (c.given)
@@ -26,10 +30,9 @@ TEST(EngineSwitches, JoinTheGivenFlagsOnce) {
         else
             qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         addEngineSwitches();
-        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.expected))
-            << (c.given ? c.given : "unset");
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), c.expected) << (c.given ? c.given : "unset");
         addEngineSwitches();  // again: nothing more
-        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.expected));
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), c.expected);
     }
     if (wasSet)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);

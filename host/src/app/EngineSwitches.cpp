@@ -6,7 +6,8 @@
 namespace lumora {
 
 void addEngineSwitches() {
-    static const char *const switches[] = {"--process-per-site"};
+    static const char *const switches[] = {"--process-per-site", "--disable-background-timer-throttling",
+                                           "--disable-renderer-backgrounding"};
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const QList<QByteArray> given = flags.simplified().split(' ');
     for (const char *s : switches) {

@@ -3,6 +3,7 @@
 
 #include "app/AssetScheme.h"
 #include "app/Config.h"
+#include "app/EngineSwitches.h"
 #include "app/PageWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SystemKeychain.h"
@@ -68,6 +69,7 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
 
 int main(int argc, char *argv[]) {
     AssetScheme::registerScheme();
+    addEngineSwitches();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA"));
@@ -125,6 +127,7 @@ int main(int argc, char *argv[]) {
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
     installBridgeScripts(profile);
+    scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(profile);
     attachBridge(windows, commands,

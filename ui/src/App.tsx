@@ -2,7 +2,7 @@ import CssBaseline from '@mui/material/CssBaseline';
 import GlobalStyles from '@mui/material/GlobalStyles';
 import { ThemeProvider } from '@mui/material/styles';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { lazy, useEffect, useState } from 'react';
+import { lazy, useEffect, useState, type ComponentType } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { Route, Routes } from 'react-router';
 import { ErrorBoundary } from './components/ErrorBoundary';
@@ -11,7 +11,7 @@ import { currentWindow, hostLog, listen, logError } from './host';
 import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
 import { PageFrame } from './components/page';
-import { PAGE_DEFINITIONS } from './pages/registry';
+import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
 import { defaultStore, ProfileContext } from './stores';
 import { globalStyles, theme } from './styles/theme';
 import { COMM_VSTO_COMMAND, toAddin } from './addin/wire';
@@ -26,6 +26,12 @@ export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
 // One lazy component per page, made once: each page's code is its own chunk.
 const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.load) }));
 
+/** A page's component: the one loaded ahead of the first render, else its lazy chunk. */
+function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponent: ComponentType }) {
+  const Loaded = preloadedPage(path) ?? Lazy;
+  return <Loaded />;
+}
+
 export function AppRoutes() {
   return (
     <Routes>
@@ -38,7 +44,7 @@ export function AppRoutes() {
             // Keyed by path: a change of route mounts the new page's frame,
             // title bar and route follower afresh instead of reusing the old.
             <PageFrame key={page.path} page={page}>
-              <Component />
+              <PageContent path={page.path} lazyComponent={Component} />
             </PageFrame>
           }
         />

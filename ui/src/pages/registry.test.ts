@@ -1,7 +1,7 @@
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { PAGE_DEFINITIONS } from './registry';
+import { PAGE_DEFINITIONS, preloadPage, preloadedPage } from './registry';
 
 const here = __dirname;
 
@@ -21,5 +21,16 @@ describe('page registry', () => {
       expect(page.layout.width).toBeGreaterThan(0);
       expect(page.layout.height).toBeGreaterThan(0);
     }
+  });
+
+  it('preloads the code of the page at a path, and of nothing at an unknown path', async () => {
+    const about = PAGE_DEFINITIONS.find((p) => p.path === '/about');
+    expect(about).toBeDefined();
+    expect(preloadedPage('/about')).toBeUndefined();
+    await preloadPage('/about');
+    expect(preloadedPage('/about')).toBe((await about?.load())?.default);
+
+    await preloadPage('/no_such_page');
+    expect(preloadedPage('/no_such_page')).toBeUndefined();
   });
 });

@@ -8,8 +8,7 @@ import { AccountPage, COUNTDOWN } from '../../utils/accountConstants';
 import { failureText } from '../../services/headers';
 import { zodResolver } from '../zodResolver';
 import { checkAccount, nativeLogin, sendCode } from './accountService';
-import { CodeButton } from '../../components/CodeButton';
-import { FormField, FormFrame, SubmitButton } from '../../components/form';
+import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/form';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
@@ -84,24 +83,18 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn, signInRun }
         invalid={errors.emailOrPhone !== undefined}
         registration={register('emailOrPhone')}
       />
-      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
-        <FormField
-          id="code-login-code"
-          label={t('Code')}
-          fullWidth={false}
-          invalid={errors.code !== undefined}
-          sx={{ width: '60%' }}
-          registration={register('code')}
-        />
-        <CodeButton
-          id="get-code"
-          seconds={seconds}
-          busy={sending}
-          idleLabel="Get Code"
-          onClick={() => void getCode()}
-          sx={{ width: '35%' }}
-        />
-      </Box>
+      <CodeRow
+        fieldId="code-login-code"
+        invalid={errors.code !== undefined}
+        registration={register('code')}
+        button={{
+          id: 'get-code',
+          seconds: seconds,
+          busy: sending,
+          idleLabel: 'Get Code',
+          onClick: () => void getCode(),
+        }}
+      />
       <SubmitButton id="code-login-submit" busy={busy}>
         {t('Getting Started')}
       </SubmitButton>

@@ -1,8 +1,6 @@
-import Box from '@mui/material/Box';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
-import { CodeButton } from '../../components/CodeButton';
-import { FormField, FormFrame, SubmitButton } from '../../components/form';
+import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/form';
 import { logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
 import { useSingleRun } from '../../hooks/useSingleRun';
@@ -82,23 +80,17 @@ export function ForgetPasswordForm({
         invalid={errors.emailOrPhone !== undefined}
         registration={register('emailOrPhone')}
       />
-      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
-        <FormField
-          id="forget-password-code"
-          label={t('Code')}
-          fullWidth={false}
-          invalid={errors.code !== undefined}
-          sx={{ width: '60%' }}
-          registration={register('code')}
-        />
-        <CodeButton
-          id="forget-password-get-code"
-          seconds={seconds}
-          idleLabel="Get Code"
-          onClick={() => void getCode()}
-          sx={{ width: '35%' }}
-        />
-      </Box>
+      <CodeRow
+        fieldId="forget-password-code"
+        invalid={errors.code !== undefined}
+        registration={register('code')}
+        button={{
+          id: 'forget-password-get-code',
+          seconds: seconds,
+          idleLabel: 'Get Code',
+          onClick: () => void getCode(),
+        }}
+      />
       <SubmitButton id="forget-password-submit" busy={busy}>
         {t('Next')}
       </SubmitButton>

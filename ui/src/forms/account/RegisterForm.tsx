@@ -1,8 +1,6 @@
-import Box from '@mui/material/Box';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
-import { CodeButton } from '../../components/CodeButton';
-import { FormField, FormFrame, SubmitButton } from '../../components/form';
+import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/form';
 import { hostLog, logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
 import { failureText } from '../../services/headers';
@@ -103,23 +101,12 @@ export function RegisterForm({ setErr, setSuccess, setPage, signIn, signInRun }:
         invalid={errors.emailOrPhone !== undefined}
         registration={register('emailOrPhone')}
       />
-      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
-        <FormField
-          id="register-code"
-          label={t('Code')}
-          fullWidth={false}
-          invalid={errors.code !== undefined}
-          sx={{ width: '60%' }}
-          registration={register('code')}
-        />
-        <CodeButton
-          id="register-get-code"
-          seconds={seconds}
-          idleLabel="Get Code"
-          onClick={getCode}
-          sx={{ width: '35%' }}
-        />
-      </Box>
+      <CodeRow
+        fieldId="register-code"
+        invalid={errors.code !== undefined}
+        registration={register('code')}
+        button={{ id: 'register-get-code', seconds: seconds, idleLabel: 'Get Code', onClick: getCode }}
+      />
       <FormField
         id="register-invitation_code"
         label={t('Invitation Code (Optional)')}

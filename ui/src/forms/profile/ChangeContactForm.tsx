@@ -1,10 +1,8 @@
-import Box from '@mui/material/Box';
 import TextField from '@mui/material/TextField';
 import { useEffect, useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
-import { CodeButton } from '../../components/CodeButton';
-import { FormField, FormFrame } from '../../components/form';
+import { CodeRow, FormField, FormFrame } from '../../components/form';
 import { logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
 import { failureText } from '../../services/headers';
@@ -136,23 +134,12 @@ export function ChangeContactForm({
             registration={register('emailOrPhone')}
           />
         )}
-        <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
-          <FormField
-            id="change-contact-code"
-            label={t('Code')}
-            fullWidth={false}
-            invalid={errors.code !== undefined}
-            sx={{ width: '60%' }}
-            registration={register('code')}
-          />
-          <CodeButton
-            id="change-contact-send"
-            seconds={seconds}
-            idleLabel="Send"
-            onClick={getCode}
-            sx={{ width: '35%' }}
-          />
-        </Box>
+        <CodeRow
+          fieldId="change-contact-code"
+          invalid={errors.code !== undefined}
+          registration={register('code')}
+          button={{ id: 'change-contact-send', seconds: seconds, idleLabel: 'Send', onClick: getCode }}
+        />
         <FormButtons
           idPrefix="change-contact"
           submitLabel={mode === 'verifyOld' ? 'Next' : 'Confirm'}

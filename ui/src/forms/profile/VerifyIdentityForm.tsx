@@ -1,9 +1,7 @@
-import Box from '@mui/material/Box';
 import { useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
-import { CodeButton } from '../../components/CodeButton';
-import { FormField, FormFrame } from '../../components/form';
+import { CodeRow, FormField, FormFrame } from '../../components/form';
 import { logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
 import { failureText } from '../../services/headers';
@@ -95,23 +93,12 @@ export function VerifyIdentityForm({
           invalid={errors.emailOrPhone !== undefined}
           registration={register('emailOrPhone')}
         />
-        <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
-          <FormField
-            id={`${idPrefix}-code`}
-            label={t('Code')}
-            fullWidth={false}
-            invalid={errors.code !== undefined}
-            sx={{ width: '60%' }}
-            registration={register('code')}
-          />
-          <CodeButton
-            id={`${idPrefix}-send`}
-            seconds={seconds}
-            idleLabel="Send"
-            onClick={getCode}
-            sx={{ width: '35%' }}
-          />
-        </Box>
+        <CodeRow
+          fieldId={`${idPrefix}-code`}
+          invalid={errors.code !== undefined}
+          registration={register('code')}
+          button={{ id: `${idPrefix}-send`, seconds, idleLabel: 'Send', onClick: getCode }}
+        />
         <FormButtons idPrefix={idPrefix} submitLabel="Next" onCancel={cancel} />
       </FormFrame>
       <WaitingOverlay open={checking || waiting} />

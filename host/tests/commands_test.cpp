@@ -113,9 +113,21 @@ TEST(Commands, SetStoreNotifiesOnlyItsKeys) {
         QStringList sent;
     };
     const Case cases[] = {
-        {"language", "en", {R"(get-store {"key":"language","value":"en"})"}, {}},
+        // Every key that notifies the pages, spelled out here.
+        {"token", "t-1", {R"(get-store {"key":"token","value":"t-1"})"}, {}},
+        {"tools", "101010", {R"(get-store {"key":"tools","value":"101010"})"}, {}},
+        {"cache", "D:/cache", {R"(get-store {"key":"cache","value":"D:/cache"})"}, {}},
         {"accountId", "7", {R"(get-store {"key":"accountId","value":"7"})"}, {}},
+        {"onTopMain", "0", {R"(get-store {"key":"onTopMain","value":"0"})"}, {}},
+        {"onTopSecondary", "0", {R"(get-store {"key":"onTopSecondary","value":"0"})"}, {}},
+        {"language", "en", {R"(get-store {"key":"language","value":"en"})"}, {}},
+        {"quickTools", "0000000", {R"(get-store {"key":"quickTools","value":"0000000"})"}, {}},
+        {"passwordSet", "1", {R"(get-store {"key":"passwordSet","value":"1"})"}, {}},
+        // And keys that do not.
         {"lang", "en", {}, {}},
+        {"email_or_phone", "a@b.c", {}, {}},
+        {"Token", "t-2", {}, {}},
+        {"downloaded_count-7", "0", {}, {}},
         {"app_type", "wps", {}, {}},
         {"headimgurl", "", {}, {}},
         {"headimgurl", "http://h/a.png", {}, {"5headimgurl,http://h/a.png"}},
@@ -139,6 +151,11 @@ TEST(Commands, ArgumentsAreCheckedBeforeAnythingRuns) {
     const Case cases[] = {
         {"set_store", {{"key", "language"}}, "missing required key `value`"},
         {"set_store", {{"key", "language"}, {"value", 3}}, "`value` must be a string"},
+        {"set_store", {{"key", "language"}, {"value", QJsonValue::Null}}, "missing required key `value`"},
+        {"set_store", {{"key", QJsonValue::Null}, {"value", "en"}}, "missing required key `key`"},
+        {"get_store", {{"key", QJsonValue::Null}}, "missing required key `key`"},
+        {"delete_store", {{"key", QJsonValue::Null}}, "missing required key `key`"},
+        {"new_input", {{"invokeMessage", QJsonValue::Null}}, "missing required key `invokeMessage`"},
         {"set_store", {{"key", "password"}, {"value", QJsonArray{"a", "b"}}}, "`value` must be a string"},
         {"get_store", {}, "missing required key `key`"},
         {"get_store",

@@ -67,7 +67,9 @@ TEST(LinkHandler, ShowSelectsTheWindowByItsSecondCharacterOnly) {
         HandlerRig rig;
         const QString out = capture([&] { rig.handler->handle(c.msg); });
         EXPECT_EQ(rig.journal, c.ops) << c.msg.toStdString();
-        if (c.prints) EXPECT_TRUE(out.contains(QString::fromUtf8(c.prints))) << out.toStdString();
+        if (c.prints) {
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.prints))) << out.toStdString();
+        }
     }
 }
 
@@ -153,6 +155,9 @@ TEST(LinkHandler, DownloadCounter) {
         {"k1", "42", nullptr, nullptr, false, "Downloaded count is empty"},
         {"k1", "42", "seven", "seven", false, "Value can't be converted to integer-32"},
         {"k1", "42", "2147483647", "2147483647", false, "Value can't be converted to integer-32"},
+        {"k1", "42", " 5", " 5", false, "Value can't be converted to integer-32"},
+        {"k1", "42", "5 ", "5 ", false, "Value can't be converted to integer-32"},
+        {"k1", "42", "", "", false, "Value can't be converted to integer-32"},
         {"k1", "42", "-1", "0", false, "Set count to 0"},
         {"k0", "42", "3", "3", false, "Today is "},
         {"k", "42", "3", "3", false, nullptr},
@@ -160,8 +165,12 @@ TEST(LinkHandler, DownloadCounter) {
     };
     for (const Case &c : cases) {
         HandlerRig rig;
-        if (c.accountId) ASSERT_TRUE(rig.store->insert("accountId", c.accountId));
-        if (c.count) ASSERT_TRUE(rig.store->insert("downloaded_count-42", c.count));
+        if (c.accountId) {
+            ASSERT_TRUE(rig.store->insert("accountId", c.accountId));
+        }
+        if (c.count) {
+            ASSERT_TRUE(rig.store->insert("downloaded_count-42", c.count));
+        }
         const QString out = capture([&] { rig.handler->handle(c.msg); });
         if (c.wantCount)
             EXPECT_EQ(rig.get("downloaded_count-42"), QByteArray(c.wantCount))
@@ -169,10 +178,18 @@ TEST(LinkHandler, DownloadCounter) {
         else
             EXPECT_FALSE(rig.has("downloaded_count-42")) << c.msg;
         EXPECT_EQ(rig.has("first_download_date-42"), c.wantDate) << c.msg;
-        if (c.wantDate) EXPECT_EQ(rig.get("first_download_date-42"), today.toUtf8());
-        if (c.says) EXPECT_TRUE(out.contains(c.says)) << c.msg << ": " << out.toStdString();
-        if (QByteArray(c.msg) == "k0") EXPECT_TRUE(out.contains("count_account is downloaded_count-42"));
-        if (QByteArray(c.msg) == "k") EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        if (c.wantDate) {
+            EXPECT_EQ(rig.get("first_download_date-42"), today.toUtf8());
+        }
+        if (c.says) {
+            EXPECT_TRUE(out.contains(c.says)) << c.msg << ": " << out.toStdString();
+        }
+        if (QByteArray(c.msg) == "k0") {
+            EXPECT_TRUE(out.contains("count_account is downloaded_count-42"));
+        }
+        if (QByteArray(c.msg) == "k") {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        }
     }
 }
 
@@ -265,7 +282,9 @@ TEST(LinkHandler, LoginStatus) {
     };
     for (const Case &c : cases) {
         HandlerRig rig;
-        if (c.token) ASSERT_TRUE(rig.store->insert("token", c.token));
+        if (c.token) {
+            ASSERT_TRUE(rig.store->insert("token", c.token));
+        }
         if (c.account) {
             ASSERT_TRUE(rig.store->insert("email_or_phone", c.account));
             rig.keychain.entries[c.account] = "derived-SECRET";

@@ -133,9 +133,9 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
                 const Answer a = route ? route(ex) : Answer{404, "{}", 0};
                 auto respond = [sock, a] {
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n" +
-                                     "Content-Type: application/json\r\nContent-Length: " +
-                                     QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                                     a.body;
+                                     "Content-Type: " + a.contentType +
+                                     "\r\nContent-Length: " + QByteArray::number(a.body.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + a.body;
                     sock->write(out);
                     sock->disconnectFromHost();
                 };

@@ -58,6 +58,7 @@ public:
         int status = 200;
         QByteArray body;
         int delayMs = 0;
+        QByteArray contentType = "application/json";
     };
     std::function<Answer(const HttpExchange &)> route;
     std::vector<HttpExchange> received;

@@ -1,9 +1,12 @@
 #include "app/PageWindow.h"
 
+#include "logging/Log.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QWebEnginePage>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWindow>
@@ -11,6 +14,53 @@
 #include <cmath>
 
 namespace lumora {
+
+namespace {
+
+constexpr int MaxCrashesPerMinute = 3;
+
+// Addresses in the host log lose their query and fragment: they may carry
+// tokens.
+QString withoutQueries(QString text) {
+    static const QRegularExpression address(
+        QStringLiteral(R"(([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#"'<>]*)[?#][^\s"'<>]*)"));
+    return text.replace(address, QStringLiteral("\\1"));
+}
+
+// Sends the page's console to the host log, scope "page": messages at debug,
+// warnings and errors at info (a page's trouble is not the host's).
+class Page : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile *profile, QString label, QObject *parent)
+        : QWebEnginePage(profile, parent), label_(std::move(label)) {}
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override {
+        const QString where =
+            QUrl(source).toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        const QString text = withoutQueries(message);
+        if (level == InfoMessageLevel)
+            log::debug(log::Commands, "[page] {}: {} ({}:{})", label_, text, where, line);
+        else
+            log::info(log::Commands, "[page] {}: {} ({}:{})", label_, text, where, line);
+    }
+
+private:
+    QString label_;
+};
+
+const char *describe(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus: return "ended";
+    case QWebEnginePage::AbnormalTerminationStatus: return "ended abnormally";
+    case QWebEnginePage::CrashedTerminationStatus: return "crashed";
+    case QWebEnginePage::KilledTerminationStatus: return "was killed";
+    }
+    return "ended";
+}
+
+}  // namespace
 
 PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget *parent)
     : QWebEngineView(parent), label_(label) {
@@ -20,10 +70,32 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     setObjectName(label);
     setWindowTitle(QStringLiteral("LUMORA"));
 
-    auto *page = new QWebEnginePage(profile, this);
+    auto *page = new Page(profile, label, this);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     setPage(page);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &PageWindow::rendererEnded);
     setLogicalSize(800, 600);
+}
+
+void PageWindow::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    // Without its renderer the window stays blank, and the page can neither
+    // be used nor hide its window: load it again where it was.
+    if (status == QWebEnginePage::NormalTerminationStatus) return;
+    const QUrl at = url().isEmpty() ? page()->requestedUrl() : url();
+    const QString shown = at.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    if (!crashWindow_.isValid() || crashWindow_.hasExpired(60000)) {
+        crashWindow_.start();
+        recentCrashes_ = 0;
+    }
+    if (++recentCrashes_ > MaxCrashesPerMinute) {
+        log::error(log::Base, "window {}: the page's renderer {} again (exit code {}); not reloading {}",
+                   label_, describe(status), exitCode, shown);
+        return;
+    }
+    log::warn(log::Base, "window {}: the page's renderer {} (exit code {}); reloading {}", label_,
+              describe(status), exitCode, shown);
+    // Not from inside the signal: the page is still tearing its renderer down.
+    QTimer::singleShot(0, this, [this, at] { load(at); });
 }
 
 void PageWindow::setLogicalSize(double width, double height) {

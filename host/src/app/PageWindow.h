@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 class QWebEngineProfile;
@@ -9,6 +11,8 @@ namespace lumora {
 
 // One labelled, undecorated window showing a page. What the page may reach
 // of the host is attached from outside (the bridge, when the window opens).
+// A page whose renderer process dies is loaded again where it was; what the
+// page writes to its console goes to the host log.
 class PageWindow : public QWebEngineView {
     Q_OBJECT
 public:
@@ -34,8 +38,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+
     QString label_;
     bool interceptClose_ = false;
+    // Renderer deaths in the current minute: a page that keeps killing its
+    // renderer is not reloaded for ever.
+    int recentCrashes_ = 0;
+    QElapsedTimer crashWindow_;
 };
 
 }  // namespace lumora

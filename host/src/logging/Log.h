@@ -56,6 +56,10 @@ struct Line {
 // spdlog checks the level before it formats, so a suppressed line costs no
 // message building.
 template <typename... A>
+void debug(std::string_view target, Line<std::type_identity_t<A>...> line, A &&...args) {
+    logger(target)->log(line.where, spdlog::level::debug, line.format, std::forward<A>(args)...);
+}
+template <typename... A>
 void info(std::string_view target, Line<std::type_identity_t<A>...> line, A &&...args) {
     logger(target)->log(line.where, spdlog::level::info, line.format, std::forward<A>(args)...);
 }

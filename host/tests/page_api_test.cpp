@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -187,7 +188,7 @@ public:
     std::vector<OpenDialogRequest> opens;
     std::vector<SaveDialogRequest> saves;
     std::vector<std::tuple<QString, QString, MessageKind>> messages;
-    std::vector<std::pair<QString, QString>> confirms;
+    std::vector<std::tuple<QString, QString, std::optional<MessageKind>>> confirms;
     QStringList openAnswer;
     QString saveAnswer;
     bool confirmAnswer = false;
@@ -207,9 +208,9 @@ public:
         messages.emplace_back(title, text, kind);
         pendingMessage = std::move(done);
     }
-    void confirm(QWidget *, const QString &title, const QString &text,
+    void confirm(QWidget *, const QString &title, const QString &text, std::optional<MessageKind> kind,
                  std::function<void(bool)> done) override {
-        confirms.emplace_back(title, text);
+        confirms.emplace_back(title, text, kind);
         done(confirmAnswer);
     }
 };
@@ -446,6 +447,19 @@ TEST_F(PageApiFiles, TextAndBinaryRoundTrip) {
     EXPECT_EQ(call(table, "fs.exists", {{"path", at("nothing.txt")}}).value, QJsonValue(false));
 }
 
+// Free space is the volume's, for a folder and for one not made yet (its
+// parent's volume), as the system reports it (others may write meanwhile).
+TEST_F(PageApiFiles, FreeSpaceOfTheVolumeHoldingAPath) {
+    const double expected = double(QStorageInfo(dir.path()).bytesAvailable());
+    ASSERT_GT(expected, 0);
+    for (const QString &path : {dir.path(), at("not/made/yet")}) {
+        const Answer a = call(table, "fs.freeSpace", {{"path", path}});
+        ASSERT_TRUE(a.ok) << a.error().toStdString();
+        ASSERT_TRUE(a.value.isDouble()) << path.toStdString();
+        EXPECT_NEAR(a.value.toDouble(), expected, 256.0 * 1024 * 1024) << path.toStdString();
+    }
+}
+
 TEST_F(PageApiFiles, FailuresAreReportedWithThePath) {
     QFile bad(at("latin1.txt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -575,9 +589,18 @@ TEST_F(PageApiDialogs, SaveMessageAndConfirm) {
     dialogs->confirmAnswer = true;
     EXPECT_EQ(call(table, "dialog.confirm", {{"message", "Delete?"}, {"title", "Folder"}}).value,
               QJsonValue(true));
-    EXPECT_EQ(dialogs->confirms.back(), std::make_pair(QString("Folder"), QString("Delete?")));
+    EXPECT_EQ(dialogs->confirms.back(), std::make_tuple(QString("Folder"), QString("Delete?"), std::nullopt));
     dialogs->confirmAnswer = false;
     EXPECT_EQ(call(table, "dialog.confirm", {{"message", "Delete?"}}).value, QJsonValue(false));
+    // The kind of a confirmation picks its icon; null is the same as none.
+    for (const auto &[kind, expected] :
+         {std::pair{QJsonValue("warning"), std::optional(MessageKind::Warning)},
+          std::pair{QJsonValue("error"), std::optional(MessageKind::Error)},
+          std::pair{QJsonValue("info"), std::optional(MessageKind::Info)},
+          std::pair{QJsonValue(QJsonValue::Null), std::optional<MessageKind>()}}) {
+        EXPECT_TRUE(call(table, "dialog.confirm", {{"message", "Clear?"}, {"kind", kind}}).ok);
+        EXPECT_EQ(std::get<2>(dialogs->confirms.back()), expected);
+    }
 
     // The message call answers only once the user has dismissed the box.
     bool answered = false;
@@ -625,7 +648,9 @@ TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
     auto dialogs = qtDialogs();
     for (const bool clickOk : {true, false}) {
         std::optional<bool> answer;
-        dialogs->confirm(nullptr, "Folder", "Delete?", [&](bool yes) { answer = yes; });
+        dialogs->confirm(nullptr, "Folder", "Delete?",
+                         clickOk ? std::optional(MessageKind::Warning) : std::nullopt,
+                         [&](bool yes) { answer = yes; });
         QPointer<QMessageBox> box;
         ASSERT_TRUE(test::waitUntil(
             [&] {
@@ -635,6 +660,7 @@ TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
             },
             5000));
         EXPECT_EQ(box->text(), "Delete?");
+        EXPECT_EQ(box->icon(), clickOk ? QMessageBox::Warning : QMessageBox::Question);
         box->button(clickOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
         EXPECT_EQ(*answer, clickOk);
@@ -785,6 +811,13 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
          {{"message", "m"}, {"kind", "fatal"}},
          "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
         {"dialog.confirm", {{"title", "t"}}, "invalid args: missing required key `message`"},
+        {"dialog.confirm",
+         {{"message", "m"}, {"kind", "question"}},
+         "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
+        {"dialog.confirm",
+         {{"message", "m"}, {"kind", 2}},
+         "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
+        {"fs.freeSpace", {{"path", "cache"}}, "invalid args: `path` must be absolute (cache)"},
         {"clipboard.writeText", {}, "invalid args: missing required key `text`"},
         {"clipboard.writeText", {{"text", 1}}, "invalid args: `text` must be a string"},
         {"shell.open", {}, "invalid args: missing required key `url`"},

@@ -65,6 +65,8 @@ export class FakeHost implements HostBackend {
   readonly logs: string[] = [];
   readonly opened: string[] = [];
   clipboard = '';
+  /** What `fs.freeSpace` answers for any path. */
+  freeSpace = 64 * 1024 ** 3;
   readonly window: FakeWindowState = {
     width: 0,
     height: 0,
@@ -251,6 +253,7 @@ export class FakeHost implements HostBackend {
         return null;
       },
       'fs.exists': ({ path }) => this.files.has(path) || this.dirs.has(path),
+      'fs.freeSpace': () => this.freeSpace,
       'dialog.open': () => null,
       'dialog.save': () => null,
       'dialog.message': () => null,

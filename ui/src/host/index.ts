@@ -261,6 +261,8 @@ export const fs = {
   removeDir: (path: string, options: { recursive?: boolean } = {}): Promise<void> =>
     call('fs.removeDir', { path, recursive: options.recursive ?? false }).then(done),
   exists: (path: string): Promise<boolean> => call('fs.exists', { path }),
+  /** Bytes free for the user on the volume holding `path`, which need not exist yet. */
+  freeSpace: (path: string): Promise<number> => call('fs.freeSpace', { path }),
 };
 
 export const dialog = {
@@ -268,7 +270,7 @@ export const dialog = {
   save: (options: SaveDialogOptions = {}): Promise<string | null> => call('dialog.save', options),
   message: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<void> =>
     call('dialog.message', { message, ...options }).then(done),
-  confirm: (message: string, options: { title?: string } = {}): Promise<boolean> =>
+  confirm: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> =>
     call('dialog.confirm', { message, ...options }),
 };
 

@@ -147,13 +147,16 @@ export interface PlatformCalls {
   'fs.createDir': { args: { path: string; recursive: boolean }; result: null };
   'fs.removeDir': { args: { path: string; recursive: boolean }; result: null };
   'fs.exists': { args: { path: string }; result: boolean };
+  /** Bytes the user may still write on the volume holding `path` (its nearest existing parent). */
+  'fs.freeSpace': { args: { path: string }; result: number };
   'dialog.open': { args: OpenDialogOptions; result: string | string[] | null };
   'dialog.save': { args: SaveDialogOptions; result: string | null };
   'dialog.message': {
     args: { title?: string; message: string; kind?: 'info' | 'warning' | 'error' };
     result: null;
   };
-  'dialog.confirm': { args: { title?: string; message: string }; result: boolean };
+  /** `kind` picks the icon; without it the box shows a question mark. */
+  'dialog.confirm': { args: { title?: string; message: string; kind?: 'info' | 'warning' | 'error' }; result: boolean };
   'clipboard.readText': { args: NoArgs; result: string };
   'clipboard.writeText': { args: { text: string }; result: null };
   'shell.open': { args: { url: string }; result: null };

@@ -9,6 +9,7 @@ import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useTranslation } from 'react-i18next';
 import type { Language } from '../../i18n';
+import { formatBytes } from '../../utils/byteSize';
 
 /** Shown on the English mark, which is not offered yet (fixed text). */
 export const EN_NOT_YET = '我们在将会下一版本推出这个功能';
@@ -56,6 +57,8 @@ export interface GeneralTabProps {
   onChooseLanguage: (code: Language) => void;
   /** The cache folder; empty while unknown. */
   cache: string;
+  /** Free bytes on the cache folder's volume; null while unknown. */
+  freeSpace: number | null;
   onSelectLocation: () => void;
   onClearCache: () => void;
   cacheBusy: boolean;
@@ -67,13 +70,14 @@ export function GeneralTab({
   language,
   onChooseLanguage,
   cache,
+  freeSpace,
   onSelectLocation,
   onClearCache,
   cacheBusy,
   signedIn,
   onClearLogin,
 }: GeneralTabProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const shown = cache === '' ? t('Not Set') : cache;
   return (
     <Box sx={{ px: 3, py: 2, display: 'flex', flexDirection: 'column', gap: 2 }}>
@@ -100,6 +104,11 @@ export function GeneralTab({
             slotProps={{ htmlInput: { readOnly: true, 'aria-label': t('Cache Location') } }}
           />
         </Tooltip>
+        {freeSpace !== null && (
+          <Typography id="cache-free-space" variant="caption" color="text.secondary" component="p" sx={{ mt: 0.5 }}>
+            {t('Free space: {{size}}', { size: formatBytes(freeSpace, i18n.language) })}
+          </Typography>
+        )}
         <Box sx={{ display: 'flex', gap: 1.5, mt: 1.5 }}>
           <Button id="select-location" variant="contained" size="small" onClick={onSelectLocation} disabled={cacheBusy}>
             {t('Select location')}

@@ -176,16 +176,43 @@ describe('settings page, general tab', { timeout: 30_000 }, () => {
     await openGeneral();
     await click('clear-cache');
     expect(fake.callsTo('dialog.confirm')).toEqual([
-      { message: 'Do you want to clear all cache in /data/cache?', title: 'lumora-warning' },
+      { message: 'Do you want to clear all cache in /data/cache?', title: 'lumora-warning', kind: 'warning' },
     ]);
     expect(fake.callsTo('fs.removeDir')).toEqual([]);
     fake.handle('dialog.confirm', () => true);
     await click('clear-cache');
-    const fileCalls = fake.calls.filter((c) => c.name.startsWith('fs.')).map((c) => [c.name, c.args]);
+    const fileCalls = fake.calls
+      .filter((c) => c.name.startsWith('fs.') && c.name !== 'fs.freeSpace')
+      .map((c) => [c.name, c.args]);
     expect(fileCalls).toEqual([
       ['fs.removeDir', { path: '/data/cache', recursive: true }],
       ['fs.createDir', { path: '/data/cache', recursive: true }],
     ]);
+  });
+
+  it('shows the free space of the cache folder in the language of the page, anew after a clearing', async () => {
+    fake.freeSpace = 12.34 * 1024 ** 3;
+    await mountSetting({ cache: '/data/cache' });
+    expect(fake.callsTo('fs.freeSpace')).toEqual([]); // only on the General tab
+    await openGeneral();
+    expect(document.getElementById('cache-free-space')?.textContent).toBe('可用空间：12.3 GB');
+    expect(fake.callsTo('fs.freeSpace')).toEqual([{ path: '/data/cache' }]);
+
+    fake.freeSpace = 512 * 1024 ** 2;
+    fake.handle('dialog.confirm', () => true);
+    await click('clear-cache');
+    expect(document.getElementById('cache-free-space')?.textContent).toBe('可用空间：512 MB');
+
+    await act(() => i18n.changeLanguage('en'));
+    expect(document.getElementById('cache-free-space')?.textContent).toBe('Free space: 512 MB');
+
+    fake.handle('dialog.open', () => '/mnt/other');
+    fake.handle('fs.freeSpace', ({ path }) => {
+      throw new HostError(`no volume holds ${path}`, 'fs.freeSpace');
+    });
+    await click('select-location');
+    expect(document.getElementById('cache-free-space')).toBeNull();
+    expect(fake.logs.some((l) => l.startsWith('[setting] reading the free space of /mnt/other failed'))).toBe(true);
   });
 
   it('a failed removal ends the clearing without creating the folder', async () => {

@@ -13,6 +13,7 @@ import { useStoredSetting } from '../../hooks/useStoredSetting';
 import i18n, { LANGUAGES, type Language } from '../../i18n';
 import { FunctionTab } from './FunctionTab';
 import { GeneralTab } from './GeneralTab';
+import { useFreeSpace } from './useFreeSpace';
 import { QUICK_TOOL_COUNT, QUICK_TOOLS_KEY, TOOL_COUNT, TOOLS_KEY } from './toolRules';
 import { SCOPE, useToolSettings } from './useToolSettings';
 
@@ -51,6 +52,8 @@ export function Setting() {
   const cache = useStoredSetting(CACHE_KEY, '');
   const [signedIn, setSignedIn] = useState(false);
   const [cacheBusy, runCacheTask] = useSingleRun();
+  const [cacheCleared, setCacheCleared] = useState(0);
+  const freeSpace = useFreeSpace(tab === 'general' && cache.loaded ? cache.value : '', cacheCleared, SCOPE);
 
   // The stored language applies to this window as soon as it is read.
   const languageApplied = useRef(false);
@@ -100,7 +103,7 @@ export function Setting() {
       if (folder === '') return;
       let confirmed = false;
       try {
-        confirmed = await dialog.confirm(clearCacheQuestion(folder), { title: CLEAR_CACHE_TITLE });
+        confirmed = await dialog.confirm(clearCacheQuestion(folder), { title: CLEAR_CACHE_TITLE, kind: 'warning' });
       } catch (err) {
         logError(SCOPE, 'the clear-cache confirmation failed', err);
       }
@@ -111,6 +114,7 @@ export function Setting() {
       } catch (err) {
         logError(SCOPE, `clearing the cache in ${folder} failed`, err);
       }
+      setCacheCleared((n) => n + 1); // the free space has changed
     });
 
   const clearLogin = async () => {
@@ -149,6 +153,7 @@ export function Setting() {
             language={lang}
             onChooseLanguage={(code) => void chooseLanguage(code)}
             cache={cache.loaded ? cache.value : ''}
+            freeSpace={freeSpace}
             onSelectLocation={() => void selectLocation()}
             onClearCache={() => void clearCache()}
             cacheBusy={cacheBusy}

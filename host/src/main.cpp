@@ -3,6 +3,7 @@
 
 #include "app/AssetScheme.h"
 #include "app/Config.h"
+#include "app/DataFolder.h"
 #include "app/EngineSwitches.h"
 #include "app/PageWindow.h"
 #include "app/SystemKeychain.h"
@@ -75,6 +76,14 @@ int main(int argc, char *argv[]) {
     // The bus lives on this (the UI) thread.
     EventBus::instance();
 
+    // Started from the desktop menu: the user's data folder is the working
+    // directory, so the store and the logging configuration have one home.
+    if (startedForDataFolder(argc, argv)) {
+        QString why;
+        if (!enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile), &why))
+            stop(qPrintable(why));
+    }
+
     // 1. Logging.
     log::configureFromFile(LogConfigFile);
     std::unique_ptr<log::RefreshWatcher> logRefresh;
@@ -114,10 +123,8 @@ int main(int argc, char *argv[]) {
     const EmitEvent emitEvent = EventBus::emitter();
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
-    registerCommands(commands, state, CommandDeps{keychain, config.accountBase, emitEvent, [] {
-                                                      return QStandardPaths::writableLocation(
-                                                          QStandardPaths::GenericDataLocation);
-                                                  }});
+    registerCommands(commands, state,
+                     CommandDeps{keychain, config.accountBase, emitEvent, localAppDataFolder});
     QWebEngineProfile profile(QStringLiteral("lumora"));
     installBridgeScripts(&profile);
     AssetScheme scheme(assetTable());

@@ -206,7 +206,7 @@ void addFiles(CommandTable &t, Executor &files) {
     // Bytes the user may still write on the volume that holds `path`. A
     // folder not made yet (a cache folder just chosen) is measured on the
     // volume of its nearest existing parent, where it will be made.
-    addFileOp(t, "fs.freeSpace", [](const QString &path, Args &, QString &) -> Work {
+    addFileOp(t, files, "fs.freeSpace", [](const QString &path, Args &, QString &) -> Work {
         return [path] {
             QString existing = path;
             while (!QFileInfo::exists(existing)) {

@@ -3,9 +3,8 @@
 // account service's profile, and records every request; add-in sockets are
 // FakeWebSockets.
 
-import { act, render } from '@testing-library/react';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { MemoryRouter } from 'react-router';
+import { act } from '@testing-library/react';
+import { QueryClient } from '@tanstack/react-query';
 import { createCipheriv, createHash } from 'node:crypto';
 import { vi } from 'vitest';
 import { PAGE_GREETING } from '../addin/wire';
@@ -13,7 +12,7 @@ import { FakeHost, setHostBackend, type HttpRequest, type HttpResponse } from '.
 import { defaultStore } from '../stores';
 import type { Material } from '../utils/material';
 import { FakeWebSocket } from './fakeWebSocket';
-import { AppRoutes } from '../App';
+import { renderRoute } from './renderRoute';
 
 export const MATERIAL_BASE = 'http://mtl.test/material';
 export const ACCOUNT_BASE = 'http://acc.test/account';
@@ -178,19 +177,7 @@ export function uninstallMaterialEnvironment(): void {
 export async function mountMaterialPage(h: MaterialHarness, path: string, token = '') {
   if (token) h.fake.store.set('token', token);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  const view = render(
-    <QueryClientProvider client={client}>
-      <MemoryRouter initialEntries={[path]}>
-        <AppRoutes />
-      </MemoryRouter>
-    </QueryClientProvider>,
-  );
-  await vi.waitFor(
-    () => {
-      if (!document.querySelector('[data-frame] [data-page]')) throw new Error(`page at ${path} still loading`);
-    },
-    { timeout: 10000 },
-  );
+  const view = await renderRoute(path, client);
   await settle();
   act(() => {
     for (const socket of FakeWebSocket.instances) if (socket.readyState === FakeWebSocket.CONNECTING) socket.open();

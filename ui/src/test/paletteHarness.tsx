@@ -2,14 +2,13 @@
 // palette service by path and records every request, the add-in sockets,
 // and the page rendered with its own request cache as a window renders it.
 
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, render, type RenderResult } from '@testing-library/react';
-import { MemoryRouter } from 'react-router';
+import { QueryClient } from '@tanstack/react-query';
+import { act, type RenderResult } from '@testing-library/react';
 import { vi } from 'vitest';
-import { AppRoutes } from '../App';
 import { PAGE_GREETING } from '../addin/wire';
 import { FakeHost, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
 import { FakeWebSocket } from './fakeWebSocket';
+import { renderRoute } from './renderRoute';
 
 export const PALETTE_BASE = 'http://palette.test/palette';
 
@@ -87,19 +86,7 @@ export function uninstallPaletteEnvironment(): void {
 /** Renders the page at `path` with a fresh request cache and opens its add-in sockets. */
 export async function mountPalettePage(path: string): Promise<RenderResult & { client: QueryClient }> {
   const client = new QueryClient();
-  const view = render(
-    <QueryClientProvider client={client}>
-      <MemoryRouter initialEntries={[path]}>
-        <AppRoutes />
-      </MemoryRouter>
-    </QueryClientProvider>,
-  );
-  await vi.waitFor(
-    () => {
-      if (!document.querySelector('[data-frame] [data-page]')) throw new Error(`page at ${path} still loading`);
-    },
-    { timeout: 5000 },
-  );
+  const view = await renderRoute(path, client);
   await settle();
   act(() => {
     for (const socket of FakeWebSocket.instances) if (socket.readyState === FakeWebSocket.CONNECTING) socket.open();

@@ -4,6 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import type { ElementHandle } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { openMainPage, serviceMark, signInThroughStore, waitForServiceRequest } from '../src/material.js';
 import { waitFor } from '../src/wait.js';
@@ -42,20 +43,25 @@ async function nameFolder(name: string): Promise<void> {
   await page.waitForSelector('[data-testid="folder-name-input"]', { visible: true });
   await typeInto('[data-testid="folder-name-input"]', name);
   await page.click('[data-testid="folder-name-confirm"]');
+  // The dialog fades out before it is removed; until then its backdrop takes
+  // the clicks meant for the folder list.
+  await page.waitForSelector('[data-testid="folder-name-input"]', { hidden: true });
 }
 
 async function folderMenu(name: string, entry: 'folder-rename' | 'folder-delete'): Promise<void> {
   const page = h.page('main');
-  const rows = await page.$$('[data-folder-id]');
-  for (const row of rows) {
-    if ((await row.evaluate((e) => e.textContent)) === name) {
-      await row.click({ button: 'right' });
-      await page.waitForSelector(`[data-testid="${entry}"]`, { visible: true });
-      await page.click(`[data-testid="${entry}"]`);
-      return;
-    }
-  }
-  throw new Error(`no folder ${name}`);
+  // The list re-renders as queries settle, so the row is looked up afresh
+  // right before the click rather than kept from an earlier query.
+  const row = await page.waitForFunction(
+    (wanted) => Array.from(document.querySelectorAll('[data-folder-id]')).find((e) => e.textContent === wanted) ?? null,
+    {},
+    name,
+  );
+  const el = row.asElement() as ElementHandle<Element> | null;
+  assert.ok(el, `folder ${name} is listed`);
+  await el.click({ button: 'right' });
+  await page.waitForSelector(`[data-testid="${entry}"]`, { visible: true });
+  await page.click(`[data-testid="${entry}"]`);
 }
 
 describe('personal space', () => {
@@ -130,6 +136,8 @@ describe('personal space', () => {
     for (const option of await page.$$('[role="option"]')) {
       if ((await option.evaluate((e) => e.textContent)) === 'Tissues') await option.click();
     }
+    // The list fades out over the confirm button before it is removed.
+    await page.waitForSelector('[role="listbox"]', { hidden: true });
     await h.screenshot('main', 'upload-slide-filled');
     const servicesSince = await serviceMark(h);
     await page.click('[data-testid="upload-confirm"]');

@@ -442,7 +442,11 @@ export function SmartErase() {
         </Box>
       </Box>
       <EraseNotice notice={notice} onClose={() => setNotice((n) => ({ ...n, open: false }))} />
-      <Backdrop open={busy} sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
+      {/* Fading out, the backdrop would still swallow the next stroke's first press. */}
+      <Backdrop
+        open={busy}
+        sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff', pointerEvents: busy ? 'auto' : 'none' }}
+      >
         <CircularProgress color="inherit" aria-label="busy" />
       </Backdrop>
     </Box>

@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan asan-build bench clean
+.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan asan-build bench fuzz faults clean
 
 all: build
 
@@ -48,5 +48,10 @@ test-asan: asan-build
 bench: build
 	@scripts/bench
 
+# libFuzzer targets (clang, ASan+UBSan) in $(BUILD)-fuzz, each run for
+# FUZZ_SECONDS from its seed corpus in host/fuzz/corpus/.
+fuzz: bootstrap
+	@BUILD_FUZZ=$(BUILD)-fuzz JOBS=$(JOBS) scripts/fuzz
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

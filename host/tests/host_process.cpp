@@ -17,7 +17,8 @@ RunningHost::RunningHost(const QString &workDir, const QMap<QString, QString> &e
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the host needs a real display
     env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QString::number(debugPort));
-    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --ignore-gpu-blocklist"));
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+               QStringLiteral("--no-sandbox --ignore-gpu-blocklist"));
     env.insert(QStringLiteral("LUMORA_ADDIN_PORT"), QString::number(freePort()));
     env.insert(QStringLiteral("HOME"), workDir);
     env.insert(QStringLiteral("XDG_DATA_HOME"), workDir + QStringLiteral("/data"));
@@ -51,8 +52,9 @@ QMap<QString, QString> RunningHost::pages() {
 }
 
 bool RunningHost::waitForPages(QMap<QString, QString> *sockets, int timeoutMs) {
-    const QMap<QString, QString> start{{QStringLiteral("main"), QStringLiteral("lumora://localhost/4")},
-                                       {QStringLiteral("secondary"), QStringLiteral("lumora://localhost/about")}};
+    const QMap<QString, QString> start{
+        {QStringLiteral("main"), QStringLiteral("lumora://localhost/4")},
+        {QStringLiteral("secondary"), QStringLiteral("lumora://localhost/about")}};
     return waitUntil(
         [&] {
             if (process.state() != QProcess::Running) return false;
@@ -89,10 +91,12 @@ bool PageSession::open(const QString &socketUrl, int timeoutMs) {
         const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
         if (!o.contains(QStringLiteral("id"))) return;
         const QJsonObject result = o.value(QStringLiteral("result")).toObject();
-        const bool thrown = result.contains(QStringLiteral("exceptionDetails")) || o.contains(QStringLiteral("error"));
-        answers_.insert(o.value(QStringLiteral("id")).toInt(),
-                        thrown ? QJsonValue(QJsonValue::Undefined)
-                               : result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")));
+        const bool thrown =
+            result.contains(QStringLiteral("exceptionDetails")) || o.contains(QStringLiteral("error"));
+        answers_.insert(
+            o.value(QStringLiteral("id")).toInt(),
+            thrown ? QJsonValue(QJsonValue::Undefined)
+                   : result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")));
     });
     ws_.open(QUrl(socketUrl));
     return waitUntil([&] { return connected(); }, timeoutMs);
@@ -101,13 +105,13 @@ bool PageSession::open(const QString &socketUrl, int timeoutMs) {
 QJsonValue PageSession::evaluate(const QString &expression, int timeoutMs) {
     if (!connected()) return QJsonValue::Undefined;
     const int id = nextId_++;
-    const QJsonObject msg{{"id", id},
-                          {"method", "Runtime.evaluate"},
-                          {"params", QJsonObject{{"expression", expression},
-                                                 {"returnByValue", true},
-                                                 {"awaitPromise", true}}}};
+    const QJsonObject msg{
+        {"id", id},
+        {"method", "Runtime.evaluate"},
+        {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}}};
     ws_.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
-    if (!waitUntil([&] { return answers_.contains(id) || !connected(); }, timeoutMs)) return QJsonValue::Undefined;
+    if (!waitUntil([&] { return answers_.contains(id) || !connected(); }, timeoutMs))
+        return QJsonValue::Undefined;
     return answers_.take(id);
 }
 
@@ -134,16 +138,21 @@ bool installHostCaller(PageSession &page) {
     return ok.toBool();
 }
 
+namespace {
+
+// A JavaScript string literal of `text`.
+QString jsString(const QString &text) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+}  // namespace
+
 QJsonValue callHost(PageSession &page, const QString &command, const QJsonObject &args, int timeoutMs) {
     const QString argsJson = QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
-    const QString call = QStringLiteral("window.__call(%1, %2)")
-                             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{command}).toJson(QJsonDocument::Compact))
-                                      .mid(1)
-                                      .chopped(1),
-                                  QString::fromUtf8(QJsonDocument(QJsonArray{argsJson}).toJson(QJsonDocument::Compact))
-                                      .mid(1)
-                                      .chopped(1));
-    return page.evaluate(call, timeoutMs);
+    return page.evaluate(QStringLiteral("window.__call(%1, %2)").arg(jsString(command), jsString(argsJson)),
+                         timeoutMs);
 }
 
 QString evaluate(const QString &socketUrl, const QString &expression) {

@@ -53,7 +53,8 @@ private:
 // window.__call(name, argsJson), answering {ok, result}.
 bool installHostCaller(PageSession &page);
 // Calls a host command from the page; answers {ok, result} or undefined.
-QJsonValue callHost(PageSession &page, const QString &command, const QJsonObject &args, int timeoutMs = 10000);
+QJsonValue callHost(PageSession &page, const QString &command, const QJsonObject &args,
+                    int timeoutMs = 10000);
 
 // Evaluates an expression in a page over a session of its own.
 QString evaluate(const QString &socketUrl, const QString &expression);

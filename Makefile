@@ -53,5 +53,10 @@ bench: build
 fuzz: bootstrap
 	@BUILD_FUZZ=$(BUILD)-fuzz JOBS=$(JOBS) scripts/fuzz
 
+# Fault runs against the real host (kill -9 and restart, a burst of add-in
+# messages, a misbehaving account service). Slow; not part of `make test`.
+faults: build
+	@scripts/faults
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

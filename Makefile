@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all bootstrap configure build run test test-host test-ui test-tools test-e2e test-asan asan-build bench fuzz faults clean
+.PHONY: all bootstrap configure build run lint test test-host test-ui test-tools test-e2e test-asan asan-build bench package test-package fuzz faults clean
 
 all: build
 
@@ -19,6 +19,9 @@ build: configure
 
 run: build
 	@scripts/run
+
+lint: bootstrap
+	@scripts/lint
 
 test: build asan-build
 	@scripts/test all
@@ -47,6 +50,15 @@ test-asan: asan-build
 
 bench: build
 	@scripts/bench
+
+# The Debian package (build/lumora_<version>_<arch>.deb) and its test: unpacked
+# into a temporary root, started as the desktop menu starts it, under Xvfb
+# with the stand-ins.
+package: build
+	@cmake --build $(BUILD) --target package
+
+test-package: package
+	@scripts/test-package
 
 # libFuzzer targets (clang, ASan+UBSan) in $(BUILD)-fuzz, each run for
 # FUZZ_SECONDS from its seed corpus in host/fuzz/corpus/.

@@ -18,5 +18,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // A page's first render loads its lazy chunk through the transform
+    // pipeline, which takes seconds on a busy two-core machine.
+    testTimeout: 30000,
   },
 });

@@ -25,7 +25,10 @@ async function openBridge(page: Page): Promise<void> {
       type Transport = { onmessage: ((m: Msg) => void) | null };
       const w = window as unknown as {
         __e2eBridge?: Promise<unknown>;
-        QWebChannel?: new (t: Transport, ready: (ch: { objects: { host: Host } }) => void) => { execCallbacks: Record<number, unknown>; execId: number };
+        QWebChannel?: new (
+          t: Transport,
+          ready: (ch: { objects: { host: Host } }) => void,
+        ) => { execCallbacks: Record<number, unknown>; execId: number };
         QWebChannelMessageTypes: { response: number };
         qt?: { webChannelTransport: Transport };
       };
@@ -103,5 +106,7 @@ export async function bridgeCall(page: Page, command: string, args: object): Pro
 /** The label of the host object the page sees (the window's label). */
 export async function hostLabel(page: Page): Promise<string> {
   await openBridge(page);
-  return page.evaluate(async () => (await (window as unknown as { __e2eBridge: Promise<PageTester> }).__e2eBridge).host.label);
+  return page.evaluate(
+    async () => (await (window as unknown as { __e2eBridge: Promise<PageTester> }).__e2eBridge).host.label,
+  );
 }

@@ -71,7 +71,12 @@ class Child {
     opts: { cwd: string; env: NodeJS.ProcessEnv; logFile: string },
   ) {
     this.log = createWriteStream(opts.logFile);
-    this.proc = spawn(command, args, { cwd: opts.cwd, env: opts.env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.proc = spawn(command, args, {
+      cwd: opts.cwd,
+      env: opts.env,
+      detached: true,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     const keep = (chunk: Buffer) => {
       this.output += chunk.toString('utf8');
       this.log.write(chunk);
@@ -100,22 +105,27 @@ class Child {
   /** Waits for the JSON line a stand-in prints when it listens. */
   async readyLine<T>(timeoutMs: number): Promise<T> {
     let found: T | undefined;
-    await waitFor(`${this.name} to print its ready line`, () => {
-      if (!this.running) throw new Error(`${this.name} exited early (${this.status()}):\n${this.output.slice(-2000)}`);
-      for (const line of this.output.split('\n')) {
-        if (!line.startsWith('{')) continue;
-        try {
-          const v = JSON.parse(line) as { ready?: boolean };
-          if (v.ready) {
-            found = v as T;
-            return true;
+    await waitFor(
+      `${this.name} to print its ready line`,
+      () => {
+        if (!this.running)
+          throw new Error(`${this.name} exited early (${this.status()}):\n${this.output.slice(-2000)}`);
+        for (const line of this.output.split('\n')) {
+          if (!line.startsWith('{')) continue;
+          try {
+            const v = JSON.parse(line) as { ready?: boolean };
+            if (v.ready) {
+              found = v as T;
+              return true;
+            }
+          } catch {
+            // a log line that merely starts with a brace
           }
-        } catch {
-          // a log line that merely starts with a brace
         }
-      }
-      return false;
-    }, { timeoutMs });
+        return false;
+      },
+      { timeoutMs },
+    );
     return found as T;
   }
 
@@ -144,7 +154,8 @@ function signalGroup(pid: number, sig: NodeJS.Signals): void {
   try {
     process.kill(-pid, sig);
   } catch (e) {
-    if ((e as NodeJS.ErrnoException).code !== 'ESRCH') console.warn(`[e2e] kill -${sig} -${pid}: ${(e as Error).message}`);
+    if ((e as NodeJS.ErrnoException).code !== 'ESRCH')
+      console.warn(`[e2e] kill -${sig} -${pid}: ${(e as Error).message}`);
   }
 }
 
@@ -197,7 +208,8 @@ export class Harness {
 
   private async boot(): Promise<void> {
     const binary = process.env.LUMORA_HOST_BINARY ?? join(repoDir, 'build', 'host', 'lumora');
-    if (!existsSync(binary)) throw new Error(`host binary ${binary} not found: build it (make build) or set LUMORA_HOST_BINARY`);
+    if (!existsSync(binary))
+      throw new Error(`host binary ${binary} not found: build it (make build) or set LUMORA_HOST_BINARY`);
     mkdirSync(this.outputDir, { recursive: true });
     this.workDir = mkdtempSync(join(tmpdir(), 'lumora-e2e-'));
     process.once('exit', this.exitHook);
@@ -242,20 +254,25 @@ export class Harness {
       XDG_CACHE_HOME: join(this.workDir, 'cache'),
       XDG_CONFIG_HOME: join(this.workDir, 'config'),
     };
-    if (!env.DISPLAY && !env.WAYLAND_DISPLAY) throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
+    if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
+      throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
     const host = new Child('host', binary, [], { cwd: this.workDir, env, logFile: join(logs, 'host.log') });
     this.children.push(host);
 
     const browserURL = `http://127.0.0.1:${this.devtoolsPort}`;
-    await waitFor('the host to open its DevTools endpoint', async () => {
-      if (!host.running) throw new Error(`host exited early (${host.status()}):\n${host.text().slice(-3000)}`);
-      try {
-        await getJson(`${browserURL}/json/version`);
-        return true;
-      } catch {
-        return false;
-      }
-    }, { timeoutMs: this.startTimeoutMs });
+    await waitFor(
+      'the host to open its DevTools endpoint',
+      async () => {
+        if (!host.running) throw new Error(`host exited early (${host.status()}):\n${host.text().slice(-3000)}`);
+        try {
+          await getJson(`${browserURL}/json/version`);
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      { timeoutMs: this.startTimeoutMs },
+    );
     this.browser = await puppeteer.connect({ browserURL, defaultViewport: null, protocolTimeout: 20_000 });
 
     for (const label of ['main', 'secondary'] as const) {
@@ -271,8 +288,11 @@ export class Harness {
     // Both documents loaded and the bridge is up.
     for (const label of ['main', 'secondary'] as const) {
       const page = this.page(label);
-      await waitFor(`the ${label} page to load`, () =>
-        page.evaluate(() => document.readyState === 'complete' && !!(window as { qt?: unknown }).qt), { timeoutMs: this.startTimeoutMs });
+      await waitFor(
+        `the ${label} page to load`,
+        () => page.evaluate(() => document.readyState === 'complete' && !!(window as { qt?: unknown }).qt),
+        { timeoutMs: this.startTimeoutMs },
+      );
     }
   }
 
@@ -317,10 +337,17 @@ export class Harness {
     opts: { since?: number; timeoutMs?: number; what?: string } = {},
   ): Promise<LoggedMessage> {
     let hit: LoggedMessage | undefined;
-    await waitFor(opts.what ?? 'the simulator to receive a matching message', async () => {
-      hit = (await this.received(opts.since ?? 0)).find(predicate);
-      return !!hit;
-    }, { timeoutMs: opts.timeoutMs ?? 10_000, describe: async () => JSON.stringify(await this.received(opts.since ?? 0)) });
+    await waitFor(
+      opts.what ?? 'the simulator to receive a matching message',
+      async () => {
+        hit = (await this.received(opts.since ?? 0)).find(predicate);
+        return !!hit;
+      },
+      {
+        timeoutMs: opts.timeoutMs ?? 10_000,
+        describe: async () => JSON.stringify(await this.received(opts.since ?? 0)),
+      },
+    );
     return hit as LoggedMessage;
   }
 

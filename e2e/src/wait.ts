@@ -8,7 +8,11 @@ export interface WaitOptions {
 }
 
 /** Polls `check` until it answers true; throws after the timeout. An error thrown by `check` ends the wait. */
-export async function waitFor(what: string, check: () => boolean | Promise<boolean>, opts: WaitOptions = {}): Promise<void> {
+export async function waitFor(
+  what: string,
+  check: () => boolean | Promise<boolean>,
+  opts: WaitOptions = {},
+): Promise<void> {
   const timeoutMs = opts.timeoutMs ?? 10_000;
   const intervalMs = opts.intervalMs ?? 100;
   const deadline = Date.now() + timeoutMs;

@@ -41,10 +41,14 @@ async function pageMessages(since: number): Promise<string[]> {
 }
 
 async function waitForSignInMessages(since: number): Promise<void> {
-  await waitFor('"041" then "09" from the page', async () => {
-    const texts = (await pageMessages(since)).filter((t) => t === '041' || t === '09');
-    return texts.length >= 2;
-  }, { timeoutMs: 15_000, describe: async () => JSON.stringify(await pageMessages(since)) });
+  await waitFor(
+    '"041" then "09" from the page',
+    async () => {
+      const texts = (await pageMessages(since)).filter((t) => t === '041' || t === '09');
+      return texts.length >= 2;
+    },
+    { timeoutMs: 15_000, describe: async () => JSON.stringify(await pageMessages(since)) },
+  );
   const texts = (await pageMessages(since)).filter((t) => t === '041' || t === '09');
   assert.deepEqual(texts, ['041', '09'], 'the page tells the add-in "041", then activates it with "09"');
 }
@@ -93,7 +97,10 @@ describe('signing in on the account page', () => {
     // The add-in's login-status question now gets "041" from the host.
     const before = await h.mark();
     await h.sendToHost('3');
-    await h.waitForReceived((m) => m.kind === 'host' && m.text === '041', { since: before, what: '"041" from the host' });
+    await h.waitForReceived((m) => m.kind === 'host' && m.text === '041', {
+      since: before,
+      what: '"041" from the host',
+    });
   });
 
   it('signs in again from the keychain after the token is deleted', async () => {
@@ -103,7 +110,10 @@ describe('signing in on the account page', () => {
     assert.equal(deleted.ok, true);
     // "040" from the deletion and "040" before the stored-credential sign-in.
     const fromHost = (await h.received(since)).filter((m) => m.kind === 'host').map((m) => m.text);
-    assert.deepEqual(fromHost.filter((t) => t === '040'), ['040', '040']);
+    assert.deepEqual(
+      fromHost.filter((t) => t === '040'),
+      ['040', '040'],
+    );
     const renewed = await h.readStore('token');
     assert.equal(typeof renewed, 'string');
     assert.ok((renewed as string).length > 0, 'the host stored a fresh token');

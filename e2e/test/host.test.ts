@@ -123,7 +123,10 @@ describe('the host with its stand-ins', () => {
   describe('login status ("3")', () => {
     it('answers "040" when no token is stored', async () => {
       const answers = await askHost('3', '040');
-      assert.deepEqual(answers.map((m) => m.text), ['040']);
+      assert.deepEqual(
+        answers.map((m) => m.text),
+        ['040'],
+      );
     });
 
     it('answers "041" for a token the account service accepts, "040" once it is revoked', async () => {

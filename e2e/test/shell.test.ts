@@ -9,7 +9,6 @@ import { waitFor } from '../src/wait.js';
 
 let h: Harness;
 
-
 /** Uncaught errors of each window's page, in order. */
 const pageErrors: Record<WindowLabel, string[]> = { main: [], secondary: [] };
 
@@ -71,10 +70,14 @@ async function textOf(label: WindowLabel, selector: string): Promise<string | nu
 }
 
 async function waitForText(label: WindowLabel, selector: string, expected: string, timeoutMs = 10_000): Promise<void> {
-  await waitFor(`"${expected}" in ${selector} of the ${label} window`, async () => (await textOf(label, selector)) === expected, {
-    timeoutMs,
-    describe: async () => `it shows ${JSON.stringify(await textOf(label, selector))} on ${await path(label)}`,
-  });
+  await waitFor(
+    `"${expected}" in ${selector} of the ${label} window`,
+    async () => (await textOf(label, selector)) === expected,
+    {
+      timeoutMs,
+      describe: async () => `it shows ${JSON.stringify(await textOf(label, selector))} on ${await path(label)}`,
+    },
+  );
 }
 
 async function pageConnectionIds(): Promise<Set<number>> {
@@ -115,11 +118,15 @@ async function sendRoute(text: string, expect: Partial<Record<WindowLabel, strin
   for (const label of WINDOWS) {
     const target = expect[label];
     if (target === undefined) continue;
-    await waitFor(`the ${label} window to switch to ${target} after "${text}"`, async () => {
-      const failed = pageErrors[label].slice(errors[label]);
-      if (failed.length) throw new Error(`the ${label} page failed on "${text}": ${failed.join('; ')}`);
-      return (await routes(label)).slice(recorded[label]).some((r) => r.path === target);
-    }, { describe: async () => `switches: ${JSON.stringify(await routes(label))}` });
+    await waitFor(
+      `the ${label} window to switch to ${target} after "${text}"`,
+      async () => {
+        const failed = pageErrors[label].slice(errors[label]);
+        if (failed.length) throw new Error(`the ${label} page failed on "${text}": ${failed.join('; ')}`);
+        return (await routes(label)).slice(recorded[label]).some((r) => r.path === target);
+      },
+      { describe: async () => `switches: ${JSON.stringify(await routes(label))}` },
+    );
     if (start[label] !== target) moved++;
   }
   await waitForNewPageLinks(before, since, moved);
@@ -141,8 +148,10 @@ async function openOn(label: WindowLabel, route: string, page: string): Promise<
   const since = await h.mark();
   await h.page(label).goto(`lumora://localhost${route}`, { waitUntil: 'load', timeout: 15_000 });
   await waitFor(`the ${label} window to draw ${page} on ${route}`, () =>
-    h.page(label).evaluate((name) =>
-      !!(window as { qt?: unknown }).qt && !!document.querySelector(`[data-page="${name}"]`), page));
+    h
+      .page(label)
+      .evaluate((name) => !!(window as { qt?: unknown }).qt && !!document.querySelector(`[data-page="${name}"]`), page),
+  );
   await waitForNewPageLinks(before, since, 2);
 }
 
@@ -307,7 +316,11 @@ describe('the front-end shell in the host', () => {
         const plain = document.createElement('div');
         document.body.append(allowed, plain);
         const result: Record<string, boolean> = {};
-        for (const [name, el] of [['allowed', allowed], ['child', child], ['plain', plain]] as const) {
+        for (const [name, el] of [
+          ['allowed', allowed],
+          ['child', child],
+          ['plain', plain],
+        ] as const) {
           const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
           el.dispatchEvent(e);
           result[name] = e.defaultPrevented;
@@ -365,11 +378,20 @@ describe('the front-end shell in the host', () => {
 
         const cleared = await fetch(`${h.servicesAdminUrl}/inject`, { method: 'DELETE' });
         assert.equal(cleared.status, 200);
-        await waitFor('the profile page to come back', async () =>
-          h.page('main').evaluate(() => !!document.querySelector('[data-page="Profile"]') &&
-            !document.querySelector('[data-testid="error-details"]')), {
-          describe: async () => `details: ${JSON.stringify(await textOf('main', details))}`,
-        });
+        await waitFor(
+          'the profile page to come back',
+          async () =>
+            h
+              .page('main')
+              .evaluate(
+                () =>
+                  !!document.querySelector('[data-page="Profile"]') &&
+                  !document.querySelector('[data-testid="error-details"]'),
+              ),
+          {
+            describe: async () => `details: ${JSON.stringify(await textOf('main', details))}`,
+          },
+        );
         await h.screenshot('main', 'shell-error-page-recovered-main');
       } finally {
         await h.page('main').removeScriptToEvaluateOnNewDocument(quickClock.identifier);

@@ -4,6 +4,8 @@
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
 #include "app/Config.h"
+#include "app/DataFolder.h"
+#include "app/EngineSwitches.h"
 #include "app/PageWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SystemKeychain.h"
@@ -69,6 +71,7 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
 
 int main(int argc, char *argv[]) {
     AssetScheme::registerScheme();
+    addEngineSwitches();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA"));
@@ -76,6 +79,14 @@ int main(int argc, char *argv[]) {
     quitOnTerminationSignals(&app);
     // The bus lives on this (the UI) thread.
     EventBus::instance();
+
+    // Started from the desktop menu: the user's data folder is the working
+    // directory, so the store and the logging configuration have one home.
+    if (startedForDataFolder(argc, argv)) {
+        QString why;
+        if (!enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile), &why))
+            stop(qPrintable(why));
+    }
 
     // 1. Logging.
     log::configureFromFile(LogConfigFile);
@@ -118,15 +129,13 @@ int main(int argc, char *argv[]) {
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
     Workers workers;
-    const auto localAppData = [] {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    };
     registerCommands(commands, state,
-                     CommandDeps{keychain, config.accountBase, emitEvent, localAppData, workers});
+                     CommandDeps{keychain, config.accountBase, emitEvent, localAppDataFolder, workers});
     AssetScheme scheme(assetTable());
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
     installBridgeScripts(profile);
+    scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(profile);
     attachBridge(windows, commands,

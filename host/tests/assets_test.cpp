@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace lumora;
 
 namespace {
@@ -86,4 +89,54 @@ TEST(Assets, GeneratorHashesInlineScriptsIntoTheCsp) {
     bad.start(gen, {wd.file("dist/assets"), wd.file("out/bad.cpp")});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_NE(bad.exitCode(), 0);
+}
+
+// The scheme handler's cache serves every file of the built front end with
+// the same bytes as the files (index.html with its CSP, for client routes
+// too), decompresses each entry once and shares it with every later request,
+// also when the start-up warm-up and requests race for the same entries.
+TEST(Assets, CacheServesTheOriginalBytesOnceDecompressed) {
+    const QDir dist(QStringLiteral(LUMORA_UI_DIST));
+    AssetCache cache(assetTable());
+
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 4; ++i) racers.emplace_back([&cache] { cache.warmStartAssets(); });
+    auto index = cache.resolve(QStringLiteral("/4"));
+    for (auto &t : racers) t.join();
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->path, QStringLiteral("/index.html"));
+    EXPECT_EQ(index->bytes, resolveAsset(assetTable(), QStringLiteral("/index.html"))->bytes);
+    EXPECT_EQ(withoutCspMeta(index->bytes), test::readFile(dist.filePath("index.html")));
+
+    int files = 0;
+    for (QDirIterator it(dist.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString path = QLatin1Char('/') + dist.relativeFilePath(file);
+        if (path.endsWith(QStringLiteral(".html"))) continue;
+        const auto first = cache.resolve(path);
+        const auto again = cache.resolve(path);
+        ASSERT_TRUE(first && again) << path.toStdString();
+        EXPECT_EQ(first->path, path);
+        EXPECT_EQ(first->mimeType, mimeTypeFor(path));
+        EXPECT_EQ(first->bytes, test::readFile(file)) << path.toStdString();
+        // The same buffer both times: nothing was decompressed or copied again.
+        EXPECT_EQ(first->bytes.constData(), again->bytes.constData()) << path.toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_EQ(cache.resolve(QStringLiteral("/no/such/file.js"))->path, QStringLiteral("/index.html"));
+}
+
+// An entry whose data is not a brotli stream is refused (and stays refused),
+// while the others are still served.
+TEST(Assets, CacheRefusesAnEntryThatDoesNotDecompress) {
+    static const unsigned char garbage[] = {0xff, 0xff, 0xff, 0xff, 0x00, 0x01};
+    static const unsigned char empty[] = {0x3f};  // brotli stream of zero bytes
+    const AssetEntry table[] = {{"/index.html", empty, 1, ""}, {"/assets/bad.js", garbage, 6, ""}};
+    AssetCache cache(table);
+    EXPECT_FALSE(cache.resolve(QStringLiteral("/assets/bad.js")));
+    EXPECT_FALSE(cache.resolve(QStringLiteral("/assets/bad.js")));
+    const auto index = cache.resolve(QStringLiteral("/about"));
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->bytes.isEmpty());
 }

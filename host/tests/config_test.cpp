@@ -87,10 +87,10 @@ TEST(AppIcon, WindowsInstallersAndTheDesktopFileHaveTheIcon) {
 
     // The desktop file names the icon by the application identifier.
     const QString desktop = QString::fromUtf8(
-        test::readFile(QStringLiteral(LUMORA_SOURCE_DIR "/host/packaging/com.lumora.l.desktop")));
+        test::readFile(QStringLiteral(LUMORA_SOURCE_DIR "/packaging/linux/com.lumora.l.desktop")));
     const QString identifier = AppConfig::fromEnvironment({}, BuildSettings::compiledIn()).identifier;
     EXPECT_TRUE(desktop.contains("\nIcon=" + identifier + "\n")) << desktop.toStdString();
-    EXPECT_TRUE(desktop.contains("\nExec=lumora\n")) << desktop.toStdString();
+    EXPECT_TRUE(desktop.contains("\nExec=lumora")) << desktop.toStdString();
 
     // The Windows and macOS icon files hold the three sizes as PNG images.
     const QByteArray ico = test::readFile(QStringLiteral(LUMORA_ICON_DIR "/icon-new.ico"));

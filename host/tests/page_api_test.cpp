@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -133,7 +134,9 @@ private:
         r.body = buffer.mid(end + 4, length);
         buffer.clear();
         received_.push_back(r);
-        s->write(respond_(r));
+        const QByteArray answer = respond_(r);
+        if (answer.isEmpty()) return;  // held: the client waits until it gives up
+        s->write(answer);
         s->disconnectFromHost();
     }
 
@@ -155,6 +158,7 @@ QByteArray routes(const Received &r) {
         return httpResponse(200, allBytes(), {{"Content-Type", "application/octet-stream"}});
     if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
     if (r.path == "/new") return httpResponse(200, "moved here");
+    if (r.path == "/hold") return {};
     return httpResponse(200, r.body,
                         {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
                          {"X-Multi", "a"},
@@ -184,7 +188,7 @@ public:
     std::vector<OpenDialogRequest> opens;
     std::vector<SaveDialogRequest> saves;
     std::vector<std::tuple<QString, QString, MessageKind>> messages;
-    std::vector<std::pair<QString, QString>> confirms;
+    std::vector<std::tuple<QString, QString, std::optional<MessageKind>>> confirms;
     QStringList openAnswer;
     QString saveAnswer;
     bool confirmAnswer = false;
@@ -204,9 +208,9 @@ public:
         messages.emplace_back(title, text, kind);
         pendingMessage = std::move(done);
     }
-    void confirm(QWidget *, const QString &title, const QString &text,
+    void confirm(QWidget *, const QString &title, const QString &text, std::optional<MessageKind> kind,
                  std::function<void(bool)> done) override {
-        confirms.emplace_back(title, text);
+        confirms.emplace_back(title, text, kind);
         done(confirmAnswer);
     }
 };
@@ -265,6 +269,53 @@ TEST_F(PageApiHttp, MethodsHeadersAndBodiesArriveIntact) {
     // Response headers: lower-case names, repeated ones joined.
     EXPECT_EQ(a.value["headers"]["x-multi"].toString(), "a, b");
     EXPECT_EQ(a.value["headers"]["content-type"].toString(), "application/json");
+}
+
+TEST_F(PageApiHttp, NamedUploadReportsProgressAndCanBeCancelled) {
+    const QByteArray payload(256 * 1024, 'x');
+    QJsonObject args = request(server.url("/hold"), "POST", "text",
+                               QJsonObject{{"type", "binary"}, {"base64", base64(payload)}});
+    args.insert("progressId", "up-1");
+    const CallContext main{QStringLiteral("main"), nullptr};
+    auto fetched = std::make_shared<Answer>();
+    table.dispatch("http.fetch", args, main, [fetched](bool ok, const QJsonValue &v) {
+        *fetched = {true, ok, v};
+    });
+
+    // The whole body goes out; the server holds its answer.
+    Answer progress;
+    test::waitUntil(
+        [&] {
+            progress = call(table, "http.progress", {{"progressId", "up-1"}}, main);
+            return progress.ok && progress.value["sent"].toInteger() == payload.size();
+        },
+        10000);
+    ASSERT_TRUE(progress.ok) << progress.error().toStdString();
+    EXPECT_EQ(progress.value["sent"].toInteger(), payload.size());
+    EXPECT_EQ(progress.value["total"].toInteger(), payload.size());
+    // The id is the window's own: another window does not see it.
+    EXPECT_TRUE(call(table, "http.progress", {{"progressId", "up-1"}}).value.isNull());
+    // One transfer per id at a time.
+    const Answer twice = call(table, "http.fetch", args, main);
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.error(), "progressId up-1 is already in use");
+
+    const Answer aborted = call(table, "http.abort", {{"progressId", "up-1"}}, main);
+    ASSERT_TRUE(aborted.ok);
+    EXPECT_EQ(aborted.value, QJsonValue(true));
+    test::waitUntil([&] { return fetched->answered; }, 10000);
+    EXPECT_FALSE(fetched->ok);
+    EXPECT_EQ(fetched->error(), "request cancelled");
+    EXPECT_TRUE(call(table, "http.progress", {{"progressId", "up-1"}}, main).value.isNull());
+    EXPECT_EQ(call(table, "http.abort", {{"progressId", "up-1"}}, main).value, QJsonValue(false));
+
+    for (const QJsonValue &bad : {QJsonValue(""), QJsonValue(7), QJsonValue(QString(101, QChar('a')))}) {
+        QJsonObject b = request(server.url("/echo"), "GET", "text");
+        b.insert("progressId", bad);
+        const Answer refused = call(table, "http.fetch", b, main);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.error().contains("progressId")) << refused.error().toStdString();
+    }
 }
 
 TEST_F(PageApiHttp, MultipartFormCarriesFieldsAndFilesIntact) {
@@ -396,6 +447,19 @@ TEST_F(PageApiFiles, TextAndBinaryRoundTrip) {
     EXPECT_EQ(call(table, "fs.exists", {{"path", at("nothing.txt")}}).value, QJsonValue(false));
 }
 
+// Free space is the volume's, for a folder and for one not made yet (its
+// parent's volume), as the system reports it (others may write meanwhile).
+TEST_F(PageApiFiles, FreeSpaceOfTheVolumeHoldingAPath) {
+    const double expected = double(QStorageInfo(dir.path()).bytesAvailable());
+    ASSERT_GT(expected, 0);
+    for (const QString &path : {dir.path(), at("not/made/yet")}) {
+        const Answer a = call(table, "fs.freeSpace", {{"path", path}});
+        ASSERT_TRUE(a.ok) << a.error().toStdString();
+        ASSERT_TRUE(a.value.isDouble()) << path.toStdString();
+        EXPECT_NEAR(a.value.toDouble(), expected, 256.0 * 1024 * 1024) << path.toStdString();
+    }
+}
+
 TEST_F(PageApiFiles, FailuresAreReportedWithThePath) {
     QFile bad(at("latin1.txt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -525,9 +589,18 @@ TEST_F(PageApiDialogs, SaveMessageAndConfirm) {
     dialogs->confirmAnswer = true;
     EXPECT_EQ(call(table, "dialog.confirm", {{"message", "Delete?"}, {"title", "Folder"}}).value,
               QJsonValue(true));
-    EXPECT_EQ(dialogs->confirms.back(), std::make_pair(QString("Folder"), QString("Delete?")));
+    EXPECT_EQ(dialogs->confirms.back(), std::make_tuple(QString("Folder"), QString("Delete?"), std::nullopt));
     dialogs->confirmAnswer = false;
     EXPECT_EQ(call(table, "dialog.confirm", {{"message", "Delete?"}}).value, QJsonValue(false));
+    // The kind of a confirmation picks its icon; null is the same as none.
+    for (const auto &[kind, expected] :
+         {std::pair{QJsonValue("warning"), std::optional(MessageKind::Warning)},
+          std::pair{QJsonValue("error"), std::optional(MessageKind::Error)},
+          std::pair{QJsonValue("info"), std::optional(MessageKind::Info)},
+          std::pair{QJsonValue(QJsonValue::Null), std::optional<MessageKind>()}}) {
+        EXPECT_TRUE(call(table, "dialog.confirm", {{"message", "Clear?"}, {"kind", kind}}).ok);
+        EXPECT_EQ(std::get<2>(dialogs->confirms.back()), expected);
+    }
 
     // The message call answers only once the user has dismissed the box.
     bool answered = false;
@@ -575,7 +648,9 @@ TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
     auto dialogs = qtDialogs();
     for (const bool clickOk : {true, false}) {
         std::optional<bool> answer;
-        dialogs->confirm(nullptr, "Folder", "Delete?", [&](bool yes) { answer = yes; });
+        dialogs->confirm(nullptr, "Folder", "Delete?",
+                         clickOk ? std::optional(MessageKind::Warning) : std::nullopt,
+                         [&](bool yes) { answer = yes; });
         QPointer<QMessageBox> box;
         ASSERT_TRUE(test::waitUntil(
             [&] {
@@ -585,6 +660,7 @@ TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
             },
             5000));
         EXPECT_EQ(box->text(), "Delete?");
+        EXPECT_EQ(box->icon(), clickOk ? QMessageBox::Warning : QMessageBox::Question);
         box->button(clickOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
         EXPECT_EQ(*answer, clickOk);
@@ -735,6 +811,13 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
          {{"message", "m"}, {"kind", "fatal"}},
          "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
         {"dialog.confirm", {{"title", "t"}}, "invalid args: missing required key `message`"},
+        {"dialog.confirm",
+         {{"message", "m"}, {"kind", "question"}},
+         "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
+        {"dialog.confirm",
+         {{"message", "m"}, {"kind", 2}},
+         "invalid args: `kind` must be \"info\", \"warning\" or \"error\""},
+        {"fs.freeSpace", {{"path", "cache"}}, "invalid args: `path` must be absolute (cache)"},
         {"clipboard.writeText", {}, "invalid args: missing required key `text`"},
         {"clipboard.writeText", {{"text", 1}}, "invalid args: `text` must be a string"},
         {"shell.open", {}, "invalid args: missing required key `url`"},

@@ -1,62 +1,19 @@
-// Draws the application icon at build time and writes the icon files the
-// windows, the desktop file and the installers use:
-//   32x32-new.png, 128x128-new.png, 128x128@2x-new.png (256 px),
-//   icon-new.ico (Windows) and icon-new.icns (macOS), both holding PNGs.
-// Usage: lumora_icongen OUTPUT_DIR
+// Packs the application icon's PNG renderings (32x32-new.png, 128x128-new.png
+// and 128x128@2x-new.png, made from packaging/icons/lumora.svg at build time)
+// into the files installers use: icon-new.ico (Windows) and icon-new.icns
+// (macOS), both holding the PNG images as they are.
+// Usage: lumora_icongen ICON_DIR
 
-#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
+#include <QList>
+#include <QPair>
 #include <QtEndian>
 
 #include <cstdio>
 
 namespace {
-
-// A rounded square in the brand's blue with a white "L" and three atoms.
-QImage draw(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 256.0, size / 256.0);
-    QLinearGradient sky(0, 0, 256, 256);
-    sky.setColorAt(0, QColor(0x2f, 0x80, 0xed));
-    sky.setColorAt(1, QColor(0x1b, 0x3f, 0xa0));
-    QPainterPath tile;
-    tile.addRoundedRect(8, 8, 240, 240, 52, 52);
-    p.fillPath(tile, sky);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(72, 48, 40, 160), 10, 10);   // the upright of the L
-    p.drawRoundedRect(QRectF(72, 168, 120, 40), 10, 10);  // its foot
-    p.setBrush(QColor(0xff, 0xc8, 0x3d));
-    p.drawEllipse(QPointF(176, 80), 22, 22);
-    p.setBrush(QColor(0x7f, 0xe0, 0xc4));
-    p.drawEllipse(QPointF(200, 132), 14, 14);
-    p.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(176, 80), QPointF(200, 132));
-    p.end();
-    return image;
-}
-
-QByteArray png(const QImage &image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void put32be(QByteArray &out, quint32 v) {
-    char b[4];
-    qToBigEndian(v, b);
-    out.append(b, 4);
-}
 
 void put16le(QByteArray &out, quint16 v) {
     char b[2];
@@ -70,15 +27,21 @@ void put32le(QByteArray &out, quint32 v) {
     out.append(b, 4);
 }
 
+void put32be(QByteArray &out, quint32 v) {
+    char b[4];
+    qToBigEndian(v, b);
+    out.append(b, 4);
+}
+
 // ICO: a directory of PNG images (Windows Vista and later read these).
 QByteArray ico(const QList<QPair<int, QByteArray>> &images) {
     QByteArray out;
     put16le(out, 0);  // reserved
-    put16le(out, 1);  // icon
+    put16le(out, 1);  // an icon
     put16le(out, quint16(images.size()));
     quint32 offset = 6 + 16 * quint32(images.size());
     for (const auto &[size, data] : images) {
-        out.append(char(size >= 256 ? 0 : size));  // 0 means 256
+        out.append(char(size >= 256 ? 0 : size));  // 0 stands for 256
         out.append(char(size >= 256 ? 0 : size));
         out.append(char(0));  // no palette
         out.append(char(0));
@@ -105,6 +68,16 @@ QByteArray icns(const QList<QPair<const char *, QByteArray>> &chunks) {
     return out + body;
 }
 
+QByteArray read(const QString &path, bool *ok) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "icongen: cannot read %s\n", qPrintable(path));
+        *ok = false;
+        return {};
+    }
+    return f.readAll();
+}
+
 bool write(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
@@ -118,16 +91,16 @@ bool write(const QString &path, const QByteArray &bytes) {
 
 int main(int argc, char **argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: lumora_icongen OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: lumora_icongen ICON_DIR\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(out.path())) return 1;
-    const QByteArray p32 = png(draw(32)), p128 = png(draw(128)), p256 = png(draw(256));
-    const bool ok =
-        write(out.filePath("32x32-new.png"), p32) && write(out.filePath("128x128-new.png"), p128) &&
-        write(out.filePath("128x128@2x-new.png"), p256) &&
-        write(out.filePath("icon-new.ico"), ico({{32, p32}, {128, p128}, {256, p256}})) &&
-        write(out.filePath("icon-new.icns"), icns({{"icp5", p32}, {"ic07", p128}, {"ic08", p256}}));
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
+    const QByteArray p32 = read(dir.filePath("32x32-new.png"), &ok);
+    const QByteArray p128 = read(dir.filePath("128x128-new.png"), &ok);
+    const QByteArray p256 = read(dir.filePath("128x128@2x-new.png"), &ok);
+    if (!ok) return 1;
+    ok = write(dir.filePath("icon-new.ico"), ico({{32, p32}, {128, p128}, {256, p256}})) &&
+         write(dir.filePath("icon-new.icns"), icns({{"icp5", p32}, {"ic07", p128}, {"ic08", p256}}));
     return ok ? 0 : 1;
 }

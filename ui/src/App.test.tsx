@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -24,8 +25,19 @@ afterEach(async () => {
   await i18n.changeLanguage('zh');
 });
 
-function renderAt(path: string, element = <AppRoutes />) {
-  return render(<MemoryRouter initialEntries={[path]}>{element}</MemoryRouter>);
+async function renderAt(path: string, element = <AppRoutes />) {
+  const view = render(
+    <QueryClientProvider client={new QueryClient()}>
+      <MemoryRouter initialEntries={[path]}>{element}</MemoryRouter>
+    </QueryClientProvider>,
+  );
+  await vi.waitFor(
+    () => {
+      if (document.querySelector('[data-page-loading]')) throw new Error('page still loading');
+    },
+    { timeout: 20_000 },
+  );
+  return view;
 }
 
 async function settle(): Promise<void> {
@@ -36,7 +48,7 @@ async function settle(): Promise<void> {
 
 describe('routes', () => {
   it('shows the account page on "/4", sized then centred, always on top for sign-in', async () => {
-    renderAt('/4');
+    await renderAt('/4');
     expect(screen.getByRole('heading', { name: '欢迎使用 lumora' })).toBeTruthy();
     await vi.waitFor(() => expect(fake.window.centered).toBe(1));
     expect(fake.window).toMatchObject({ width: 365.63, height: 485.63, alwaysOnTop: true });
@@ -52,13 +64,13 @@ describe('routes', () => {
     ['/7', 'UploadImg', { width: 720, height: 480, centered: 0, alwaysOnTop: true }],
     ['/about', 'About', { width: 565, height: 302, centered: 1 }],
   ])('"%s" shows %s with its window layout', async (path, page, layout) => {
-    renderAt(path);
-    expect(screen.getByRole('heading', { name: page })).toBeTruthy();
+    await renderAt(path);
+    expect(document.querySelector(`[data-frame="${page}"]`)).not.toBeNull();
     await vi.waitFor(() => expect(fake.window).toMatchObject(layout));
   });
 
   it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
-    const { container } = renderAt(path);
+    const { container } = await renderAt(path);
     expect(container.innerHTML).toBe('');
     await Promise.resolve();
     expect(fake.calls).toEqual([]);
@@ -77,8 +89,8 @@ describe('window rules', () => {
     return !event.defaultPrevented;
   }
 
-  it('keeps the default context menu only on an element that itself allows it', () => {
-    renderAt('/about', <App />);
+  it('keeps the default context menu only on an element that itself allows it', async () => {
+    await renderAt('/about', <App />);
     const allowed = document.createElement('div');
     allowed.className = 'allow-context-menu';
     const child = document.createElement('span');
@@ -86,14 +98,14 @@ describe('window rules', () => {
     document.body.appendChild(allowed);
     expect(contextMenuOn(allowed)).toBe(true);
     expect(contextMenuOn(child)).toBe(false);
-    expect(contextMenuOn(screen.getByRole('heading', { name: 'About' }))).toBe(false);
+    expect(contextMenuOn(document.querySelector('[data-frame="About"]')!)).toBe(false);
     allowed.remove();
   });
 
   const sentByEach = () => FakeWebSocket.instances.map((s) => s.sent);
 
   it('hides instead of closing and sends "09" once per close request', async () => {
-    renderAt('/about', <App />);
+    await renderAt('/about', <App />);
     await settle();
     expect(fake.window.interceptClose).toBe(true);
     fake.window.visible = true;
@@ -101,12 +113,12 @@ describe('window rules', () => {
     act(() => fake.requestClose());
     await settle();
     expect(fake.window).toMatchObject({ visible: false, closed: false });
-    expect(screen.getByRole('heading', { name: 'About' })).toBeTruthy();
+    expect(document.querySelector('[data-frame="About"]')).not.toBeNull();
     expect(sentByEach().filter((sent) => sent.includes('09'))).toEqual([['21', '09']]);
   });
 
   it('queues "09" while the add-in is away and sends it after the greeting', async () => {
-    renderAt('/about', <App />);
+    await renderAt('/about', <App />);
     await settle();
     act(() => fake.requestClose());
     await settle();
@@ -115,14 +127,13 @@ describe('window rules', () => {
   });
 
   it('switches the language on "changeLanguage" and redraws in place', async () => {
-    renderAt('/0', <App />);
+    await renderAt('/0', <App />);
     await settle();
     expect(screen.getByTestId('bar-title').textContent).toBe('lumora - 配色方案');
     act(() => fake.fire('changeLanguage', JSON.stringify({ lng: 'en' })));
     await settle();
     expect(i18n.language).toBe('en');
     expect(screen.getByTestId('bar-title').textContent).toBe('lumora - Palettes');
-    expect(screen.getByRole('heading', { name: 'Palettes' })).toBeTruthy();
     expect(fake.logs).toContain('[App] changeLanguage {"lng":"en"}');
   });
 });

@@ -2,19 +2,19 @@ import CssBaseline from '@mui/material/CssBaseline';
 import GlobalStyles from '@mui/material/GlobalStyles';
 import { ThemeProvider } from '@mui/material/styles';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { useEffect, useState } from 'react';
+import { lazy, useEffect, useState, type ComponentType } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { Route, Routes } from 'react-router';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { ErrorPage } from './components/ErrorPage';
 import { currentWindow, hostLog, listen, logError } from './host';
-import { useAddinLink } from './hooks/useAddinLink';
+import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
-import { PAGES } from './pages';
-import { ROUTES } from './routes';
+import { PageFrame } from './components/page';
+import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
 import { defaultStore, ProfileContext } from './stores';
 import { globalStyles, theme } from './styles/theme';
-import { COMM_VSTO_COMMAND, toAddin } from './utils/constants';
+import { COMM_VSTO_COMMAND, toAddin } from './addin/wire';
 
 /** Class that lets an element keep the browser's own context menu. */
 export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
@@ -23,13 +23,32 @@ export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
  * The pages of a window, chosen by the address path. Paths match exactly and
  * case-sensitively; "/" and unknown paths render nothing.
  */
+// One lazy component per page, made once: each page's code is its own chunk.
+const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.load) }));
+
+/** A page's component: the one loaded ahead of the first render, else its lazy chunk. */
+function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponent: ComponentType }) {
+  const Loaded = preloadedPage(path) ?? Lazy;
+  return <Loaded />;
+}
+
 export function AppRoutes() {
   return (
     <Routes>
-      {ROUTES.map(({ path, page }) => {
-        const Page = PAGES[page];
-        return <Route key={path} path={path} caseSensitive element={<Page />} />;
-      })}
+      {LAZY_PAGES.map(({ page, Component }) => (
+        <Route
+          key={page.path}
+          path={page.path}
+          caseSensitive
+          element={
+            // Keyed by path: a change of route mounts the new page's frame,
+            // title bar and route follower afresh instead of reusing the old.
+            <PageFrame key={page.path} page={page}>
+              <PageContent path={page.path} lazyComponent={Component} />
+            </PageFrame>
+          }
+        />
+      ))}
     </Routes>
   );
 }
@@ -96,9 +115,7 @@ export default function App() {
         <GlobalStyles styles={globalStyles} />
         <QueryClientProvider client={queryClient}>
           <ProfileContext.Provider value={defaultStore}>
-            <ErrorBoundary
-              fallback={(error, reset) => <ErrorPage error={error} resetErrorBoundary={reset} />}
-            >
+            <ErrorBoundary fallback={(error, reset) => <ErrorPage error={error} resetErrorBoundary={reset} />}>
               <AppRoutes />
             </ErrorBoundary>
           </ProfileContext.Provider>

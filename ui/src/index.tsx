@@ -4,6 +4,7 @@ import { BrowserRouter } from 'react-router';
 import App from './App';
 import { connectHost } from './host';
 import { initI18n } from './i18n';
+import { preloadPage } from './pages/registry';
 
 initI18n();
 
@@ -21,10 +22,19 @@ function render(): void {
   );
 }
 
+// The window's first page loads while the bridge connects. Should it fail,
+// the router loads it again (and shows the failure) as for any other page.
+const firstPage = preloadPage(window.location.pathname).catch((err: unknown) => {
+  console.error('[pages] could not load the first page ahead of rendering', err);
+});
+
 // Pages read the host's configuration synchronously, so the bridge is
 // connected before the first render. Without it the pages still render;
 // their host calls then fail and are logged where they are made.
-connectHost().then(render, (err: unknown) => {
-  console.error('[host] could not connect to the host bridge', err);
-  render();
-});
+connectHost().then(
+  () => firstPage.then(render),
+  (err: unknown) => {
+    console.error('[host] could not connect to the host bridge', err);
+    void firstPage.then(render);
+  },
+);

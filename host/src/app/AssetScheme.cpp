@@ -1,6 +1,7 @@
 #include "app/AssetScheme.h"
 
 #include <QBuffer>
+#include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -17,20 +18,24 @@ void AssetScheme::registerScheme() {
 }
 
 AssetScheme::AssetScheme(std::span<const AssetEntry> table, QObject *parent)
-    : QWebEngineUrlSchemeHandler(parent), table_(table) {}
+    : QWebEngineUrlSchemeHandler(parent), cache_(std::make_shared<AssetCache>(table)) {}
+
+void AssetScheme::warmStartAssets() {
+    QThreadPool::globalInstance()->start([cache = cache_] { cache->warmStartAssets(); });
+}
 
 void AssetScheme::requestStarted(QWebEngineUrlRequestJob *job) {
     if (job->requestUrl().host() != QLatin1String("localhost")) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto asset = resolveAsset(table_, job->requestUrl().path());
+    auto asset = cache_->resolve(job->requestUrl().path());
     if (!asset) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
     auto *buffer = new QBuffer(job);
-    buffer->setData(asset->bytes);
+    buffer->setData(asset->bytes);  // shares the cached bytes, no copy
     buffer->open(QIODevice::ReadOnly);
     job->reply(asset->mimeType, buffer);
 }

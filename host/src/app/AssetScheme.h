@@ -4,6 +4,8 @@
 
 #include <QWebEngineUrlSchemeHandler>
 
+#include <memory>
+
 namespace lumora {
 
 // Serves the embedded front end on lumora://localhost/<path>.
@@ -17,8 +19,12 @@ public:
     explicit AssetScheme(std::span<const AssetEntry> table, QObject *parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 
+    // Starts decompressing what every window loads first, off this thread,
+    // while the web engine is still starting up.
+    void warmStartAssets();
+
 private:
-    std::span<const AssetEntry> table_;
+    std::shared_ptr<AssetCache> cache_;  // shared with the warm-up task
 };
 
 }  // namespace lumora

@@ -2,7 +2,11 @@
 
 #include "logging/Log.h"
 
+#include <QRegularExpression>
+
 #include <brotli/decode.h>
+
+#include <mutex>
 
 namespace lumora {
 
@@ -61,6 +65,49 @@ std::optional<Asset> resolveAsset(std::span<const AssetEntry> table, const QStri
     }
     const QString served = QString::fromUtf8(e->path);
     return Asset{served, *bytes, mimeTypeFor(served)};
+}
+
+struct AssetCache::Slot {
+    std::once_flag once;
+    std::optional<QByteArray> bytes;  // empty when the entry does not decompress
+};
+
+AssetCache::AssetCache(std::span<const AssetEntry> table)
+    : table_(table), slots_(std::make_unique<Slot[]>(table.size())) {}
+
+AssetCache::~AssetCache() = default;
+
+const AssetEntry *AssetCache::find(const QString &path) const { return lumora::find(table_, path); }
+
+const QByteArray *AssetCache::bytesOf(const AssetEntry &e) {
+    Slot &slot = slots_[size_t(&e - table_.data())];
+    // A second caller waits for the first one's result instead of
+    // decompressing the same entry again.
+    std::call_once(slot.once, [&] {
+        slot.bytes = decompress(e);
+        if (!slot.bytes) log::warn(log::Base, "failed to decompress asset {}", e.path);
+    });
+    return slot.bytes ? &*slot.bytes : nullptr;
+}
+
+std::optional<Asset> AssetCache::resolve(const QString &path) {
+    const AssetEntry *e = find(path);
+    if (!e) e = find(QStringLiteral("/index.html"));
+    if (!e) return std::nullopt;
+    const QByteArray *bytes = bytesOf(*e);
+    if (!bytes) return std::nullopt;
+    const QString served = QString::fromUtf8(e->path);
+    return Asset{served, *bytes, mimeTypeFor(served)};
+}
+
+void AssetCache::warmStartAssets() {
+    const AssetEntry *index = find(QStringLiteral("/index.html"));
+    if (!index) return;
+    const QByteArray *html = bytesOf(*index);
+    if (!html) return;
+    static const QRegularExpression loaded(QStringLiteral("(?:src|href)=\"(/[^\"?#]+)\""));
+    for (auto it = loaded.globalMatch(QString::fromUtf8(*html)); it.hasNext();)
+        if (const AssetEntry *e = find(it.next().captured(1))) bytesOf(*e);
 }
 
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -27,9 +28,36 @@ struct Asset {
 
 // Looks a request path up in the table. A path that names no entry is answered
 // with "/index.html" so client-side routes ("/4", "/about") load the front end.
-// Returns nothing only when the entry cannot be decompressed.
+// Returns nothing only when the entry cannot be decompressed. Decompresses on
+// every call; the scheme handler serves through an AssetCache instead.
 std::optional<Asset> resolveAsset(std::span<const AssetEntry> table, const QString &path);
 
 QByteArray mimeTypeFor(const QString &path);
+
+// The table's entries decompressed once, on first use, and then served from
+// memory: every later request shares the same bytes, without copying them.
+// Safe to use from several threads at once.
+class AssetCache {
+public:
+    explicit AssetCache(std::span<const AssetEntry> table);
+    ~AssetCache();
+    AssetCache(const AssetCache &) = delete;
+    AssetCache &operator=(const AssetCache &) = delete;
+
+    // As resolveAsset, from the cache.
+    std::optional<Asset> resolve(const QString &path);
+
+    // Decompresses "/index.html" and the assets it loads itself (its scripts
+    // and style sheets), so a window's first requests find them ready.
+    void warmStartAssets();
+
+private:
+    struct Slot;
+    const AssetEntry *find(const QString &path) const;
+    const QByteArray *bytesOf(const AssetEntry &e);
+
+    std::span<const AssetEntry> table_;
+    std::unique_ptr<Slot[]> slots_;
+};
 
 }  // namespace lumora

@@ -42,6 +42,34 @@ void applyDefaultPath(QFileDialog *d, const QString &defaultPath) {
     d->selectFile(info.fileName());
 }
 
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Info: break;
+    }
+    return QMessageBox::Information;
+}
+
+// The optional `kind` argument: "info", "warning" or "error". Absent or null
+// leaves `kind` empty; anything else is an error text.
+bool readKind(const QJsonObject &o, std::optional<MessageKind> &kind, QString &error) {
+    const QJsonValue v = o.value(QStringLiteral("kind"));
+    if (v.isUndefined() || v.isNull()) return true;
+    const QString text = v.toString();
+    if (text == QLatin1String("info"))
+        kind = MessageKind::Info;
+    else if (text == QLatin1String("warning"))
+        kind = MessageKind::Warning;
+    else if (text == QLatin1String("error"))
+        kind = MessageKind::Error;
+    else {
+        error = QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\"");
+        return false;
+    }
+    return true;
+}
+
 class QtDialogs final : public Dialogs {
 public:
     void open(QWidget *parent, const OpenDialogRequest &r, std::function<void(QStringList)> done) override {
@@ -82,19 +110,16 @@ public:
 
     void message(QWidget *parent, const QString &title, const QString &text, MessageKind kind,
                  std::function<void()> done) override {
-        const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
-                                       : kind == MessageKind::Warning ? QMessageBox::Warning
-                                                                      : QMessageBox::Information;
-        auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+        auto *box = new QMessageBox(iconOf(kind), title, text, QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QDialog::finished, box, [done = std::move(done)](int) { done(); });
         box->open();
     }
 
-    void confirm(QWidget *parent, const QString &title, const QString &text,
+    void confirm(QWidget *parent, const QString &title, const QString &text, std::optional<MessageKind> kind,
                  std::function<void(bool)> done) override {
-        auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                    parent);
+        auto *box = new QMessageBox(kind ? iconOf(*kind) : QMessageBox::Question, title, text,
+                                    QMessageBox::Ok | QMessageBox::Cancel, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)](int) {
             done(box->clickedButton() == box->button(QMessageBox::Ok));
@@ -183,25 +208,18 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
               });
           });
 
-    t.add(QStringLiteral("dialog.message"), [dialogs](const QJsonObject &o, const CallContext &ctx,
-                                                      Reply reply) {
-        Args a(o);
-        const QString message = a.text("message");
-        const QString title = a.optText("title").value_or(defaultTitle());
-        const QString kindText = a.optText("kind").value_or(QStringLiteral("info"));
-        if (!a.ok()) return reply(false, a.error());
-        MessageKind kind;
-        if (kindText == QLatin1String("info"))
-            kind = MessageKind::Info;
-        else if (kindText == QLatin1String("warning"))
-            kind = MessageKind::Warning;
-        else if (kindText == QLatin1String("error"))
-            kind = MessageKind::Error;
-        else
-            return reply(false,
-                         QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\""));
-        dialogs->message(parentOf(ctx), title, message, kind, [reply] { reply(true, QJsonValue::Null); });
-    });
+    t.add(QStringLiteral("dialog.message"),
+          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+              Args a(o);
+              const QString message = a.text("message");
+              const QString title = a.optText("title").value_or(defaultTitle());
+              if (!a.ok()) return reply(false, a.error());
+              std::optional<MessageKind> kind;
+              QString error;
+              if (!readKind(o, kind, error)) return reply(false, error);
+              dialogs->message(parentOf(ctx), title, message, kind.value_or(MessageKind::Info),
+                               [reply] { reply(true, QJsonValue::Null); });
+          });
 
     t.add(QStringLiteral("dialog.confirm"),
           [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
@@ -209,7 +227,10 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
               const QString message = a.text("message");
               const QString title = a.optText("title").value_or(defaultTitle());
               if (!a.ok()) return reply(false, a.error());
-              dialogs->confirm(parentOf(ctx), title, message, [reply](bool yes) { reply(true, yes); });
+              std::optional<MessageKind> kind;
+              QString error;
+              if (!readKind(o, kind, error)) return reply(false, error);
+              dialogs->confirm(parentOf(ctx), title, message, kind, [reply](bool yes) { reply(true, yes); });
           });
 }
 

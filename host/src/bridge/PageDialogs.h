@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -48,9 +49,10 @@ public:
                       std::function<void(QString)> done) = 0;
     virtual void message(QWidget *parent, const QString &title, const QString &text, MessageKind kind,
                          std::function<void()> done) = 0;
-    // True when the user accepted.
+    // True when the user accepted. `kind` picks the icon; without it the box
+    // shows a question mark.
     virtual void confirm(QWidget *parent, const QString &title, const QString &text,
-                         std::function<void(bool)> done) = 0;
+                         std::optional<MessageKind> kind, std::function<void(bool)> done) = 0;
 };
 
 // QFileDialog / QMessageBox, window-modal over the calling window.

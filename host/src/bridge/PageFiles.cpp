@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 
 #include <optional>
@@ -200,6 +201,24 @@ void addFiles(CommandTable &t, Executor &files) {
 
     addFileOp(t, files, "fs.exists", [](const QString &path, Args &, QString &) -> Work {
         return [path] { return done(QFileInfo::exists(path)); };
+    });
+
+    // Bytes the user may still write on the volume that holds `path`. A
+    // folder not made yet (a cache folder just chosen) is measured on the
+    // volume of its nearest existing parent, where it will be made.
+    addFileOp(t, files, "fs.freeSpace", [](const QString &path, Args &, QString &) -> Work {
+        return [path] {
+            QString existing = path;
+            while (!QFileInfo::exists(existing)) {
+                const QString parent = QFileInfo(existing).path();
+                if (parent == existing) break;
+                existing = parent;
+            }
+            const QStorageInfo volume(existing);
+            if (!volume.isValid() || !volume.isReady())
+                return failed("read the free space of", path, QStringLiteral("no mounted volume holds it"));
+            return done(double(volume.bytesAvailable()));
+        };
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 #include <map>
@@ -25,6 +26,35 @@ constexpr int TransferTimeoutMs = 30000;
 constexpr int MaxRedirects = 10;
 
 enum class ResponseType { Text, Json, Binary };
+
+// Set on a reply the page cancelled with `http.abort`.
+constexpr const char *CancelledProperty = "lumoraCancelled";
+constexpr qsizetype MaxProgressIdLength = 100;
+
+// Transfers a page named with `progressId`, so it can ask how far the upload
+// got (`http.progress`) and cancel it (`http.abort`). Keyed by window label
+// and id; an entry lives while its request is in flight. UI thread only.
+struct Transfer {
+    QPointer<QNetworkReply> reply;
+    qint64 sent = 0;
+    qint64 total = -1;
+};
+using Transfers = std::map<QString, Transfer>;
+
+QString transferKey(const CallContext &ctx, const QString &id) { return ctx.windowLabel + QChar(0x1f) + id; }
+
+// The optional `progressId` of a request: absent, or a short non-empty text.
+std::optional<QString> progressIdOf(const QJsonObject &args, QString &error) {
+    const QJsonValue v = args.value(QStringLiteral("progressId"));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString() || v.toString().isEmpty() || v.toString().size() > MaxProgressIdLength) {
+        error =
+            QStringLiteral("invalid args: `progressId` must be a non-empty string of at most %1 characters")
+                .arg(MaxProgressIdLength);
+        return std::nullopt;
+    }
+    return v.toString();
+}
 
 struct Outgoing {
     QNetworkRequest request;
@@ -205,6 +235,7 @@ std::optional<QJsonValue> parseJson(const QByteArray &bytes) {
 }
 
 void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, const Reply &reply) {
+    if (net->property(CancelledProperty).toBool()) return reply(false, QStringLiteral("request cancelled"));
     const QVariant status = net->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = net->error();
     // Errors below 200 are transport failures (connection, TLS, proxy, timeout);
@@ -253,24 +284,70 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, con
 }  // namespace
 
 void addHttp(CommandTable &table, QNetworkAccessManager &network) {
-    table.add(QStringLiteral("http.fetch"),
-              [&network](const QJsonObject &args, const CallContext &, Reply reply) {
-                  Outgoing out;
-                  const QString error = parseRequest(args, out);
-                  if (!error.isEmpty()) return reply(false, error);
+    auto transfers = std::make_shared<Transfers>();
 
-                  QNetworkReply *net = nullptr;
-                  if (out.multipart) {
-                      net = network.sendCustomRequest(out.request, out.method, out.multipart.get());
-                      out.multipart.release()->setParent(net);
-                  } else {
-                      net = network.sendCustomRequest(out.request, out.method, out.data);
-                  }
-                  QObject::connect(net, &QNetworkReply::finished, net,
-                                   [net, method = out.method, type = out.responseType, reply] {
-                                       answer(net, method, type, reply);
-                                       net->deleteLater();
-                                   });
+    table.add(QStringLiteral("http.fetch"), [&network, transfers](const QJsonObject &args,
+                                                                  const CallContext &ctx, Reply reply) {
+        Outgoing out;
+        QString error = parseRequest(args, out);
+        const std::optional<QString> progressId = progressIdOf(args, error);
+        if (!error.isEmpty()) return reply(false, error);
+        const QString key = progressId ? transferKey(ctx, *progressId) : QString();
+        if (progressId && transfers->count(key))
+            return reply(false, QStringLiteral("progressId %1 is already in use").arg(*progressId));
+
+        QNetworkReply *net = nullptr;
+        if (out.multipart) {
+            net = network.sendCustomRequest(out.request, out.method, out.multipart.get());
+            out.multipart.release()->setParent(net);
+        } else {
+            net = network.sendCustomRequest(out.request, out.method, out.data);
+        }
+        if (progressId) {
+            (*transfers)[key] = Transfer{net};
+            QObject::connect(net, &QNetworkReply::uploadProgress, net,
+                             [transfers, key](qint64 sent, qint64 total) {
+                                 auto it = transfers->find(key);
+                                 if (it == transfers->end()) return;
+                                 it->second.sent = sent;
+                                 it->second.total = total;
+                             });
+        }
+        QObject::connect(net, &QNetworkReply::finished, net,
+                         [net, method = out.method, type = out.responseType, reply, transfers, key] {
+                             if (!key.isEmpty()) transfers->erase(key);
+                             answer(net, method, type, reply);
+                             net->deleteLater();
+                         });
+    });
+
+    // How far the upload of a named transfer got: {sent, total} in bytes
+    // (total -1 while unknown), or null when no such transfer is in flight.
+    table.add(QStringLiteral("http.progress"),
+              [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+                  Args a(args);
+                  const QString id = a.text("progressId");
+                  if (!a.ok()) return reply(false, a.error());
+                  const auto it = transfers->find(transferKey(ctx, id));
+                  if (it == transfers->end()) return reply(true, QJsonValue::Null);
+                  reply(true, QJsonObject{{QStringLiteral("sent"), double(it->second.sent)},
+                                          {QStringLiteral("total"), double(it->second.total)}});
+              });
+
+    // Cancels a named transfer; its `http.fetch` fails with "request cancelled".
+    // Answers whether a transfer was in flight.
+    table.add(QStringLiteral("http.abort"),
+              [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+                  Args a(args);
+                  const QString id = a.text("progressId");
+                  if (!a.ok()) return reply(false, a.error());
+                  const auto it = transfers->find(transferKey(ctx, id));
+                  if (it == transfers->end() || !it->second.reply) return reply(true, false);
+                  QNetworkReply *net = it->second.reply.data();
+                  net->setProperty(CancelledProperty, true);
+                  log::info(log::Commands, "http.fetch {} cancelled by the page", id.toStdString());
+                  net->abort();
+                  reply(true, true);
               });
 }
 

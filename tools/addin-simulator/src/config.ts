@@ -39,7 +39,9 @@ export function loadConfig(argv: string[], env: NodeJS.ProcessEnv): Config {
   const options = Object.fromEntries(Object.keys(OPTIONS).map((k) => [k, { type: 'string' as const }]));
   const { values } = parseArgs({ args: argv, options, strict: true, allowPositionals: false });
   const get = (k: Key): string => (values[k] as string | undefined) ?? env[OPTIONS[k].env] ?? OPTIONS[k].def;
-  const base = get('admin-base').trim().replace(/^\/+|\/+$/g, '');
+  const base = get('admin-base')
+    .trim()
+    .replace(/^\/+|\/+$/g, '');
   return {
     host: get('host'),
     wsPort: port(get('ws-port'), 'ws-port'),

@@ -82,7 +82,11 @@ export class ConsoleServer {
         const since = Number(url.searchParams.get('since') ?? 0);
         const kind = url.searchParams.get('kind');
         const dir = url.searchParams.get('dir');
-        return json(res, 200, sim.messages.filter((m) => m.seq > since && (!kind || m.kind === kind) && (!dir || m.dir === dir)));
+        return json(
+          res,
+          200,
+          sim.messages.filter((m) => m.seq > since && (!kind || m.kind === kind) && (!dir || m.dir === dir)),
+        );
       }
       case `GET ${a}/state`: {
         const since = Number(url.searchParams.get('since') ?? 0);

@@ -14,7 +14,11 @@ async function main(): Promise<void> {
     JSON.stringify({
       ready: true,
       ports: { ws: wsPort, console: consolePort },
-      urls: { ws: `ws://${config.host}:${wsPort}`, console: consoleUrl, admin: `http://${config.host}:${consolePort}${config.adminBase}` },
+      urls: {
+        ws: `ws://${config.host}:${wsPort}`,
+        console: consoleUrl,
+        admin: `http://${config.host}:${consolePort}${config.adminBase}`,
+      },
     }) + '\n',
   );
   const stop = (sig: string) => {

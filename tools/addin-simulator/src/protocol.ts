@@ -22,7 +22,24 @@ export const PAGE_CODE = {
 } as const;
 
 /** Routes of the front end, for the console's route buttons. */
-export const ROUTES = ['0', '1', '2', '3', '4', '5', '6', '7', 'online_material', 'uploader', 'a1', 'a2', 'setting', 'feedback', 'about', 'help'];
+export const ROUTES = [
+  '0',
+  '1',
+  '2',
+  '3',
+  '4',
+  '5',
+  '6',
+  '7',
+  'online_material',
+  'uploader',
+  'a1',
+  'a2',
+  'setting',
+  'feedback',
+  'about',
+  'help',
+];
 
 const SORT = ['random order', 'ascending order', 'descending order'];
 const uniform = (f: string) => (f === '1' ? ', evenly spaced' : '');
@@ -32,13 +49,19 @@ export function describeRandomize(p: string): string {
   let m: RegExpExecArray | null;
   if ((m = /^0([012])([01])\(([^,]*),([^,]*),([^)]*)\)([012])([012])([01])$/.exec(p))) {
     const target = ['fill', 'line', 'text'][+m[1]];
-    const range = m[2] === '0'
-      ? 'any colour'
-      : `${['hue', 'saturation', 'lightness'][+m[6]]} varied around HSL(${m[3]}, ${m[4]}, ${m[5]})`;
+    const range =
+      m[2] === '0'
+        ? 'any colour'
+        : `${['hue', 'saturation', 'lightness'][+m[6]]} varied around HSL(${m[3]}, ${m[4]}, ${m[5]})`;
     return `randomise ${target} colour: ${range}, ${SORT[+m[7]]}${uniform(m[8])}`;
   }
   if ((m = /^1([0-3])\(([^,]*),([^)]*)\)([012])([01])$/.exec(p))) {
-    const scheme = ['random width, fixed height', 'fixed width, random height', 'random width and height', 'random width and height, ratio locked'][+m[1]];
+    const scheme = [
+      'random width, fixed height',
+      'fixed width, random height',
+      'random width and height',
+      'random width and height, ratio locked',
+    ][+m[1]];
     return `randomise size: ${scheme}, from ${m[2]} to ${m[3]}, ${SORT[+m[4]]}${uniform(m[5])}`;
   }
   if ((m = /^2([012])([012])([01])$/.exec(p))) {
@@ -50,7 +73,16 @@ export function describeRandomize(p: string): string {
   return `unreadable randomise request "${p}"`;
 }
 
-const CRITERIA = ['shape type', 'fill type', 'solid fill colour', 'size', 'line colour', 'line weight', 'text colour', 'transparency'];
+const CRITERIA = [
+  'shape type',
+  'fill type',
+  'solid fill colour',
+  'size',
+  'line colour',
+  'line weight',
+  'text colour',
+  'transparency',
+];
 
 /** Describes a selection payload. */
 export function describeSelection(p: string): string {
@@ -62,7 +94,15 @@ export function describeSelection(p: string): string {
 }
 
 const TOOLS = ['Palettes', 'Palette Generator', 'Randomizer', 'Smart Selection', 'Quick Tools', 'Floating Tools'];
-const QUICK_TOOLS = ['Layer Adjustment', 'Quick Resize', 'Quick Align', 'Shape Group', 'Quick Rotate', '3D Rotate', 'TBL'];
+const QUICK_TOOLS = [
+  'Layer Adjustment',
+  'Quick Resize',
+  'Quick Align',
+  'Shape Group',
+  'Quick Rotate',
+  '3D Rotate',
+  'TBL',
+];
 
 function describeFlags(names: string[], flags: string): string {
   if (!/^[01]*$/.test(flags)) return `unreadable flags "${flags}"`;

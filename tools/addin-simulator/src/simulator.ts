@@ -8,7 +8,14 @@ import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
 import type { Config } from './config.js';
 import {
-  describeQuickTools, describeRandomize, describeSelection, describeTools, GREETING_HOST, GREETING_PAGE, PAGE_CODE, splitInsertImage,
+  describeQuickTools,
+  describeRandomize,
+  describeSelection,
+  describeTools,
+  GREETING_HOST,
+  GREETING_PAGE,
+  PAGE_CODE,
+  splitInsertImage,
 } from './protocol.js';
 import { shapePng, slidePng, slidePptx } from './pictures.js';
 
@@ -60,15 +67,30 @@ interface Conn {
 const DOWNLOAD_LIMIT = 30 * 1024 * 1024;
 const FILE_LIMIT = 50 * 1024 * 1024;
 const IMAGE_TYPES: Record<string, string> = {
-  '.png': 'image/png', '.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.gif': 'image/gif', '.bmp': 'image/bmp', '.svg': 'image/svg+xml', '.webp': 'image/webp',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.jpeg': 'image/jpeg',
+  '.gif': 'image/gif',
+  '.bmp': 'image/bmp',
+  '.svg': 'image/svg+xml',
+  '.webp': 'image/webp',
 };
 /** A store answer is matched to the last GET_STORE asked within this time. */
 const STORE_ANSWER_WINDOW_MS = 3000;
 
 function emptySlide(): Slide {
   return {
-    images: [], theme: null, randomize: null, selection: null, tools: null, quickTools: null, language: null,
-    signedIn: null, activations: 0, lastStoreAnswer: null, headimgurl: null,
+    images: [],
+    theme: null,
+    randomize: null,
+    selection: null,
+    tools: null,
+    quickTools: null,
+    language: null,
+    signedIn: null,
+    activations: 0,
+    lastStoreAnswer: null,
+    headimgurl: null,
   };
 }
 
@@ -179,7 +201,9 @@ export class AddinSimulator {
   private record(dir: 'in' | 'out', c: Conn, text: string, note?: string): void {
     this.messages.push({ seq: ++this.seq, time: new Date().toISOString(), dir, conn: c.id, kind: c.kind, text, note });
     if (this.messages.length > 5000) this.messages.splice(0, this.messages.length - 5000);
-    this.log(`[addin-simulator] ${dir === 'in' ? '<-' : '->'} #${c.id} ${c.kind} ${JSON.stringify(text)}${note ? ' (' + note + ')' : ''}`);
+    this.log(
+      `[addin-simulator] ${dir === 'in' ? '<-' : '->'} #${c.id} ${c.kind} ${JSON.stringify(text)}${note ? ' (' + note + ')' : ''}`,
+    );
   }
 
   private track<T>(p: Promise<T>): void {
@@ -272,7 +296,12 @@ export class AddinSimulator {
       }
       case PAGE_CODE.UPDATE_LOGIN_STATUS:
         if (payload === '0' || payload === '1') s.signedIn = payload === '1';
-        return this.record('in', c, text, payload === '1' ? 'page: signed in' : payload === '0' ? 'page: signed out' : 'unreadable login status');
+        return this.record(
+          'in',
+          c,
+          text,
+          payload === '1' ? 'page: signed in' : payload === '0' ? 'page: signed out' : 'unreadable login status',
+        );
       case PAGE_CODE.INSERT_IMAGE:
         this.record('in', c, text, `insert image (scenario "${this.scenario}")`);
         return this.track(this.insertImage(payload));
@@ -332,11 +361,19 @@ export class AddinSimulator {
       return;
     }
     // Shown at once, in request order; the picture follows when downloaded.
-    const img: SlideImage = { seq: this.slide.images.length + 1, source: 'address', location: address, width, height, mediaId: null };
+    const img: SlideImage = {
+      seq: this.slide.images.length + 1,
+      source: 'address',
+      location: address,
+      width,
+      height,
+      mediaId: null,
+    };
     this.slide.images.push(img);
     try {
       const url = new URL(address);
-      if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error(`unsupported address scheme ${url.protocol}`);
+      if (url.protocol !== 'http:' && url.protocol !== 'https:')
+        throw new Error(`unsupported address scheme ${url.protocol}`);
       const res = await fetch(url, { signal: AbortSignal.timeout(15000) });
       if (!res.ok) throw new Error(`download answered HTTP ${res.status}`);
       const bytes = Buffer.from(await res.arrayBuffer());
@@ -353,7 +390,14 @@ export class AddinSimulator {
   }
 
   private async insertFile(path: string): Promise<void> {
-    const img: SlideImage = { seq: this.slide.images.length + 1, source: 'file', location: path, width: null, height: null, mediaId: null };
+    const img: SlideImage = {
+      seq: this.slide.images.length + 1,
+      source: 'file',
+      location: path,
+      width: null,
+      height: null,
+      mediaId: null,
+    };
     this.slide.images.push(img);
     try {
       const type = IMAGE_TYPES[extname(path).toLowerCase()];

@@ -13,7 +13,16 @@ export interface Running {
 }
 
 export async function start(overrides: Partial<Config> = {}): Promise<Running> {
-  const config: Config = { host: '127.0.0.1', wsPort: 0, consolePort: 0, adminBase: '/admin', workDir: '', showOnConnect: true, verbose: false, ...overrides };
+  const config: Config = {
+    host: '127.0.0.1',
+    wsPort: 0,
+    consolePort: 0,
+    adminBase: '/admin',
+    workDir: '',
+    showOnConnect: true,
+    verbose: false,
+    ...overrides,
+  };
   const sim = new AddinSimulator(config);
   const wsPort = await sim.listen();
   const cons = new ConsoleServer(config, sim);
@@ -24,7 +33,12 @@ export async function start(overrides: Partial<Config> = {}): Promise<Running> {
     wsUrl: `ws://127.0.0.1:${wsPort}`,
     consoleUrl,
     admin: async (path, body) => {
-      const res = await fetch(consoleUrl + '/admin' + path, body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+      const res = await fetch(
+        consoleUrl + '/admin' + path,
+        body === undefined
+          ? {}
+          : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) },
+      );
       return { status: res.status, ...(await res.json()) };
     },
     close: async () => {

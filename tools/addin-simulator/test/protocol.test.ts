@@ -4,7 +4,10 @@ import { describeRandomize, describeSelection, describeTools, splitInsertImage }
 describe('request decoders', () => {
   it.each([
     ['000(0,0,100)000', 'randomise fill colour: any colour, random order'],
-    ['011(200,50,40)121', 'randomise line colour: saturation varied around HSL(200, 50, 40), descending order, evenly spaced'],
+    [
+      '011(200,50,40)121',
+      'randomise line colour: saturation varied around HSL(200, 50, 40), descending order, evenly spaced',
+    ],
     ['13(0,300)20', 'randomise size: random width and height, ratio locked, from 0 to 300, descending order'],
     ['2200', 'randomise position: anywhere within the slide, random order'],
     ['3(0,360)00', 'randomise angle: from 0 to 360, random order'],

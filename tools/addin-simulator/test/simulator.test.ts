@@ -55,7 +55,11 @@ describe('routing by greeting', () => {
     await settle(r);
     expect(host.received).toEqual([]);
     const msgs = (await fetch(r.consoleUrl + '/admin/messages?kind=host').then((x) => x.json())) as any[];
-    expect(msgs.map((m) => m.note)).toEqual(['greeting: host', 'repeated greeting', 'greeting of a page on a host connection: ignored']);
+    expect(msgs.map((m) => m.note)).toEqual([
+      'greeting: host',
+      'repeated greeting',
+      'greeting of a page on a host connection: ignored',
+    ]);
   });
 
   it('logs both directions with the connection kind', async () => {
@@ -219,7 +223,8 @@ describe('virtual slide', () => {
 
   it('serves the console page with its buttons', async () => {
     const html = await (await fetch(r.consoleUrl + '/')).text();
-    for (const t of ["'show main', '00'", "'sign out', '4'", "['1', '4']", 'catalog', "'22'"]) expect(html).toContain(t);
+    for (const t of ["'show main', '00'", "'sign out', '4'", "['1', '4']", 'catalog', "'22'"])
+      expect(html).toContain(t);
     expect((await r.admin('/reset', {})).ok).toBe(true);
   });
 });

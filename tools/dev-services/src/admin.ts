@@ -11,9 +11,11 @@ export function adminRouter(s: DevServices): Router {
     const service = q.get('service');
     const path = q.get('path');
     const since = Number(q.get('since') ?? 0);
-    sendJson(ctx.res, 200, s.received.filter(
-      (x) => x.seq > since && (!service || x.service === service) && (!path || x.path === path),
-    ));
+    sendJson(
+      ctx.res,
+      200,
+      s.received.filter((x) => x.seq > since && (!service || x.service === service) && (!path || x.path === path)),
+    );
   });
   r.delete('/requests', (ctx) => {
     s.received = [];
@@ -49,7 +51,11 @@ export function adminRouter(s: DevServices): Router {
   });
 
   r.get('/accounts', (ctx) =>
-    sendJson(ctx.res, 200, s.account.store.accounts.map((a) => ({ accountId: a.id, passwordSet: !!a.password, profile: a.profile }))),
+    sendJson(
+      ctx.res,
+      200,
+      s.account.store.accounts.map((a) => ({ accountId: a.id, passwordSet: !!a.password, profile: a.profile })),
+    ),
   );
   r.post('/revoke-tokens', (ctx) => {
     const b = jsonBody(ctx);

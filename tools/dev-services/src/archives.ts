@@ -23,7 +23,8 @@ function recipes(): Record<string, Recipe> {
     '1tii.cif': { from: 'data/demo/1tii.pdb', kind: 'cif' },
     'il2.pdb': { from: 'data/demo/il2.pdb', kind: 'copy' },
   };
-  for (let i = 1; i <= SDF_MOLECULES; i++) r[`cid-${i}.sdf`] = { from: 'test/dat/ligs3d.sdf', kind: 'sdf', index: i - 1 };
+  for (let i = 1; i <= SDF_MOLECULES; i++)
+    r[`cid-${i}.sdf`] = { from: 'test/dat/ligs3d.sdf', kind: 'sdf', index: i - 1 };
   return r;
 }
 
@@ -34,7 +35,9 @@ export const ENTRIES = {
   swissmodel: { P04585: '1hpv.pdb' } as Record<string, string>,
   alphafolddb: { P60568: 'il2.pdb' } as Record<string, string>,
   modelarchive: { 'ma-lumora1': '1tii.cif' } as Record<string, string>,
-  pubchem: Object.fromEntries(Array.from({ length: SDF_MOLECULES }, (_, i) => [String(i + 1), `cid-${i + 1}.sdf`])) as Record<string, string>,
+  pubchem: Object.fromEntries(
+    Array.from({ length: SDF_MOLECULES }, (_, i) => [String(i + 1), `cid-${i + 1}.sdf`]),
+  ) as Record<string, string>,
 };
 
 /** Keeps the first 72 columns: 1HPV carries old serial numbers in 73-80. */
@@ -43,6 +46,42 @@ export function cutColumns(text: string, width = 72): string {
     .split('\n')
     .map((l) => l.replace(/\r$/, '').slice(0, width))
     .join('\n');
+}
+
+const PEPTIDES = new Set(
+  'ALA ARG ASN ASP CYS GLN GLU HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL MSE SEC PYL'.split(' '),
+);
+const DNA = new Set(['DA', 'DC', 'DG', 'DT', 'DI', 'DU']);
+const RNA = new Set(['A', 'C', 'G', 'U', 'I']);
+
+/** The component type a public archive states for a residue name. */
+function chemCompType(id: string): string {
+  if (id === 'GLY') return "'peptide linking'";
+  if (PEPTIDES.has(id)) return "'L-peptide linking'";
+  if (DNA.has(id)) return "'DNA linking'";
+  if (RNA.has(id)) return "'RNA linking'";
+  return 'non-polymer';
+}
+
+/**
+ * Fills the `_chem_comp.type` column that gemmi leaves empty ("."), as the
+ * public archives have it: viewers decide from it which residues form the
+ * polymer chains (without it a protein shows as loose atoms, with its water).
+ */
+export function typeChemComps(cif: string): string {
+  const head = /^loop_\r?\n_chem_comp\.id\r?\n_chem_comp\.type\r?\n/m.exec(cif);
+  if (!head) return cif;
+  const start = head.index + head[0].length;
+  const rest = cif.slice(start);
+  const end = rest.search(/^(?:\s*$|_|loop_|data_|#)/m);
+  const rows = (end < 0 ? rest : rest.slice(0, end))
+    .split('\n')
+    .filter((line) => line.trim() !== '')
+    .map((line) => {
+      const [id, type] = line.trim().split(/\s+/);
+      return id && (type === '.' || type === '?') ? `${id} ${chemCompType(id)}` : line.replace(/\r$/, '');
+    });
+  return cif.slice(0, start) + rows.join('\n') + '\n' + (end < 0 ? '' : rest.slice(end));
 }
 
 /** The n-th record (0-based) of an SDF file, with its "$$$$" terminator. */
@@ -99,6 +138,7 @@ export class Archives {
             const entry = name.replace(/\.cif$/, '').toUpperCase();
             const written = join(work, entry + '.cif');
             await run(this.config.gemmi, ['convert', `--block=${entry}`, input, written]);
+            await writeFile(written, typeChemComps(await readFile(written, 'utf8')));
             await rename(written, out);
           } finally {
             await rm(work, { recursive: true, force: true });
@@ -128,7 +168,11 @@ export class Archives {
     const path = files.get(fixture);
     if (!path) {
       this.log.error(`[archives] ${source} ${id}: fixture ${fixture} is unavailable`);
-      return sendText(ctx.res, 404, `Fixture ${fixture} is unavailable on this machine (needs pymol-data and gemmi).\n`);
+      return sendText(
+        ctx.res,
+        404,
+        `Fixture ${fixture} is unavailable on this machine (needs pymol-data and gemmi).\n`,
+      );
     }
     sendText(ctx.res, 200, await readFile(path), type);
   }
@@ -139,9 +183,15 @@ export class Archives {
     const pdb = 'chemical/x-pdb';
     r.get(/^\/pdb\/view\/([^/]+)\.cif$/, (ctx) => this.serve(ctx, 'pdb', ctx.params[0].toUpperCase(), cif));
     r.get(/^\/pdb-dev\/cif\/([^/]+)\.cif$/, (ctx) => this.serve(ctx, 'pdb-dev', ctx.params[0].toUpperCase(), cif));
-    r.get(/^\/swissmodel\/repository\/uniprot\/([^/]+)\.pdb$/, (ctx) => this.serve(ctx, 'swissmodel', ctx.params[0].toUpperCase(), pdb));
-    r.get(/^\/alphafolddb\/files\/AF-([^/]+)-F1-model_v1\.pdb$/, (ctx) => this.serve(ctx, 'alphafolddb', ctx.params[0].toUpperCase(), pdb));
-    r.get(/^\/modelarchive\/doi\/10\.5452\/([^/]+)\.cif$/, (ctx) => this.serve(ctx, 'modelarchive', ctx.params[0].toLowerCase(), cif));
+    r.get(/^\/swissmodel\/repository\/uniprot\/([^/]+)\.pdb$/, (ctx) =>
+      this.serve(ctx, 'swissmodel', ctx.params[0].toUpperCase(), pdb),
+    );
+    r.get(/^\/alphafolddb\/files\/AF-([^/]+)-F1-model_v1\.pdb$/, (ctx) =>
+      this.serve(ctx, 'alphafolddb', ctx.params[0].toUpperCase(), pdb),
+    );
+    r.get(/^\/modelarchive\/doi\/10\.5452\/([^/]+)\.cif$/, (ctx) =>
+      this.serve(ctx, 'modelarchive', ctx.params[0].toLowerCase(), cif),
+    );
     r.get(/^\/pubchem\/rest\/pug\/compound\/CID\/([^/]+)\/record\/SDF\/?$/, (ctx) =>
       this.serve(ctx, 'pubchem', ctx.params[0].trim(), 'chemical/x-mdl-sdfile'),
     );

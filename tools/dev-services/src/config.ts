@@ -47,7 +47,10 @@ const OPTIONS = {
   'seed-password': { env: 'DEV_SERVICES_SEED_PASSWORD', def: 'lumora2024' },
   'dev-code': { env: 'DEV_SERVICES_DEV_CODE', def: '123456' },
   'manifest-version': { env: 'DEV_SERVICES_MANIFEST_VERSION', def: '1.3.2' },
-  'fixtures-dir': { env: 'DEV_SERVICES_FIXTURES_DIR', def: join(tmpdir(), `lumora-dev-services-fixtures-${process.getuid?.() ?? 0}`) },
+  'fixtures-dir': {
+    env: 'DEV_SERVICES_FIXTURES_DIR',
+    def: join(tmpdir(), `lumora-dev-services-fixtures-${process.getuid?.() ?? 0}`),
+  },
   'pymol-data-dir': { env: 'DEV_SERVICES_PYMOL_DATA_DIR', def: '/usr/share/pymol' },
   gemmi: { env: 'DEV_SERVICES_GEMMI', def: 'gemmi' },
   verbose: { env: 'DEV_SERVICES_VERBOSE', def: '1' },

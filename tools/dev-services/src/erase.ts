@@ -36,14 +36,22 @@ export function fillMasked(img: Bitmap, masked: Uint8Array): number {
       for (let x = 0; x < width; x++) {
         const p = y * width + x;
         if (!unknown[p]) continue;
-        let r = 0, g = 0, b = 0, a = 0, n = 0;
+        let r = 0,
+          g = 0,
+          b = 0,
+          a = 0,
+          n = 0;
         for (let dy = -1; dy <= 1; dy++) {
           for (let dx = -1; dx <= 1; dx++) {
-            const nx = x + dx, ny = y + dy;
+            const nx = x + dx,
+              ny = y + dy;
             if ((dx === 0 && dy === 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
             const q = ny * width + nx;
             if (unknown[q]) continue;
-            r += data[q * 4]; g += data[q * 4 + 1]; b += data[q * 4 + 2]; a += data[q * 4 + 3];
+            r += data[q * 4];
+            g += data[q * 4 + 1];
+            b += data[q * 4 + 2];
+            a += data[q * 4 + 3];
             n++;
           }
         }

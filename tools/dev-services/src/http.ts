@@ -48,7 +48,7 @@ export class Router {
 
   /** Runs the matching handler; false when no route matched. */
   async dispatch(ctx: Omit<Ctx, 'params'>): Promise<boolean> {
-    const method = ctx.req.method === 'HEAD' ? 'GET' : ctx.req.method ?? 'GET';
+    const method = ctx.req.method === 'HEAD' ? 'GET' : (ctx.req.method ?? 'GET');
     for (const r of this.routes) {
       if (r.method !== method) continue;
       const m = r.pattern.exec(ctx.path);
@@ -77,7 +77,12 @@ export function sendJson(res: ServerResponse, status: number, value: unknown): v
   res.end(text);
 }
 
-export function sendText(res: ServerResponse, status: number, text: string | Buffer, type = 'text/plain; charset=utf-8'): void {
+export function sendText(
+  res: ServerResponse,
+  status: number,
+  text: string | Buffer,
+  type = 'text/plain; charset=utf-8',
+): void {
   res.writeHead(status, { 'Content-Type': type });
   res.end(text);
 }

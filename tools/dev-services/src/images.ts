@@ -27,7 +27,11 @@ export function decodeImage(bytes: Buffer): Bitmap {
     return { width: png.width, height: png.height, data: new Uint8Array(png.data) };
   }
   if (isJpeg(bytes)) {
-    const img = jpeg.decode(bytes, { useTArray: true, formatAsRGBA: true, maxMemoryUsageInMB: MAX_DECODED_BYTES / 1048576 });
+    const img = jpeg.decode(bytes, {
+      useTArray: true,
+      formatAsRGBA: true,
+      maxMemoryUsageInMB: MAX_DECODED_BYTES / 1048576,
+    });
     return { width: img.width, height: img.height, data: img.data };
   }
   throw new Error('unsupported picture format (PNG or JPEG expected)');
@@ -51,7 +55,10 @@ export function hexToRgba(hex: string, alpha = 255): Rgba {
 }
 
 export function rgbToHex(r: number, g: number, b: number): string {
-  const c = (v: number) => Math.max(0, Math.min(255, Math.round(v))).toString(16).padStart(2, '0');
+  const c = (v: number) =>
+    Math.max(0, Math.min(255, Math.round(v)))
+      .toString(16)
+      .padStart(2, '0');
   return '#' + c(r) + c(g) + c(b);
 }
 

@@ -26,10 +26,13 @@ async function main(): Promise<void> {
   process.stdout.write(JSON.stringify(summary) + '\n');
   const stop = (sig: string) => {
     services.log.info(`[dev-services] ${sig}: stopping`);
-    services.close().then(() => process.exit(0), (e) => {
-      services.log.error(`[dev-services] stop failed: ${e}`);
-      process.exit(1);
-    });
+    services.close().then(
+      () => process.exit(0),
+      (e) => {
+        services.log.error(`[dev-services] stop failed: ${e}`);
+        process.exit(1);
+      },
+    );
   };
   process.on('SIGINT', () => stop('SIGINT'));
   process.on('SIGTERM', () => stop('SIGTERM'));

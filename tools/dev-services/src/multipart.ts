@@ -25,7 +25,9 @@ export function parseMultipart(headers: IncomingHttpHeaders, body: Buffer, maxFi
       const chunks: Buffer[] = [];
       stream.on('data', (c: Buffer) => chunks.push(c));
       stream.on('limit', () => (tooLarge = true));
-      stream.on('end', () => parts.push({ field, filename: info.filename ?? '', type: info.mimeType, bytes: Buffer.concat(chunks) }));
+      stream.on('end', () =>
+        parts.push({ field, filename: info.filename ?? '', type: info.mimeType, bytes: Buffer.concat(chunks) }),
+      );
     });
     bb.on('error', (e) => reject(new BadRequest(`Malformed multipart form: ${(e as Error).message}`)));
     bb.on('close', () => (tooLarge ? reject(new BadRequest('File too large.', 413, 413)) : resolve(parts)));

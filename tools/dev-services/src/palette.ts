@@ -20,8 +20,14 @@ const FAMILIES: { zh: string; en: string; h: number; s: number; l: number }[] = 
   { zh: '青绿', en: 'Jade', h: 160, s: 100, l: 33 },
 ];
 const MOODS: [string, string][] = [
-  ['晨曦', 'Dawn'], ['细胞', 'Cell'], ['海洋', 'Ocean'], ['森林', 'Forest'],
-  ['晶体', 'Crystal'], ['薄雾', 'Mist'], ['星云', 'Nebula'], ['实验', 'Lab'],
+  ['晨曦', 'Dawn'],
+  ['细胞', 'Cell'],
+  ['海洋', 'Ocean'],
+  ['森林', 'Forest'],
+  ['晶体', 'Crystal'],
+  ['薄雾', 'Mist'],
+  ['星云', 'Nebula'],
+  ['实验', 'Lab'],
 ];
 
 function hsl(h: number, s: number, l: number): string {
@@ -67,19 +73,31 @@ export function extractColors(bm: Bitmap, k = 7, seed = 6202): [string, number][
   for (let iter = 0; iter < 20; iter++) {
     let moved = false;
     pts.forEach((p, i) => {
-      let best = 0, bestD = Infinity;
+      let best = 0,
+        bestD = Infinity;
       centres.forEach((c, j) => {
         const d = (p[0] - c[0]) ** 2 + (p[1] - c[1]) ** 2 + (p[2] - c[2]) ** 2;
-        if (d < bestD) { bestD = d; best = j; }
+        if (d < bestD) {
+          bestD = d;
+          best = j;
+        }
       });
-      if (assign[i] !== best) { assign[i] = best; moved = true; }
+      if (assign[i] !== best) {
+        assign[i] = best;
+        moved = true;
+      }
     });
     const sums = centres.map(() => [0, 0, 0, 0]);
     pts.forEach((p, i) => {
       const s = sums[assign[i]];
-      s[0] += p[0]; s[1] += p[1]; s[2] += p[2]; s[3]++;
+      s[0] += p[0];
+      s[1] += p[1];
+      s[2] += p[2];
+      s[3]++;
     });
-    sums.forEach((s, j) => { if (s[3]) centres[j] = [s[0] / s[3], s[1] / s[3], s[2] / s[3]]; });
+    sums.forEach((s, j) => {
+      if (s[3]) centres[j] = [s[0] / s[3], s[1] / s[3], s[2] / s[3]];
+    });
     if (!moved && iter > 0) break;
   }
   const counts = new Map<string, number>();
@@ -99,7 +117,9 @@ function initCentres(pts: [number, number, number][], k: number, r: Rng): [numbe
   const n = Math.min(k, distinct);
   const centres: [number, number, number][] = [pts[Math.floor(r() * pts.length)]];
   while (centres.length < n) {
-    const d = pts.map((p) => Math.min(...centres.map((c) => (p[0] - c[0]) ** 2 + (p[1] - c[1]) ** 2 + (p[2] - c[2]) ** 2)));
+    const d = pts.map((p) =>
+      Math.min(...centres.map((c) => (p[0] - c[0]) ** 2 + (p[1] - c[1]) ** 2 + (p[2] - c[2]) ** 2)),
+    );
     const sum = d.reduce((a, b) => a + b, 0);
     let t = r() * sum;
     let idx = d.findIndex((v) => (t -= v) <= 0 && v > 0);

@@ -146,7 +146,10 @@ export class DevServices {
     return null;
   }
 
-  private async handle(req: import('node:http').IncomingMessage, res: import('node:http').ServerResponse): Promise<void> {
+  private async handle(
+    req: import('node:http').IncomingMessage,
+    res: import('node:http').ServerResponse,
+  ): Promise<void> {
     setCors(res);
     if (req.method === 'OPTIONS') return sendEmpty(res, 204);
     const origin = `http://${req.headers.host ?? `${this.config.host}:${this.config.port}`}`;

@@ -10,9 +10,15 @@ function page(title: string, body: string): string {
 export function siteRouter(config: Config): Router {
   const r = new Router();
   r.get('/static/lumora-version.json', (ctx) => sendJson(ctx.res, 200, { version: 'v' + config.manifestVersion }));
-  r.get('/', (ctx) => sendText(ctx.res, 200, page('LUMORA (development site)', 'Home page stand-in.'), 'text/html; charset=utf-8'));
-  r.get(`/${encodeURIComponent('引用方式汇总')}.html`, (ctx) => sendText(ctx.res, 200, page('引用方式汇总', 'Citation guide stand-in.'), 'text/html; charset=utf-8'));
-  r.get(`/${encodeURIComponent('版权申明')}.html`, (ctx) => sendText(ctx.res, 200, page('版权申明', 'Rights statement stand-in.'), 'text/html; charset=utf-8'));
+  r.get('/', (ctx) =>
+    sendText(ctx.res, 200, page('LUMORA (development site)', 'Home page stand-in.'), 'text/html; charset=utf-8'),
+  );
+  r.get(`/${encodeURIComponent('引用方式汇总')}.html`, (ctx) =>
+    sendText(ctx.res, 200, page('引用方式汇总', 'Citation guide stand-in.'), 'text/html; charset=utf-8'),
+  );
+  r.get(`/${encodeURIComponent('版权申明')}.html`, (ctx) =>
+    sendText(ctx.res, 200, page('版权申明', 'Rights statement stand-in.'), 'text/html; charset=utf-8'),
+  );
   return r;
 }
 

@@ -10,9 +10,11 @@ beforeEach(() => s.services.reset());
 
 const acc = (p: string) => s.url('account', p);
 const admin = (p: string) => s.url('admin', p);
-const login = (body: Record<string, unknown>) => post(acc('/accounts/native_login?version=v2'), { version: '1.3.2', ...body });
+const login = (body: Record<string, unknown>) =>
+  post(acc('/accounts/native_login?version=v2'), { version: '1.3.2', ...body });
 const authed = (t: string) => ({ Authorization: 'Token ' + t });
-const verify = async (t: string, slash = '') => (await json(await fetch(acc(`/accounts/quick_verify_token${slash}?token=${t}`)))).data.result;
+const verify = async (t: string, slash = '') =>
+  (await json(await fetch(acc(`/accounts/quick_verify_token${slash}?token=${t}`)))).data.result;
 
 async function sentCode(who: string): Promise<string> {
   await fetch(acc('/accounts/send_code?email_or_phone=' + encodeURIComponent(who)));
@@ -33,7 +35,12 @@ describe('sign-in', () => {
 
   it.each([
     ['wrong password', { email_or_phone: 'demo@example.com', password: derivePassword('nope') }, 400, 'Wrong password'],
-    ['password never set', { email_or_phone: '13800000002', password: derivePassword('lumora2024') }, 400, 'Wrong password'],
+    [
+      'password never set',
+      { email_or_phone: '13800000002', password: derivePassword('lumora2024') },
+      400,
+      'Wrong password',
+    ],
     ['unknown account', { email_or_phone: 'who@example.com', password: derivePassword('x') }, 400, 'Account not found'],
     ['wrong code', { email_or_phone: 'demo@example.com', code: '000000' }, 200, 'Invalid code.'],
     ['malformed account', { email_or_phone: '+8613800000001', code: '123456' }, 400, 'Invalid email or phone.'],
@@ -50,13 +57,19 @@ describe('sign-in', () => {
     const code = await sentCode('13800000002');
     expect(code).toMatch(/^\d{6}$/);
     expect((await json(await login({ email_or_phone: '13800000002', code }))).code).toBe(0);
-    expect((await json(await login({ email_or_phone: 'DEMO@example.com', code: '123456' }))).data.accountId).toBe('1001');
+    expect((await json(await login({ email_or_phone: 'DEMO@example.com', code: '123456' }))).data.accountId).toBe(
+      '1001',
+    );
   });
 
   it('accepts no development code when it is switched off', async () => {
     const quiet = await start({ devCode: '' });
     try {
-      const res = await post(quiet.url('account', '/accounts/native_login?version=v2'), { email_or_phone: 'demo@example.com', code: '123456', version: '1.3.2' });
+      const res = await post(quiet.url('account', '/accounts/native_login?version=v2'), {
+        email_or_phone: 'demo@example.com',
+        code: '123456',
+        version: '1.3.2',
+      });
       expect((await json(res)).code).toBe(10);
     } finally {
       await quiet.close();
@@ -64,11 +77,17 @@ describe('sign-in', () => {
   });
 
   it('answers the host (no version) with a flat object of texts', async () => {
-    const ok = await post(acc('/accounts/native_login?version=v2'), { email_or_phone: 'demo@example.com', password: derivePassword('lumora2024') });
+    const ok = await post(acc('/accounts/native_login?version=v2'), {
+      email_or_phone: 'demo@example.com',
+      password: derivePassword('lumora2024'),
+    });
     const body = await json(ok);
     expect(Object.keys(body).sort()).toEqual(['accountId', 'token']);
     expect(Object.values(body).every((v) => typeof v === 'string')).toBe(true);
-    const bad = await post(acc('/accounts/native_login?version=v2'), { email_or_phone: 'demo@example.com', password: 'x' });
+    const bad = await post(acc('/accounts/native_login?version=v2'), {
+      email_or_phone: 'demo@example.com',
+      password: 'x',
+    });
     expect(bad.status).toBe(400);
     expect(await json(bad)).toEqual({ message: 'Wrong password' });
   });
@@ -81,7 +100,9 @@ describe('sign-in', () => {
   });
 
   it('tells whether an account must register first', async () => {
-    const q = async (who: string) => (await json(await fetch(acc('/accounts/try2login_via_email_or_phone?email_or_phone=' + encodeURIComponent(who))))).data;
+    const q = async (who: string) =>
+      (await json(await fetch(acc('/accounts/try2login_via_email_or_phone?email_or_phone=' + encodeURIComponent(who)))))
+        .data;
     expect(await q('demo@example.com')).toEqual({ registration_required: false });
     expect(await q('new@example.com')).toEqual({ registration_required: true });
   });
@@ -92,32 +113,73 @@ describe('registration and passwords', () => {
     const code = await sentCode('new@example.com');
     const reg = await json(await post(acc('/accounts/register'), { email_or_phone: 'new@example.com', code }));
     expect(reg.code).toBe(0);
-    const again = await json(await post(acc('/accounts/register'), { email_or_phone: 'new@example.com', code, invitation_code: 'ABC' }));
+    const again = await json(
+      await post(acc('/accounts/register'), { email_or_phone: 'new@example.com', code, invitation_code: 'ABC' }),
+    );
     expect(again).toMatchObject({ code: 4, message: 'Account existed' });
     expect((await json(await login({ email_or_phone: 'new@example.com', code }))).code).toBe(0);
-    const bad = await json(await post(acc('/accounts/register'), { email_or_phone: 'other@example.com', code: '999999' }));
+    const bad = await json(
+      await post(acc('/accounts/register'), { email_or_phone: 'other@example.com', code: '999999' }),
+    );
     expect(bad.message).toBe('Invalid code.');
   });
 
   it('resets a forgotten password after verifying the code', async () => {
     const code = await sentCode('demo@example.com');
-    const v = await json(await fetch(acc(`/accounts/verify_code?version=v2&email_or_phone=demo@example.com&code=${code}`)));
+    const v = await json(
+      await fetch(acc(`/accounts/verify_code?version=v2&email_or_phone=demo@example.com&code=${code}`)),
+    );
     expect(v.code).toBe(0);
-    const reset = await json(await post(acc('/accounts/forget_password?version=v2'), { email_or_phone: 'demo@example.com', code, new_password: derivePassword('newpass99') }));
+    const reset = await json(
+      await post(acc('/accounts/forget_password?version=v2'), {
+        email_or_phone: 'demo@example.com',
+        code,
+        new_password: derivePassword('newpass99'),
+      }),
+    );
     expect(reset.code).toBe(0);
-    expect((await login({ email_or_phone: 'demo@example.com', password: derivePassword('lumora2024') })).status).toBe(400);
-    expect((await login({ email_or_phone: 'demo@example.com', password: derivePassword('newpass99') })).status).toBe(200);
-    const plain = await json(await post(acc('/accounts/forget_password?version=v2'), { email_or_phone: 'demo@example.com', code, new_password: 'newpass99' }));
+    expect((await login({ email_or_phone: 'demo@example.com', password: derivePassword('lumora2024') })).status).toBe(
+      400,
+    );
+    expect((await login({ email_or_phone: 'demo@example.com', password: derivePassword('newpass99') })).status).toBe(
+      200,
+    );
+    const plain = await json(
+      await post(acc('/accounts/forget_password?version=v2'), {
+        email_or_phone: 'demo@example.com',
+        code,
+        new_password: 'newpass99',
+      }),
+    );
     expect(plain.code).toBe(11);
   });
 
   it('sets a password for the signed-in account only, and reports whether one is set', async () => {
     const t = (await json(await login({ email_or_phone: '13800000002', code: '123456' }))).data.token;
-    const isSet = async () => (await json(await fetch(acc('/accounts/is_password_set'), { headers: { ...authed(t), 'Content-Type': 'application/json' } }))).code;
+    const isSet = async () =>
+      (
+        await json(
+          await fetch(acc('/accounts/is_password_set'), {
+            headers: { ...authed(t), 'Content-Type': 'application/json' },
+          }),
+        )
+      ).code;
     expect(await isSet()).not.toBe(0);
-    const notMine = await json(await post(acc('/accounts/set_password?version=v2'), { email_or_phone: 'demo@example.com', code: '123456', new_password: derivePassword('abc12345') }, authed(t)));
+    const notMine = await json(
+      await post(
+        acc('/accounts/set_password?version=v2'),
+        { email_or_phone: 'demo@example.com', code: '123456', new_password: derivePassword('abc12345') },
+        authed(t),
+      ),
+    );
     expect(notMine.code).toBe(13);
-    const ok = await json(await post(acc('/accounts/set_password?version=v2'), { email_or_phone: '13800000002', code: '123456', new_password: derivePassword('abc12345') }, authed(t)));
+    const ok = await json(
+      await post(
+        acc('/accounts/set_password?version=v2'),
+        { email_or_phone: '13800000002', code: '123456', new_password: derivePassword('abc12345') },
+        authed(t),
+      ),
+    );
     expect(ok.code).toBe(0);
     expect(await isSet()).toBe(0);
     expect((await fetch(acc('/accounts/is_password_set'))).status).toBe(401);
@@ -129,14 +191,33 @@ describe('profiles', () => {
     const t = (await json(await login({ email_or_phone: 'demo@example.com', code: '123456' }))).data.token;
     const get = async () => json(await fetch(acc('/profiles/'), { headers: authed(t) }));
     const p = await get();
-    expect(p).toMatchObject({ nickname: 'Demo User', email: 'demo@example.com', phone_number: '+8613800000001', headimg_key: null });
+    expect(p).toMatchObject({
+      nickname: 'Demo User',
+      email: 'demo@example.com',
+      phone_number: '+8613800000001',
+      headimg_key: null,
+    });
     expect(p).not.toHaveProperty('code');
-    const updated = await json(await post(acc('/profiles/'), { nickname: 'Neo', email: 'hijack@example.com' }, authed(t)));
+    const updated = await json(
+      await post(acc('/profiles/'), { nickname: 'Neo', email: 'hijack@example.com' }, authed(t)),
+    );
     expect(updated).toMatchObject({ nickname: 'Neo', email: 'demo@example.com', institution: 'Lumora Lab' });
     const code = await sentCode('13912345678');
-    expect((await json(await post(acc('/profiles/change_email_or_phone'), { email_or_phone: '13912345678', code }, authed(t)))).code).toBe(0);
+    expect(
+      (
+        await json(
+          await post(acc('/profiles/change_email_or_phone'), { email_or_phone: '13912345678', code }, authed(t)),
+        )
+      ).code,
+    ).toBe(0);
     expect((await get()).phone_number).toBe('+8613912345678');
-    const taken = await json(await post(acc('/profiles/change_email_or_phone'), { email_or_phone: 'wechat@example.com', code: '123456' }, authed(t)));
+    const taken = await json(
+      await post(
+        acc('/profiles/change_email_or_phone'),
+        { email_or_phone: 'wechat@example.com', code: '123456' },
+        authed(t),
+      ),
+    );
     expect(taken.code).toBe(4);
     const anon = await fetch(acc('/profiles/'), { headers: { Authorization: 'Token ' } });
     expect(anon.status).toBe(401);
@@ -148,7 +229,11 @@ describe('profiles', () => {
     const bytes = Buffer.from([0x89, 0x50, 0x4e, 0x47, 9, 9, 9]);
     const form = new FormData();
     form.append('file', new Blob([bytes], { type: 'image/*' }), 'tmp.png');
-    const up = await fetch(acc('/profiles/update_headimg_via_form'), { method: 'POST', headers: authed(t), body: form });
+    const up = await fetch(acc('/profiles/update_headimg_via_form'), {
+      method: 'POST',
+      headers: authed(t),
+      body: form,
+    });
     expect(up.status).toBe(200);
     const p = await json(await fetch(acc('/profiles/'), { headers: authed(t) }));
     expect(p.headimg_key).toMatch(/\.png$/);
@@ -189,7 +274,8 @@ describe('WeChat sign-in', () => {
 });
 
 describe('WeChat binding', () => {
-  const bindPoll = async (uid: string) => json(await fetch(acc(`/auth_providers/get_results_of_wxbind?tmp_uid=${uid}`)));
+  const bindPoll = async (uid: string) =>
+    json(await fetch(acc(`/auth_providers/get_results_of_wxbind?tmp_uid=${uid}`)));
 
   it('binds a new WeChat user, then unbinds, then reports code 23', async () => {
     const t = (await json(await login({ email_or_phone: 'demo@example.com', code: '123456' }))).data.token;
@@ -201,7 +287,8 @@ describe('WeChat binding', () => {
     expect(await bindPoll('5')).toMatchObject({ code: 0, message: 'Bind successfully' });
     const p = await json(await fetch(acc('/profiles/'), { headers: authed(t) }));
     expect(p.wechat_unionid).toMatch(/^wx-union-new-/);
-    const unbind = async () => json(await fetch(acc('/auth_providers/unbind_wechat?tmp_uid=5'), { headers: authed(t) }));
+    const unbind = async () =>
+      json(await fetch(acc('/auth_providers/unbind_wechat?tmp_uid=5'), { headers: authed(t) }));
     expect((await unbind()).code).toBe(0);
     expect(await unbind()).toMatchObject({ code: 23, message: 'Wechat is not bound yet' });
   });
@@ -220,18 +307,20 @@ describe('AI erase', () => {
   function picture(): string {
     // Green picture with a black 6 x 6 block in the middle.
     const png = new PNG({ width: 20, height: 20 });
-    for (let y = 0; y < 20; y++) for (let x = 0; x < 20; x++) {
-      const i = (y * 20 + x) * 4;
-      const inBlock = x >= 7 && x < 13 && y >= 7 && y < 13;
-      png.data.set(inBlock ? [0, 0, 0, 255] : [0, 200, 0, 255], i);
-    }
+    for (let y = 0; y < 20; y++)
+      for (let x = 0; x < 20; x++) {
+        const i = (y * 20 + x) * 4;
+        const inBlock = x >= 7 && x < 13 && y >= 7 && y < 13;
+        png.data.set(inBlock ? [0, 0, 0, 255] : [0, 200, 0, 255], i);
+      }
     return PNG.sync.write(png).toString('base64');
   }
   function mask(size: number, paint: boolean): string {
     // Mask at half the picture's size, painted over the block (canvas coordinates).
     const png = new PNG({ width: size, height: size });
     png.data.fill(0);
-    if (paint) for (let y = 3; y < 7; y++) for (let x = 3; x < 7; x++) png.data.set([255, 255, 0, 128], (y * size + x) * 4);
+    if (paint)
+      for (let y = 3; y < 7; y++) for (let x = 3; x < 7; x++) png.data.set([255, 255, 0, 128], (y * size + x) * 4);
     return PNG.sync.write(png).toString('base64');
   }
 
@@ -252,11 +341,23 @@ describe('AI erase', () => {
 
   it('reports state 0 for an empty mask, 400 for a broken picture and 401 without a token', async () => {
     const t = (await json(await login({ email_or_phone: 'demo@example.com', code: '123456' }))).data.token;
-    const empty = await json(await post(acc('/profiles/call_ai_erase_api'), { image: picture(), mask: mask(10, false) }, authed(t)));
+    const empty = await json(
+      await post(acc('/profiles/call_ai_erase_api'), { image: picture(), mask: mask(10, false) }, authed(t)),
+    );
     expect(empty.data.state).toBe(0);
     expect(empty.data.state_detail).not.toBe('');
-    expect((await post(acc('/profiles/call_ai_erase_api'), { image: 'bm90IGEgcGljdHVyZQ==', mask: mask(10, true) }, authed(t))).status).toBe(400);
-    expect((await post(acc('/profiles/call_ai_erase_api'), { image: picture(), mask: mask(10, true) })).status).toBe(401);
+    expect(
+      (
+        await post(
+          acc('/profiles/call_ai_erase_api'),
+          { image: 'bm90IGEgcGljdHVyZQ==', mask: mask(10, true) },
+          authed(t),
+        )
+      ).status,
+    ).toBe(400);
+    expect((await post(acc('/profiles/call_ai_erase_api'), { image: picture(), mask: mask(10, true) })).status).toBe(
+      401,
+    );
   });
 
   it.each([413, 400, 401, 429, 500])('passes an injected status %i', async (status) => {

@@ -17,7 +17,14 @@ function nobleEncipher(text: string, phrase: string): string {
 }
 
 describe('listing cipher', () => {
-  const cases = ['', 'a', '0123456789abcde', '0123456789abcdef', '{"results":[{"name":"蓝色神经细胞"}],"next":null}', 'x'.repeat(1000)];
+  const cases = [
+    '',
+    'a',
+    '0123456789abcde',
+    '0123456789abcdef',
+    '{"results":[{"name":"蓝色神经细胞"}],"next":null}',
+    'x'.repeat(1000),
+  ];
 
   it.each(cases)('round-trips %j through an independent AES-128-ECB/PKCS#7', (text) => {
     expect(nobleDecipher(encipherText(text, 'tavolk4718'), 'tavolk4718')).toBe(text);

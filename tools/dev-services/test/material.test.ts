@@ -27,7 +27,13 @@ async function all(first: string): Promise<{ count: number; results: any[]; page
 }
 
 async function token(email = 'demo@example.com'): Promise<string> {
-  const body = await json(await post(s.url('account', '/accounts/native_login?version=v2'), { email_or_phone: email, code: '123456', version: '1.3.2' }));
+  const body = await json(
+    await post(s.url('account', '/accounts/native_login?version=v2'), {
+      email_or_phone: email,
+      code: '123456',
+      version: '1.3.2',
+    }),
+  );
   return body.data.token;
 }
 
@@ -44,7 +50,9 @@ describe('category tree', () => {
   });
 
   it('follows Accept-Language for the labels', async () => {
-    const tree = await json(await fetch(s.url('material', '/get_categories?parent=life'), { headers: { 'Accept-Language': 'en' } }));
+    const tree = await json(
+      await fetch(s.url('material', '/get_categories?parent=life'), { headers: { 'Accept-Language': 'en' } }),
+    );
     expect(Object.keys(tree)[1]).toBe('L_P,Proteins');
   });
 });
@@ -72,7 +80,11 @@ describe('released material listing', () => {
   });
 
   it.each([
-    ['q matches Chinese names and tags', '/released_mtls/?q=' + encodeURIComponent('激酶'), (r: any) => JSON.stringify(r).includes('激酶')],
+    [
+      'q matches Chinese names and tags',
+      '/released_mtls/?q=' + encodeURIComponent('激酶'),
+      (r: any) => JSON.stringify(r).includes('激酶'),
+    ],
     ['q matches English case-insensitively', '/released_mtls/?q=kinases', (r: any) => r.tags.includes('Kinases')],
   ])('%s', async (_name, path, pred) => {
     const { count, results } = await all(s.url('material', path));
@@ -127,14 +139,22 @@ describe('favourites and download counts', () => {
     const list = await json(await fetch(s.url('material', '/fav_mtls'), { headers: auth }));
     expect(list.code).toBe(0);
     expect(list.data.map((f: any) => f.fav_mtl.id)).toEqual([a.id, b.id]);
-    const found = await json(await fetch(s.url('material', '/fav_mtls/?q=' + encodeURIComponent(a.name)), { headers: auth }));
+    const found = await json(
+      await fetch(s.url('material', '/fav_mtls/?q=' + encodeURIComponent(a.name)), { headers: auth }),
+    );
     expect(found.data.map((f: any) => f.fav_mtl.id)).toContain(a.id);
-    const other = await json(await fetch(s.url('material', '/fav_mtls'), { headers: { Authorization: 'Token ' + (await token('wechat@example.com')) } }));
+    const other = await json(
+      await fetch(s.url('material', '/fav_mtls'), {
+        headers: { Authorization: 'Token ' + (await token('wechat@example.com')) },
+      }),
+    );
     expect(other.data).toEqual([]);
     const del = await fetch(s.url('material', `/fav_mtls/${fav.id}/`), { method: 'DELETE', headers: auth });
     expect(del.status).toBe(204);
     expect(await del.text()).toBe('');
-    expect((await fetch(s.url('material', `/fav_mtls/${fav.id}/`), { method: 'DELETE', headers: auth })).status).toBe(404);
+    expect((await fetch(s.url('material', `/fav_mtls/${fav.id}/`), { method: 'DELETE', headers: auth })).status).toBe(
+      404,
+    );
   });
 
   it('refuses favourites without a valid token', async () => {
@@ -163,14 +183,32 @@ describe('personal space', () => {
     expect((await post(u('/space_personal/create_folder/'), { name: '细胞', parent_id: 0 }, auth)).status).toBe(400);
 
     const png = 'data:image/png;base64,' + Buffer.from('\x89PNG fake').toString('base64');
-    const ppt = 'data:application/vnd.openxmlformats-officedocument.presentationml.presentation;base64,' + Buffer.alloc(300_000, 7).toString('base64');
-    const up = await post(u(`/space_personal/${folder.id}/upload_file/`), { data_ppt: ppt, data_img: png, name: '上皮细胞' }, auth);
+    const ppt =
+      'data:application/vnd.openxmlformats-officedocument.presentationml.presentation;base64,' +
+      Buffer.alloc(300_000, 7).toString('base64');
+    const up = await post(
+      u(`/space_personal/${folder.id}/upload_file/`),
+      { data_ppt: ppt, data_img: png, name: '上皮细胞' },
+      auth,
+    );
     expect(up.status).toBe(201);
-    expect((await post(u(`/space_personal/${folder.id}/upload_file/`), { data_ppt: ppt, data_img: '', name: 'x'.repeat(21) }, auth)).status).toBe(400);
+    expect(
+      (
+        await post(
+          u(`/space_personal/${folder.id}/upload_file/`),
+          { data_ppt: ppt, data_img: '', name: 'x'.repeat(21) },
+          auth,
+        )
+      ).status,
+    ).toBe(400);
     const big = 'data:application/octet-stream;base64,' + Buffer.alloc(2_200_000).toString('base64');
-    expect((await post(u(`/space_personal/${folder.id}/upload_file/`), { data_ppt: big, data_img: '', name: 'big' }, auth)).status).toBe(413);
+    expect(
+      (await post(u(`/space_personal/${folder.id}/upload_file/`), { data_ppt: big, data_img: '', name: 'big' }, auth))
+        .status,
+    ).toBe(413);
 
-    const items = (await json(await fetch(u(`/space_personal/${folder.id}/list_items_of_folder/`), { headers: auth }))).data;
+    const items = (await json(await fetch(u(`/space_personal/${folder.id}/list_items_of_folder/`), { headers: auth })))
+      .data;
     expect(items).toHaveLength(1);
     expect(items[0].name).toBe('上皮细胞');
     const file = Buffer.from(await (await fetch(items[0].actual_paths[1])).arrayBuffer());
@@ -178,7 +216,11 @@ describe('personal space', () => {
     const usage = (await json(await post(u('/space_personal/get_uploaded_file_storage_usage/'), undefined, auth))).data;
     expect(usage).toEqual({ current_usage: 0.29, max_usage: 500 });
 
-    const renamed = await fetch(u(`/space_personal/${folder.id}`), { method: 'PUT', headers: { ...auth, 'Content-Type': 'application/json' }, body: JSON.stringify({ name: '组织' }) });
+    const renamed = await fetch(u(`/space_personal/${folder.id}`), {
+      method: 'PUT',
+      headers: { ...auth, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ name: '组织' }),
+    });
     expect(renamed.status).toBe(200);
     const folders = (await json(await fetch(u('/space_personal/list_all_folders/'), { headers: auth }))).data;
     expect(folders).toEqual([{ name: '组织', id: folder.id }]);
@@ -196,7 +238,8 @@ describe('personal space', () => {
     form.append('data', new Blob([Buffer.from([0x89, 0x50, 0x4e, 0x47, 1, 2, 3])], { type: 'image/*' }), 'tmp.png');
     const res = await fetch(s.url('material', '/space_personal/'), { method: 'POST', headers: auth, body: form });
     expect(res.status).toBe(201);
-    const folders = (await json(await fetch(s.url('material', '/space_personal/list_all_folders/'), { headers: auth }))).data;
+    const folders = (await json(await fetch(s.url('material', '/space_personal/list_all_folders/'), { headers: auth })))
+      .data;
     expect(folders.map((f: any) => f.name)).toEqual(['uploads']);
   });
 });

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import jpeg from 'jpeg-js';
-import { cutColumns, sdfRecord } from '../src/archives.js';
+import { cutColumns, sdfRecord, typeChemComps } from '../src/archives.js';
 import { start, json, post, type Running } from './helpers.js';
 
 let s: Running;
@@ -51,7 +51,14 @@ describe('palette service', () => {
   }
 
   it('extracts the main colours of a PNG, most frequent first', async () => {
-    const png = stripes([[255, 0, 0], [0, 0, 255], [0, 255, 0]], [50, 30, 20]);
+    const png = stripes(
+      [
+        [255, 0, 0],
+        [0, 0, 255],
+        [0, 255, 0],
+      ],
+      [50, 30, 20],
+    );
     const body = await json(await post(s.url('palette', EXTRACT), { image: PNG.sync.write(png).toString('base64') }));
     expect(body.result.map((e: any[]) => e[0])).toEqual(['#ff0000', '#0000ff', '#00ff00']);
     expect(body.result[0][1]).toBeCloseTo(50, 0);
@@ -60,26 +67,35 @@ describe('palette service', () => {
   it('reads JPEG too and ignores transparent pixels', async () => {
     const png = stripes([[250, 120, 20]], [40]);
     const raw = jpeg.encode({ data: Buffer.from(png.data), width: 40, height: 10 }, 95).data;
-    const [[hex]] = (await json(await post(s.url('palette', EXTRACT), { image: Buffer.from(raw).toString('base64') }))).result;
+    const [[hex]] = (await json(await post(s.url('palette', EXTRACT), { image: Buffer.from(raw).toString('base64') })))
+      .result;
     const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
     expect(Math.abs(r - 250) + Math.abs(g - 120) + Math.abs(b - 20)).toBeLessThan(24);
     const clear = new PNG({ width: 4, height: 4 });
     clear.data.fill(0);
-    expect((await json(await post(s.url('palette', EXTRACT), { image: PNG.sync.write(clear).toString('base64') }))).result).toEqual([]);
+    expect(
+      (await json(await post(s.url('palette', EXTRACT), { image: PNG.sync.write(clear).toString('base64') }))).result,
+    ).toEqual([]);
     expect((await post(s.url('palette', EXTRACT), { image: 'aGVsbG8=' })).status).toBe(400);
   });
 });
 
 describe('support service, manifest and echo', () => {
   it('keeps feedback for the admin API', async () => {
-    const fb = { user_email: 'a@b.cn', content: 'crash', subject: 'Bug Feedback', attachments: [{ FileName: 'x.png', Content: 'AAAA' }] };
+    const fb = {
+      user_email: 'a@b.cn',
+      content: 'crash',
+      subject: 'Bug Feedback',
+      attachments: [{ FileName: 'x.png', Content: 'iVBORw0KGgo=' }],
+    };
     expect((await post(s.url('support', '/release/lumora-serverless/send_feedback'), fb)).status).toBe(200);
     const kept = await json(await fetch(s.url('admin', '/feedback')));
     expect(kept.at(-1)).toMatchObject(fb);
   });
 
   it('answers the function catalogue per language with the Chinese field names', async () => {
-    const doc = async (lang: string) => (await json(await post(s.url('support', '/release/lumora-serverless/get_function_doc'), { lang }))).result;
+    const doc = async (lang: string) =>
+      (await json(await post(s.url('support', '/release/lumora-serverless/get_function_doc'), { lang }))).result;
     const zh = await doc('zh');
     const en = await doc('en');
     expect(zh.length).toBeGreaterThanOrEqual(12);
@@ -87,7 +103,9 @@ describe('support service, manifest and echo', () => {
     for (const e of [...zh, ...en]) {
       expect(e['名称']).toBeTruthy();
       expect(e['位置']).toBeTruthy();
-      expect(Object.keys(e).every((k) => ['名称', '图标', '关键词', '位置', '描述', '更多说明'].includes(k))).toBe(true);
+      expect(Object.keys(e).every((k) => ['名称', '图标', '关键词', '位置', '描述', '更多说明'].includes(k))).toBe(
+        true,
+      );
     }
     expect(zh.some((e: any) => !e['图标'] && !e['描述'])).toBe(true);
     expect(en[0]['名称']).not.toBe(zh[0]['名称']);
@@ -112,6 +130,16 @@ describe('structure archives', () => {
     const sdf = 'm1\nbody\nM  END\n$$$$\nm2\nbody2\nM  END\n$$$$\n';
     expect(sdfRecord(sdf, 1)).toBe('m2\nbody2\nM  END\n$$$$\n');
     expect(sdfRecord(sdf, 2)).toBeNull();
+  });
+
+  it('states the component types that gemmi leaves empty, and nothing else', () => {
+    const cif =
+      'data_X\nloop_\n_chem_comp.id\n_chem_comp.type\nGLY .\nHOH .\nLEU ?\nDA .\nZN ion\n\nloop_\n_x.y\nA .\n';
+    expect(typeChemComps(cif)).toBe(
+      "data_X\nloop_\n_chem_comp.id\n_chem_comp.type\nGLY 'peptide linking'\nHOH non-polymer\n" +
+        "LEU 'L-peptide linking'\nDA 'DNA linking'\nZN ion\n\nloop_\n_x.y\nA .\n",
+    );
+    expect(typeChemComps('data_X\n_entry.id X\n')).toBe('data_X\n_entry.id X\n');
   });
 
   const havePymol = existsSync('/usr/share/pymol/data/tut/1hpv.pdb');

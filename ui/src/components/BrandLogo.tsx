@@ -6,7 +6,7 @@ export function BrandLogo({ height }: { height: number | string }) {
     <svg
       role="img"
       aria-label="lumora"
-      viewBox="0 0 120 32"
+      viewBox="0 0 136 32"
       height={height}
       style={{ display: 'block', pointerEvents: 'none' }}
     >

@@ -108,12 +108,7 @@ export function LUMORABar({
   let left: ReactNode;
   if (page !== undefined && page !== AccountPage.LOGIN) {
     left = (
-      <IconButton
-        aria-label="back"
-        onMouseDown={(e) => e.stopPropagation()}
-        onClick={goBack}
-        sx={{ p: 0 }}
-      >
+      <IconButton aria-label="back" onMouseDown={(e) => e.stopPropagation()} onClick={goBack} sx={{ p: 0 }}>
         <ArrowBackIosNewIcon sx={{ width: iconSize, height: iconSize }} />
       </IconButton>
     );

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { hostLog, invoke, listen, logError } from '../host';
-import { useAddinLink } from '../hooks/useAddinLink';
+import { useAddinLink } from '../addin/useAddinLink';
 import { useProfileStore } from '../stores';
 import { pageReload } from '../utils/pageReload';
 import { Detector } from './detector/Detector';

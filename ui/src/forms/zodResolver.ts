@@ -7,7 +7,7 @@ import type { z } from './zod';
  * Field rule breaks carry no text the pages show: only the outline changes.
  */
 export function zodResolver<In extends FieldValues, Out extends FieldValues>(
-  schema: z.ZodType<Out, In>,
+  schema: z.ZodMiniType<Out, In>,
 ): Resolver<In, unknown, Out> {
   return async (values) => {
     const result = await schema.safeParseAsync(values);

@@ -23,10 +23,7 @@ interface WebChannel {
   objects: { host?: HostObject };
 }
 
-export type QWebChannelConstructor = new (
-  transport: unknown,
-  ready: (channel: WebChannel) => void,
-) => unknown;
+export type QWebChannelConstructor = new (transport: unknown, ready: (channel: WebChannel) => void) => unknown;
 
 declare global {
   interface Window {

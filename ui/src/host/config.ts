@@ -11,7 +11,7 @@ export const DEV_CONFIG: HostConfig = {
   supportBase: 'http://127.0.0.1:8787/support',
   versionManifest: 'http://127.0.0.1:8787/version/latest.json',
   echoUrl: 'http://127.0.0.1:8787/echo',
-  structureBase: 'http://127.0.0.1:8787/structures',
+  structureBase: 'http://127.0.0.1:8787/archives',
   addinHost: '127.0.0.1',
   addinPort: 10123,
   materialKeyPhrase: 'tavolk4718',

@@ -4,14 +4,7 @@
 
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { DEV_CONFIG } from './config';
-import type {
-  BridgeCallName,
-  CallArgs,
-  CallResult,
-  HostBackend,
-  HostConfig,
-  WindowCreateOptions,
-} from './types';
+import type { BridgeCallName, CallArgs, CallResult, HostBackend, HostConfig, WindowCreateOptions } from './types';
 import { HostError } from './types';
 
 type Handler<K extends BridgeCallName> = (args: CallArgs<K>) => CallResult<K> | Promise<CallResult<K>>;
@@ -72,6 +65,8 @@ export class FakeHost implements HostBackend {
   readonly logs: string[] = [];
   readonly opened: string[] = [];
   clipboard = '';
+  /** What `fs.freeSpace` answers for any path. */
+  freeSpace = 64 * 1024 ** 3;
   readonly window: FakeWindowState = {
     width: 0,
     height: 0,
@@ -234,6 +229,8 @@ export class FakeHost implements HostBackend {
         this.windows.delete(label);
         return null;
       },
+      'http.progress': () => null,
+      'http.abort': () => false,
       'http.fetch': ({ url }) => {
         throw new HostError(`no network in the fake host (${url})`, 'http.fetch');
       },
@@ -256,6 +253,7 @@ export class FakeHost implements HostBackend {
         return null;
       },
       'fs.exists': ({ path }) => this.files.has(path) || this.dirs.has(path),
+      'fs.freeSpace': () => this.freeSpace,
       'dialog.open': () => null,
       'dialog.save': () => null,
       'dialog.message': () => null,

@@ -21,6 +21,7 @@ import type {
   HttpResponse,
   OpenDialogOptions,
   SaveDialogOptions,
+  TransferProgress,
   WindowCreateOptions,
 } from './types';
 
@@ -29,7 +30,7 @@ export { FakeHost } from './fake';
 export { bytesToBase64, base64ToBytes } from './base64';
 
 /** Lets calls whose arguments are all optional leave them out. */
-type ArgsParam<A> = {} extends A ? [args?: A] : [args: A];
+type ArgsParam<A> = Record<never, never> extends A ? [args?: A] : [args: A];
 
 export type Unlisten = () => void;
 
@@ -242,6 +243,10 @@ export const http = {
   /** Sends the request through the host's HTTP client; non-2xx statuses resolve too. */
   fetch: <T = unknown>(request: HttpRequest): Promise<HttpResponse<T>> =>
     call('http.fetch', request) as Promise<HttpResponse<T>>,
+  /** Upload progress of the transfer named `progressId`; null when it is not in flight. */
+  progress: (progressId: string): Promise<TransferProgress | null> => call('http.progress', { progressId }),
+  /** Cancels the transfer named `progressId`; resolves whether one was in flight. */
+  abort: (progressId: string): Promise<boolean> => call('http.abort', { progressId }),
 };
 
 export const fs = {
@@ -256,6 +261,8 @@ export const fs = {
   removeDir: (path: string, options: { recursive?: boolean } = {}): Promise<void> =>
     call('fs.removeDir', { path, recursive: options.recursive ?? false }).then(done),
   exists: (path: string): Promise<boolean> => call('fs.exists', { path }),
+  /** Bytes free for the user on the volume holding `path`, which need not exist yet. */
+  freeSpace: (path: string): Promise<number> => call('fs.freeSpace', { path }),
 };
 
 export const dialog = {
@@ -263,7 +270,7 @@ export const dialog = {
   save: (options: SaveDialogOptions = {}): Promise<string | null> => call('dialog.save', options),
   message: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<void> =>
     call('dialog.message', { message, ...options }).then(done),
-  confirm: (message: string, options: { title?: string } = {}): Promise<boolean> =>
+  confirm: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> =>
     call('dialog.confirm', { message, ...options }),
 };
 
@@ -275,3 +282,35 @@ export const clipboard = {
 export const shell = {
   open: (url: string): Promise<void> => call('shell.open', { url }).then(done),
 };
+
+// ---- addresses from the host's configuration ---------------------------------
+
+/** Host of the add-in's WebSocket server, as the host configures it. */
+export function MY_ADDR(): string {
+  return hostConfig().addinHost;
+}
+
+/** Port of the add-in's WebSocket server, as the host configures it. */
+export function SERVER_PORT(): number {
+  return hostConfig().addinPort;
+}
+
+/** The address every page connection to the add-in opens. */
+export function addinLinkUrl(): string {
+  return `ws://${MY_ADDR()}:${SERVER_PORT()}`;
+}
+
+/** Base address of the account service. */
+export function BASE_ADDR(): string {
+  return hostConfig().accountBase;
+}
+
+/** Base address of the material service. */
+export function MATERIAL_ADDR(): string {
+  return hostConfig().materialBase;
+}
+
+/** Public echo endpoint probed by the offline watcher. */
+export function ECHO_ADDR(): string {
+  return hostConfig().echoUrl;
+}

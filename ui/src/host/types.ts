@@ -80,6 +80,14 @@ export interface HttpRequest {
   headers: Record<string, string>;
   body?: HttpBody;
   responseType: HttpResponseType;
+  /** Names the transfer so the page can follow its upload (`http.progress`) and cancel it (`http.abort`). */
+  progressId?: string;
+}
+
+/** How far the upload of a named transfer got, in bytes; `total` is -1 while unknown. */
+export interface TransferProgress {
+  sent: number;
+  total: number;
 }
 
 /** `body` is text for 'text', parsed JSON for 'json', base64 for 'binary'. */
@@ -128,6 +136,10 @@ export interface PlatformCalls {
   'windows.exists': { args: { label: string }; result: boolean };
   'windows.close': { args: { label: string }; result: null };
   'http.fetch': { args: HttpRequest; result: HttpResponse };
+  /** Null when no transfer of that id is in flight. */
+  'http.progress': { args: { progressId: string }; result: TransferProgress | null };
+  /** Cancels a named transfer (its fetch fails with "request cancelled"); answers whether one was in flight. */
+  'http.abort': { args: { progressId: string }; result: boolean };
   'fs.readFile': { args: { path: string }; result: string };
   'fs.readTextFile': { args: { path: string }; result: string };
   'fs.writeFile': { args: { path: string; base64: string }; result: null };
@@ -135,13 +147,16 @@ export interface PlatformCalls {
   'fs.createDir': { args: { path: string; recursive: boolean }; result: null };
   'fs.removeDir': { args: { path: string; recursive: boolean }; result: null };
   'fs.exists': { args: { path: string }; result: boolean };
+  /** Bytes the user may still write on the volume holding `path` (its nearest existing parent). */
+  'fs.freeSpace': { args: { path: string }; result: number };
   'dialog.open': { args: OpenDialogOptions; result: string | string[] | null };
   'dialog.save': { args: SaveDialogOptions; result: string | null };
   'dialog.message': {
     args: { title?: string; message: string; kind?: 'info' | 'warning' | 'error' };
     result: null;
   };
-  'dialog.confirm': { args: { title?: string; message: string }; result: boolean };
+  /** `kind` picks the icon; without it the box shows a question mark. */
+  'dialog.confirm': { args: { title?: string; message: string; kind?: 'info' | 'warning' | 'error' }; result: boolean };
   'clipboard.readText': { args: NoArgs; result: string };
   'clipboard.writeText': { args: { text: string }; result: null };
   'shell.open': { args: { url: string }; result: null };

@@ -62,9 +62,12 @@ describe('UserProfileStore', () => {
   });
 
   it.each([
-    ['a failed request', () => {
-      throw new HostError('connection refused', 'http.fetch');
-    }],
+    [
+      'a failed request',
+      () => {
+        throw new HostError('connection refused', 'http.fetch');
+      },
+    ],
     ['an empty body', () => ({ status: 200, headers: {}, body: '' })],
     ['a body that is not JSON', () => ({ status: 200, headers: {}, body: '<html>' })],
   ])('on %s keeps the previous profile, logs and fails with "Fetch failed"', async (_, failing) => {

@@ -1,8 +1,8 @@
 import { makeAutoObservable, runInAction } from 'mobx';
 import { http, invoke, logError } from '../host';
 import i18n from '../i18n';
-import { BASE_ADDR } from '../utils/constants';
-import { failureText, parseJsonBody, serviceHeaders } from '../utils/headers';
+import { BASE_ADDR } from '../host';
+import { failureText, parseJsonBody, serviceHeaders } from '../services/headers';
 
 /** The profile record as the account service sends it. */
 export interface ProfileProps {

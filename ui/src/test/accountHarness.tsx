@@ -1,14 +1,13 @@
 // Test bed of the account page: a FakeHost whose HTTP client answers the
 // account service by path, records every request, and the add-in sockets.
 
-import { act, render } from '@testing-library/react';
-import { MemoryRouter } from 'react-router';
+import { act } from '@testing-library/react';
 import { vi } from 'vitest';
 import { FakeHost, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
-import { Account } from '../pages/Account/Account';
 import { defaultStore } from '../stores';
-import { PAGE_GREETING } from '../utils/constants';
+import { PAGE_GREETING } from '../addin/wire';
 import { FakeWebSocket } from './fakeWebSocket';
+import { renderRoute } from './renderRoute';
 
 export const ACCOUNT_BASE = 'http://account.test/account';
 
@@ -108,11 +107,7 @@ export function uninstallAccountEnvironment(): void {
 
 /** Renders the account page on "/4" and opens the add-in sockets it made. */
 export async function mountAccount() {
-  const view = render(
-    <MemoryRouter initialEntries={['/4']}>
-      <Account />
-    </MemoryRouter>,
-  );
+  const view = await renderRoute('/4');
   await settle();
   act(() => {
     for (const socket of FakeWebSocket.instances) socket.open();

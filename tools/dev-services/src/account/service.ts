@@ -7,8 +7,14 @@ import { decodeImage, encodePng, MAX_DECODED_BYTES } from '../images.js';
 import { fillMasked, maskToPicture } from '../erase.js';
 import { parseMultipart } from '../multipart.js';
 import {
-  AccountStore, EDITABLE_PROFILE_FIELDS, parseIdentity, PHONE_PREFIX, plainPhone, WECHAT_REGISTERED_UNIONID,
-  type Account, type Identity,
+  AccountStore,
+  EDITABLE_PROFILE_FIELDS,
+  parseIdentity,
+  PHONE_PREFIX,
+  plainPhone,
+  WECHAT_REGISTERED_UNIONID,
+  type Account,
+  type Identity,
 } from './store.js';
 import { qrPage } from './qrPage.js';
 
@@ -78,7 +84,8 @@ export class AccountService {
   private routes(): void {
     const r = this.router;
     const ok = (ctx: Ctx, message: string, data: unknown = null) => sendJson(ctx.res, 200, envelope(0, message, data));
-    const refuse = (ctx: Ctx, code: number, message: string, status = 200) => sendJson(ctx.res, status, envelope(code, message));
+    const refuse = (ctx: Ctx, code: number, message: string, status = 200) =>
+      sendJson(ctx.res, status, envelope(code, message));
 
     for (const p of ['/accounts/quick_verify_token', '/accounts/quick_verify_token/']) {
       r.get(p, (ctx) => {
@@ -273,18 +280,25 @@ export class AccountService {
   scan(uid: string, as: 'registered' | 'new'): WechatResult {
     const s = this.wechat.get(uid);
     if (!s) throw new BadRequest('Unknown or expired QR code.', 404, 404);
-    const unionid = as === 'registered' ? WECHAT_REGISTERED_UNIONID : `wx-union-new-${String(this.unionSeq++).padStart(4, '0')}`;
+    const unionid =
+      as === 'registered' ? WECHAT_REGISTERED_UNIONID : `wx-union-new-${String(this.unionSeq++).padStart(4, '0')}`;
     if (s.kind === 'login') {
       const acc = this.store.byUnionid(unionid);
       s.result = acc
-        ? { code: 0, message: '', data: { registration_required: false, token: this.store.issueToken(acc), accountId: acc.id } }
+        ? {
+            code: 0,
+            message: '',
+            data: { registration_required: false, token: this.store.issueToken(acc), accountId: acc.id },
+          }
         : { code: 0, message: '', data: { registration_required: true } };
     } else {
       const acc = this.store.byId(s.accountId ?? '');
       const holder = this.store.byUnionid(unionid);
       if (!acc) s.result = { code: 3, message: MSG.notFound, data: null };
-      else if (acc.profile.wechat_unionid) s.result = { code: 25, message: 'This account is already bound to a WeChat account.', data: null };
-      else if (holder) s.result = { code: 24, message: 'This WeChat account is already bound to another account.', data: null };
+      else if (acc.profile.wechat_unionid)
+        s.result = { code: 25, message: 'This account is already bound to a WeChat account.', data: null };
+      else if (holder)
+        s.result = { code: 24, message: 'This WeChat account is already bound to another account.', data: null };
       else {
         acc.profile.wechat_unionid = unionid;
         s.result = { code: 0, message: 'Bind successfully', data: { wechat_unionid: unionid } };
@@ -312,10 +326,13 @@ export class AccountService {
     const masked = maskToPicture(mask, img.width, img.height);
     const filled = fillMasked(img, masked);
     if (filled === 0) {
-      return sendJson(ctx.res, 200, envelope(0, '', { state: 0, state_detail: 'No area was marked for erasing.', image: '' }));
+      return sendJson(
+        ctx.res,
+        200,
+        envelope(0, '', { state: 0, state_detail: 'No area was marked for erasing.', image: '' }),
+      );
     }
     const out = encodePng(img).toString('base64');
     sendJson(ctx.res, 200, envelope(0, '', { state: 1, state_detail: '', image: out }));
   }
 }
-

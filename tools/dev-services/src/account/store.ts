@@ -9,7 +9,13 @@ export const PHONE_PREFIX = '+86';
 const CODE_LIFETIME_MS = 10 * 60 * 1000;
 
 export function derivePassword(plain: string): string {
-  return pbkdf2Sync(Buffer.from(plain, 'utf8'), Buffer.from(PASSWORD_SALT, 'utf8'), PASSWORD_ITERATIONS, 64, 'sha1').toString('hex');
+  return pbkdf2Sync(
+    Buffer.from(plain, 'utf8'),
+    Buffer.from(PASSWORD_SALT, 'utf8'),
+    PASSWORD_ITERATIONS,
+    64,
+    'sha1',
+  ).toString('hex');
 }
 
 export interface Profile {
@@ -31,7 +37,16 @@ export interface Profile {
 }
 
 export const EDITABLE_PROFILE_FIELDS = [
-  'nickname', 'first_name', 'last_name', 'sex', 'birthday', 'institution', 'research_field', 'country', 'province', 'city',
+  'nickname',
+  'first_name',
+  'last_name',
+  'sex',
+  'birthday',
+  'institution',
+  'research_field',
+  'country',
+  'province',
+  'city',
 ] as const;
 
 export interface Account {
@@ -45,9 +60,21 @@ export interface Account {
 
 function emptyProfile(): Profile {
   return {
-    nickname: null, email: null, phone_number: null, wechat_unionid: null, headimg_key: null, headimgurl: '',
-    first_name: null, last_name: null, sex: null, birthday: null, institution: null, research_field: null,
-    country: null, province: null, city: null,
+    nickname: null,
+    email: null,
+    phone_number: null,
+    wechat_unionid: null,
+    headimg_key: null,
+    headimgurl: '',
+    first_name: null,
+    last_name: null,
+    sex: null,
+    birthday: null,
+    institution: null,
+    research_field: null,
+    country: null,
+    province: null,
+    city: null,
   };
 }
 
@@ -98,8 +125,15 @@ export class AccountStore {
     const a = this.create({ kind: 'email', value: 'demo@example.com' });
     a.password = pw;
     Object.assign(a.profile, {
-      nickname: 'Demo User', phone_number: PHONE_PREFIX + '13800000001', first_name: 'Demo', last_name: 'User',
-      institution: 'Lumora Lab', research_field: 'Cell biology', country: 'China', province: 'Beijing', city: 'Beijing',
+      nickname: 'Demo User',
+      phone_number: PHONE_PREFIX + '13800000001',
+      first_name: 'Demo',
+      last_name: 'User',
+      institution: 'Lumora Lab',
+      research_field: 'Cell biology',
+      country: 'China',
+      province: 'Beijing',
+      city: 'Beijing',
     });
     const b = this.create({ kind: 'phone', value: '13800000002' });
     b.profile.nickname = '手机用户';
@@ -110,7 +144,13 @@ export class AccountStore {
   }
 
   create(id: Identity): Account {
-    const acc: Account = { id: String(this.nextId++), password: null, invitationCode: null, profile: emptyProfile(), avatar: null };
+    const acc: Account = {
+      id: String(this.nextId++),
+      password: null,
+      invitationCode: null,
+      profile: emptyProfile(),
+      avatar: null,
+    };
     if (id.kind === 'email') acc.profile.email = id.value;
     else acc.profile.phone_number = PHONE_PREFIX + id.value;
     acc.profile.nickname = id.kind === 'email' ? id.value.split('@')[0] : id.value;
@@ -145,7 +185,11 @@ export class AccountStore {
 
   revokeTokens(pred: (token: string, accountId: string) => boolean): number {
     let n = 0;
-    for (const [t, id] of this.tokens) if (pred(t, id)) { this.tokens.delete(t); n++; }
+    for (const [t, id] of this.tokens)
+      if (pred(t, id)) {
+        this.tokens.delete(t);
+        n++;
+      }
     return n;
   }
 

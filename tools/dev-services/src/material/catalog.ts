@@ -4,8 +4,15 @@ import { rng, pick, int, type Rng } from '../prng.js';
 import { blank, encodePng, fillEllipse, fillPolygon, fillRect, hexToRgba } from '../images.js';
 
 type Label = [zh: string, en: string];
-interface Leaf { code: string; label: Label }
-interface Node { code: string; label: Label; children: (Node | Leaf)[] }
+interface Leaf {
+  code: string;
+  label: Label;
+}
+interface Node {
+  code: string;
+  label: Label;
+  children: (Node | Leaf)[];
+}
 
 function leaf(code: string, zh: string, en: string): Leaf {
   return { code, label: [zh, en] };
@@ -20,27 +27,64 @@ type Top = (typeof TOP_CODES)[number];
 
 export const TREE: Node[] = [
   node('L_CT', '细胞与组织', 'Cells and Tissues', [
-    node('L_CT_C', '细胞', 'Cells', [leaf('L_CT_C_N', '神经细胞', 'Neurons'), leaf('L_CT_C_B', '血细胞', 'Blood cells'), leaf('L_CT_C_E', '上皮细胞', 'Epithelial cells')]),
-    node('L_CT_T', '组织', 'Tissues', [leaf('L_CT_T_M', '肌肉组织', 'Muscle tissue'), leaf('L_CT_T_C', '结缔组织', 'Connective tissue')]),
+    node('L_CT_C', '细胞', 'Cells', [
+      leaf('L_CT_C_N', '神经细胞', 'Neurons'),
+      leaf('L_CT_C_B', '血细胞', 'Blood cells'),
+      leaf('L_CT_C_E', '上皮细胞', 'Epithelial cells'),
+    ]),
+    node('L_CT_T', '组织', 'Tissues', [
+      leaf('L_CT_T_M', '肌肉组织', 'Muscle tissue'),
+      leaf('L_CT_T_C', '结缔组织', 'Connective tissue'),
+    ]),
     node('L_CT_O', '细胞器', 'Organelles', [
-      node('L_CT_O_E', '内膜系统', 'Endomembrane system', [leaf('L_CT_O_E_G', '高尔基体', 'Golgi apparatus'), leaf('L_CT_O_E_R', '内质网', 'Endoplasmic reticulum')]),
-      node('L_CT_O_P', '能量细胞器', 'Energy organelles', [leaf('L_CT_O_P_M', '线粒体', 'Mitochondria'), leaf('L_CT_O_P_C', '叶绿体', 'Chloroplasts')]),
+      node('L_CT_O_E', '内膜系统', 'Endomembrane system', [
+        leaf('L_CT_O_E_G', '高尔基体', 'Golgi apparatus'),
+        leaf('L_CT_O_E_R', '内质网', 'Endoplasmic reticulum'),
+      ]),
+      node('L_CT_O_P', '能量细胞器', 'Energy organelles', [
+        leaf('L_CT_O_P_M', '线粒体', 'Mitochondria'),
+        leaf('L_CT_O_P_C', '叶绿体', 'Chloroplasts'),
+      ]),
     ]),
   ]),
   node('L_P', '蛋白质', 'Proteins', [
     node('L_P_E', '酶', 'Enzymes', [leaf('L_P_E_H', '水解酶', 'Hydrolases'), leaf('L_P_E_K', '激酶', 'Kinases')]),
-    node('L_P_R', '受体', 'Receptors', [leaf('L_P_R_G', 'G蛋白偶联受体', 'GPCRs'), leaf('L_P_R_I', '离子通道', 'Ion channels')]),
+    node('L_P_R', '受体', 'Receptors', [
+      leaf('L_P_R_G', 'G蛋白偶联受体', 'GPCRs'),
+      leaf('L_P_R_I', '离子通道', 'Ion channels'),
+    ]),
     node('L_P_A', '抗体', 'Antibodies', [leaf('L_P_A_G', 'IgG', 'IgG'), leaf('L_P_A_F', 'Fab片段', 'Fab fragments')]),
   ]),
-  node('L_NA', '核酸', 'Nucleic Acids', [leaf('L_NA_D', 'DNA', 'DNA'), leaf('L_NA_R', 'RNA', 'RNA'), leaf('L_NA_C', '染色体', 'Chromosomes')]),
-  node('L_M', '膜结构', 'Membranes', [leaf('L_M_B', '磷脂双分子层', 'Lipid bilayers'), leaf('L_M_V', '囊泡', 'Vesicles')]),
-  node('L_C', '化学', 'Chemicals', [leaf('L_C_S', '小分子', 'Small molecules'), leaf('L_C_G', '玻璃器皿', 'Glassware')]),
+  node('L_NA', '核酸', 'Nucleic Acids', [
+    leaf('L_NA_D', 'DNA', 'DNA'),
+    leaf('L_NA_R', 'RNA', 'RNA'),
+    leaf('L_NA_C', '染色体', 'Chromosomes'),
+  ]),
+  node('L_M', '膜结构', 'Membranes', [
+    leaf('L_M_B', '磷脂双分子层', 'Lipid bilayers'),
+    leaf('L_M_V', '囊泡', 'Vesicles'),
+  ]),
+  node('L_C', '化学', 'Chemicals', [
+    leaf('L_C_S', '小分子', 'Small molecules'),
+    leaf('L_C_G', '玻璃器皿', 'Glassware'),
+  ]),
   node('L_HA', '人体与器官', 'Human Anatomy', [
-    node('L_HA_O', '器官', 'Organs', [leaf('L_HA_O_H', '心脏', 'Heart'), leaf('L_HA_O_L', '肺', 'Lungs'), leaf('L_HA_O_B', '大脑', 'Brain')]),
+    node('L_HA_O', '器官', 'Organs', [
+      leaf('L_HA_O_H', '心脏', 'Heart'),
+      leaf('L_HA_O_L', '肺', 'Lungs'),
+      leaf('L_HA_O_B', '大脑', 'Brain'),
+    ]),
     node('L_HA_S', '骨骼', 'Skeleton', [leaf('L_HA_S_S', '头骨', 'Skull'), leaf('L_HA_S_L', '长骨', 'Long bones')]),
   ]),
-  node('L_MS', '医疗器械', 'Medical Supplies', [leaf('L_MS_S', '注射器', 'Syringes'), leaf('L_MS_I', '仪器', 'Instruments')]),
-  node('L_GI', '通用物品', 'General Items', [leaf('L_GI_A', '箭头', 'Arrows'), leaf('L_GI_S', '符号', 'Symbols'), leaf('L_GI_L', '实验室', 'Laboratory')]),
+  node('L_MS', '医疗器械', 'Medical Supplies', [
+    leaf('L_MS_S', '注射器', 'Syringes'),
+    leaf('L_MS_I', '仪器', 'Instruments'),
+  ]),
+  node('L_GI', '通用物品', 'General Items', [
+    leaf('L_GI_A', '箭头', 'Arrows'),
+    leaf('L_GI_S', '符号', 'Symbols'),
+    leaf('L_GI_L', '实验室', 'Laboratory'),
+  ]),
 ];
 
 function isNode(x: Node | Leaf): x is Node {
@@ -92,12 +136,34 @@ export interface Material {
   downloads: number;
 }
 
-const ADJ: Label[] = [['蓝色', 'Blue'], ['红色', 'Red'], ['绿色', 'Green'], ['扁平', 'Flat'], ['立体', '3D'], ['简约', 'Simple'], ['写实', 'Realistic'], ['卡通', 'Cartoon'], ['半透明', 'Translucent'], ['线条', 'Outline']];
+const ADJ: Label[] = [
+  ['蓝色', 'Blue'],
+  ['红色', 'Red'],
+  ['绿色', 'Green'],
+  ['扁平', 'Flat'],
+  ['立体', '3D'],
+  ['简约', 'Simple'],
+  ['写实', 'Realistic'],
+  ['卡通', 'Cartoon'],
+  ['半透明', 'Translucent'],
+  ['线条', 'Outline'],
+];
 const STYLES = ['flat', 'outline', 'gradient', 'sketch'];
 const SOURCES = ['LUMORA Library', 'Open Bio Art', 'Community Upload'];
 const CREATORS = ['Lin Wei', 'A. Novak', 'Zhang Min', 'R. Okafor'];
 const LICENCES = ['CC BY 4.0', 'CC0 1.0', 'CC BY-SA 4.0', 'LUMORA Standard'];
-const COLORS = ['#0052D9', '#E34D59', '#00A870', '#ED7B2F', '#8E56DD', '#0594FA', '#F5BA18', '#029CD4', '#D4E3FC', '#FF7F9F'];
+const COLORS = [
+  '#0052D9',
+  '#E34D59',
+  '#00A870',
+  '#ED7B2F',
+  '#8E56DD',
+  '#0594FA',
+  '#F5BA18',
+  '#029CD4',
+  '#D4E3FC',
+  '#FF7F9F',
+];
 
 export const MATERIAL_COUNT = 320;
 
@@ -204,13 +270,32 @@ export function materialPng(m: Material): Buffer {
       fillRect(bm, X(20), Y(138), 216 * s, 28 * s, a);
       break;
     case 'L_C':
-      fillPolygon(bm, [[128, 28], [215, 78], [215, 178], [128, 228], [41, 178], [41, 78]].map(([x, y]) => [X(x), Y(y)] as [number, number]), c);
+      fillPolygon(
+        bm,
+        [
+          [128, 28],
+          [215, 78],
+          [215, 178],
+          [128, 228],
+          [41, 178],
+          [41, 78],
+        ].map(([x, y]) => [X(x), Y(y)] as [number, number]),
+        c,
+      );
       fillEllipse(bm, X(128), Y(128), 30 * s, 30 * s, a);
       break;
     case 'L_HA':
       fillEllipse(bm, X(88), Y(110), 48 * s, 44 * s, c);
       fillEllipse(bm, X(168), Y(110), 48 * s, 44 * s, c);
-      fillPolygon(bm, [[42, 124], [214, 124], [128, 222]].map(([x, y]) => [X(x), Y(y)] as [number, number]), c);
+      fillPolygon(
+        bm,
+        [
+          [42, 124],
+          [214, 124],
+          [128, 222],
+        ].map(([x, y]) => [X(x), Y(y)] as [number, number]),
+        c,
+      );
       break;
     case 'L_MS':
       fillRect(bm, X(40), Y(108), 150 * s, 40 * s, c);

@@ -41,7 +41,8 @@ function parseDataUrl(text: string): Blob | null {
   const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(text);
   if (!m || !m[2]) return null;
   const type = m[1] || 'application/octet-stream';
-  const ext = type === 'image/png' ? 'png' : type === 'image/jpeg' ? 'jpg' : type.includes('presentationml') ? 'pptx' : 'bin';
+  const ext =
+    type === 'image/png' ? 'png' : type === 'image/jpeg' ? 'jpg' : type.includes('presentationml') ? 'pptx' : 'bin';
   return { bytes: Buffer.from(m[3], 'base64'), type, ext };
 }
 
@@ -142,7 +143,11 @@ export class MaterialService {
 
   private itemOut(ctx: Ctx, n: SpaceNode): Record<string, unknown> {
     const dir = `${ctx.base}/media/personal/${n.id}`;
-    return { id: n.id, name: n.name, actual_paths: [`${dir}/preview.${n.preview?.ext ?? 'svg'}`, `${dir}/file.${n.file?.ext ?? 'bin'}`] };
+    return {
+      id: n.id,
+      name: n.name,
+      actual_paths: [`${dir}/preview.${n.preview?.ext ?? 'svg'}`, `${dir}/file.${n.file?.ext ?? 'bin'}`],
+    };
   }
 
   private addItem(s: Space, folderId: number, name: string, preview: Blob | undefined, file: Blob): SpaceNode {
@@ -174,7 +179,7 @@ export class MaterialService {
         if (!png) this.pngCache.set(m.id, (png = materialPng(m)));
         return sendText(ctx.res, 200, png, 'image/png');
       }
-      sendText(ctx.res, 200, materialSvg(m, ctx.params[1] === 'preview.svg' ? 128 : m.width ?? 256), 'image/svg+xml');
+      sendText(ctx.res, 200, materialSvg(m, ctx.params[1] === 'preview.svg' ? 128 : (m.width ?? 256)), 'image/svg+xml');
     });
 
     r.get(/^\/fav_mtls\/?$/, (ctx) => {
@@ -215,14 +220,18 @@ export class MaterialService {
     });
     r.get('/space_personal/list_all_folders/', (ctx) => {
       const s = this.space(this.accounts.authed(ctx).id);
-      ok(ctx, [...s.nodes.values()].filter((n) => n.kind === 'folder').map((n) => ({ name: n.name, id: n.id })));
+      ok(
+        ctx,
+        [...s.nodes.values()].filter((n) => n.kind === 'folder').map((n) => ({ name: n.name, id: n.id })),
+      );
     });
     r.post('/space_personal/create_folder/', (ctx) => {
       const s = this.space(this.accounts.authed(ctx).id);
       const b = jsonBody(ctx);
       const name = str(b.name);
       if (!name.trim()) throw new BadRequest('Folder name is required.');
-      if ([...s.nodes.values()].some((n) => n.kind === 'folder' && n.name === name)) throw new BadRequest('Folder already exists.', 400, 5);
+      if ([...s.nodes.values()].some((n) => n.kind === 'folder' && n.name === name))
+        throw new BadRequest('Folder already exists.', 400, 5);
       const n: SpaceNode = { id: this.nodeSeq++, kind: 'folder', name, parentId: Number(b.parent_id ?? 0) || 0 };
       s.nodes.set(n.id, n);
       ok(ctx, { name: n.name, id: n.id }, 201);
@@ -235,7 +244,12 @@ export class MaterialService {
       const s = this.space(this.accounts.authed(ctx).id);
       const folder = s.nodes.get(Number(ctx.params[0]));
       if (!folder || folder.kind !== 'folder') return notFound(ctx);
-      ok(ctx, [...s.nodes.values()].filter((n) => n.kind === 'item' && n.parentId === folder.id).map((n) => this.itemOut(ctx, n)));
+      ok(
+        ctx,
+        [...s.nodes.values()]
+          .filter((n) => n.kind === 'item' && n.parentId === folder.id)
+          .map((n) => this.itemOut(ctx, n)),
+      );
     });
     r.post(/^\/space_personal\/(\d+)\/upload_file\/$/, (ctx) => {
       const s = this.space(this.accounts.authed(ctx).id);

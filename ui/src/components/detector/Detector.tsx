@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import { ECHO_ADDR } from '../../utils/constants';
+import { ECHO_ADDR } from '../../host';
 import type { ReportCallback } from './policy';
 
 export const ECHO_INTERVAL_MS = 5000;

@@ -1,8 +1,9 @@
 import { useEffect, useRef } from 'react';
 import { http, listen, logError } from '../../host';
-import { useAddinLink } from '../../hooks/useAddinLink';
-import { BASE_ADDR, COMM_VSTO_COMMAND, toAddin } from '../../utils/constants';
-import { parseJsonBody } from '../../utils/headers';
+import { useAddinLink } from '../../addin/useAddinLink';
+import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
+import { BASE_ADDR } from '../../host';
+import { parseJsonBody } from '../../services/headers';
 import type { ReportCallback } from './policy';
 
 export const TOKEN_CHECK_INTERVAL_MS = 60000;
@@ -81,10 +82,9 @@ export function MyDetector({ token, onReport }: { token: string; onReport: Repor
         report.current(true, 'normal');
       } else if (outcome === 'invalid') {
         report.current(false, 'Invalid token.');
-        linkRef.current.send(
-          toAddin(COMM_VSTO_COMMAND.UPDATE_LOGIN_STATUS, COMM_VSTO_COMMAND.UPDATE_LOGIN_FALSE),
-          { queue: false },
-        );
+        linkRef.current.send(toAddin(COMM_VSTO_COMMAND.UPDATE_LOGIN_STATUS, COMM_VSTO_COMMAND.UPDATE_LOGIN_FALSE), {
+          queue: false,
+        });
       } else {
         report.current(false, 'normal');
       }

@@ -27,9 +27,15 @@ describe('token check answer', () => {
 describe('echo probe', () => {
   it('is online for any answer with a status and offline when the request fails', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    vi.stubGlobal('fetch', vi.fn(() => Promise.resolve(new Response(null, { status: 503 }))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(() => Promise.resolve(new Response(null, { status: 503 }))),
+    );
     expect(await probeEcho('http://echo.test/')).toBe(true);
-    vi.stubGlobal('fetch', vi.fn(() => Promise.reject(new TypeError('Failed to fetch'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(() => Promise.reject(new TypeError('Failed to fetch'))),
+    );
     expect(await probeEcho('http://echo.test/')).toBe(false);
   });
 

@@ -18,6 +18,9 @@ import {
 
 let h: AccountHarness;
 
+// The first render loads the page's chunk, which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(() => {
   h = installAccountEnvironment();
 });

@@ -1,21 +1,19 @@
 import Box from '@mui/material/Box';
-import Button from '@mui/material/Button';
 import Link from '@mui/material/Link';
-import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, logError } from '../../host';
 import { AccountPage, COUNTDOWN } from '../../utils/accountConstants';
-import { failureText } from '../../utils/headers';
+import { failureText } from '../../services/headers';
 import { zodResolver } from '../zodResolver';
 import { checkAccount, nativeLogin, sendCode } from './accountService';
-import { fieldProps } from './fieldProps';
+import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/form';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
-import { useCountdown } from './useCountdown';
-import { useSingleRun } from './useSingleRun';
+import { useCountdown } from '../../hooks/useCountdown';
+import { useSingleRun } from '../../hooks/useSingleRun';
 
 const SCOPE = 'code-login-form';
 
@@ -26,7 +24,7 @@ export const CODE_LOGIN_FAILED = '登录失败，请十分钟后再重试';
  * Sign-in with a one-time code sent to the account's e-mail address or phone.
  * Nothing is handed to the host for signing in again later.
  */
-export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginFormProps) {
+export function CodeLoginForm({ setErr, setPage, changeType, signIn, signInRun }: LoginFormProps) {
   const { t } = useTranslation();
   const { register, handleSubmit, getValues, formState } = useForm<CodeLoginInput, unknown, CodeLoginValues>({
     resolver: zodResolver(codeLoginSchema),
@@ -35,7 +33,7 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginForm
   const { errors } = formState;
   const [seconds, startCountdown] = useCountdown();
   const [sending, runSend] = useSingleRun();
-  const [busy, runSubmit] = useSingleRun();
+  const [busy, runSubmit] = signInRun;
 
   const getCode = (): Promise<void> =>
     runSend(async () => {
@@ -50,74 +48,56 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginForm
       }
     });
 
-  const submit = ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => runSubmit(async () => {
-    try {
-      const check = await checkAccount(emailOrPhone);
-      if (check.kind === 'refused') return setErr(t(check.message));
-      if (check.kind === 'notRegistered') return setErr(t('Account not found'));
+  const submit = ({ emailOrPhone, code }: CodeLoginValues): Promise<void> =>
+    runSubmit(async () => {
+      try {
+        const check = await checkAccount(emailOrPhone);
+        if (check.kind === 'refused') return setErr(t(check.message));
+        if (check.kind === 'notRegistered') return setErr(t('Account not found'));
 
-      const result = await nativeLogin(emailOrPhone, { code });
-      switch (result.kind) {
-        case 'status':
-          throw new Error(result.status === 429 ? t('Too many requests') : CODE_LOGIN_FAILED);
-        case 'empty':
-          hostLog(SCOPE, 'the sign-in reply has no body; nothing done');
-          return;
-        case 'refused':
-          return setErr(t(result.message));
-        case 'signedIn':
-          await signIn(result.credentials);
-          setPage(AccountPage.LOGIN);
-          return;
+        const result = await nativeLogin(emailOrPhone, { code });
+        switch (result.kind) {
+          case 'status':
+            throw new Error(result.status === 429 ? t('Too many requests') : CODE_LOGIN_FAILED);
+          case 'empty':
+            hostLog(SCOPE, 'the sign-in reply has no body; nothing done');
+            return;
+          case 'refused':
+            return setErr(t(result.message));
+          case 'signedIn':
+            await signIn(result.credentials);
+            setPage(AccountPage.LOGIN);
+            return;
+        }
+      } catch (err) {
+        logError(SCOPE, 'code sign-in failed', err);
+        setErr(failureText(err));
       }
-    } catch (err) {
-      logError(SCOPE, 'code sign-in failed', err);
-      setErr(failureText(err));
-    }
-  });
+    });
 
   return (
-    <Box
-      component="form"
-      id="code-login-form"
-      noValidate
-      autoComplete="off"
-      onSubmit={(event) => void handleSubmit(submit)(event)}
-      sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}
-    >
-      <TextField
+    <FormFrame id="code-login-form" onSubmit={(event) => void handleSubmit(submit)(event)}>
+      <FormField
         id="code-login-emailOrPhone"
         label={t('Email / Phone')}
-        size="small"
-        fullWidth
-        autoComplete="off"
-        error={errors.emailOrPhone !== undefined}
-        {...fieldProps(register('emailOrPhone'))}
+        invalid={errors.emailOrPhone !== undefined}
+        registration={register('emailOrPhone')}
       />
-      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
-        <TextField
-          id="code-login-code"
-          label={t('Code')}
-          size="small"
-          autoComplete="off"
-          error={errors.code !== undefined}
-          sx={{ width: '60%' }}
-          {...fieldProps(register('code'))}
-        />
-        <Button
-          id="get-code"
-          type="button"
-          variant="outlined"
-          disabled={seconds > 0 || sending}
-          onClick={() => void getCode()}
-          sx={{ width: '35%', whiteSpace: 'nowrap', px: 0.5 }}
-        >
-          {seconds > 0 ? t('left-seconds', { s: seconds }) : t('Get Code')}
-        </Button>
-      </Box>
-      <Button id="code-login-submit" type="submit" variant="contained" fullWidth disabled={busy}>
+      <CodeRow
+        fieldId="code-login-code"
+        invalid={errors.code !== undefined}
+        registration={register('code')}
+        button={{
+          id: 'get-code',
+          seconds: seconds,
+          busy: sending,
+          idleLabel: 'Get Code',
+          onClick: () => void getCode(),
+        }}
+      />
+      <SubmitButton id="code-login-submit" busy={busy}>
         {t('Getting Started')}
-      </Button>
+      </SubmitButton>
       <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', fontSize: 13 }}>
         <Link id="to-password-login" component="button" type="button" underline="hover" onClick={changeType}>
           {t('Password Login')}
@@ -138,6 +118,6 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn }: LoginForm
         </Box>
       </Box>
       <LoginFooter setPage={setPage} />
-    </Box>
+    </FormFrame>
   );
 }

@@ -23,6 +23,11 @@ const TYPED = 'lumora2024';
 
 let h: AccountHarness;
 
+// The 12000 rounds of the password derivation run before the first request;
+// on a busy machine they take seconds.
+const DERIVATION = { timeout: 10_000 };
+vi.setConfig({ testTimeout: 20_000 });
+
 beforeEach(() => {
   h = installAccountEnvironment();
 });
@@ -49,7 +54,7 @@ function submit(): void {
 
 /** Waits until the sign-in sequence has ended (the submit button is enabled again). */
 async function sequenceEnds(): Promise<void> {
-  await vi.waitFor(() => expect(h.to('/accounts/try2login_via_email_or_phone').length).toBeGreaterThan(0));
+  await vi.waitFor(() => expect(h.to('/accounts/try2login_via_email_or_phone').length).toBeGreaterThan(0), DERIVATION);
   await vi.waitFor(() => expect(button('password-login-submit').disabled).toBe(false));
   await settle();
 }
@@ -114,7 +119,7 @@ describe('password sign-in', () => {
       await openPasswordForm();
       fill('13800000001', TYPED);
       submit();
-      await vi.waitFor(() => expect(h.to('/accounts/native_login')).toHaveLength(1));
+      await vi.waitFor(() => expect(h.to('/accounts/native_login')).toHaveLength(1), DERIVATION);
       await sequenceEnds();
 
       expect(errorNotice()).toBe(notice);
@@ -178,7 +183,7 @@ describe('password sign-in', () => {
     fill('demo@example.com', TYPED);
     submit();
     submit();
-    await vi.waitFor(() => expect(h.to('/accounts/native_login')).toHaveLength(1));
+    await vi.waitFor(() => expect(h.to('/accounts/native_login')).toHaveLength(1), DERIVATION);
     expect(button('password-login-submit').disabled).toBe(true);
     submit();
     await act(async () => release(json({ code: 0, data: { token: 'tok-1001', accountId: '1001' } })));

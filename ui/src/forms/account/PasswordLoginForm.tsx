@@ -1,20 +1,17 @@
 import Box from '@mui/material/Box';
-import Button from '@mui/material/Button';
 import Link from '@mui/material/Link';
-import TextField from '@mui/material/TextField';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, invoke, logError } from '../../host';
 import { AccountPage } from '../../utils/accountConstants';
-import { failureText } from '../../utils/headers';
+import { failureText } from '../../services/headers';
 import { derivePassword } from '../../utils/passwordHash';
 import { zodResolver } from '../zodResolver';
 import { checkAccount, nativeLogin } from './accountService';
-import { fieldProps } from './fieldProps';
+import { FormField, FormFrame, SubmitButton } from '../../components/form';
 import { passwordLoginSchema, type PasswordLoginInput, type PasswordLoginValues } from './fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
-import { useSingleRun } from './useSingleRun';
 
 const SCOPE = 'password-login';
 
@@ -23,80 +20,68 @@ const SCOPE = 'password-login';
  * is sent; after a successful sign-in it is also handed to the host, which
  * keeps it in the system's credential store for signing in again later.
  */
-export function PasswordLoginForm({ setErr, setPage, changeType, signIn }: LoginFormProps) {
+export function PasswordLoginForm({ setErr, setPage, changeType, signIn, signInRun }: LoginFormProps) {
   const { t } = useTranslation();
   const { register, handleSubmit, setValue, formState } = useForm<PasswordLoginInput, unknown, PasswordLoginValues>({
     resolver: zodResolver(passwordLoginSchema),
     defaultValues: { emailOrPhone: '', plain_password: '' },
   });
   const { errors } = formState;
-  const [busy, run] = useSingleRun();
+  const [busy, run] = signInRun;
 
   const clearPassword = (): void => setValue('plain_password', '');
 
-  const submit = ({ emailOrPhone, plain_password }: PasswordLoginValues): Promise<void> => run(async () => {
-    try {
-      const derived = await derivePassword(plain_password);
-      const check = await checkAccount(emailOrPhone);
-      if (check.kind === 'refused') return setErr(check.message);
-      if (check.kind === 'notRegistered') return setErr(t('Account not found'));
+  const submit = ({ emailOrPhone, plain_password }: PasswordLoginValues): Promise<void> =>
+    run(async () => {
+      try {
+        const derived = await derivePassword(plain_password);
+        const check = await checkAccount(emailOrPhone);
+        if (check.kind === 'refused') return setErr(check.message);
+        if (check.kind === 'notRegistered') return setErr(t('Account not found'));
 
-      const result = await nativeLogin(emailOrPhone, { password: derived });
-      switch (result.kind) {
-        case 'status':
-          clearPassword();
-          throw new Error(t(result.status === 429 ? 'Too many requests' : 'Wrong password'));
-        case 'empty':
-          hostLog(SCOPE, 'the sign-in reply has no body; nothing done');
-          return;
-        case 'refused':
-          return setErr(result.message);
-        case 'signedIn':
-          await signIn(result.credentials);
-          clearPassword();
-          setPage(AccountPage.LOGIN);
-          await invoke('set_password', { value: [emailOrPhone, derived] }).catch((err: unknown) =>
-            logError(SCOPE, 'saving the credential failed', err),
-          );
-          return;
+        const result = await nativeLogin(emailOrPhone, { password: derived });
+        switch (result.kind) {
+          case 'status':
+            clearPassword();
+            throw new Error(t(result.status === 429 ? 'Too many requests' : 'Wrong password'));
+          case 'empty':
+            hostLog(SCOPE, 'the sign-in reply has no body; nothing done');
+            return;
+          case 'refused':
+            return setErr(result.message);
+          case 'signedIn':
+            await signIn(result.credentials);
+            clearPassword();
+            setPage(AccountPage.LOGIN);
+            await invoke('set_password', { value: [emailOrPhone, derived] }).catch((err: unknown) =>
+              logError(SCOPE, 'saving the credential failed', err),
+            );
+            return;
+        }
+      } catch (err) {
+        logError(SCOPE, 'password sign-in failed', err);
+        setErr(failureText(err));
       }
-    } catch (err) {
-      logError(SCOPE, 'password sign-in failed', err);
-      setErr(failureText(err));
-    }
-  });
+    });
 
   return (
-    <Box
-      component="form"
-      id="password-login-form"
-      noValidate
-      autoComplete="off"
-      onSubmit={(event) => void handleSubmit(submit)(event)}
-      sx={{ display: 'flex', flexDirection: 'column', gap: 1.5 }}
-    >
-      <TextField
+    <FormFrame id="password-login-form" onSubmit={(event) => void handleSubmit(submit)(event)}>
+      <FormField
         id="password-login-emailOrPhone"
         label={t('Email / Phone')}
-        size="small"
-        fullWidth
-        autoComplete="off"
-        error={errors.emailOrPhone !== undefined}
-        {...fieldProps(register('emailOrPhone'))}
+        invalid={errors.emailOrPhone !== undefined}
+        registration={register('emailOrPhone')}
       />
-      <TextField
+      <FormField
         id="password-login-plain_password"
         label={t('Password')}
         type="password"
-        size="small"
-        fullWidth
-        autoComplete="off"
-        error={errors.plain_password !== undefined}
-        {...fieldProps(register('plain_password'))}
+        invalid={errors.plain_password !== undefined}
+        registration={register('plain_password')}
       />
-      <Button id="password-login-submit" type="submit" variant="contained" fullWidth disabled={busy}>
+      <SubmitButton id="password-login-submit" busy={busy}>
         {t('Getting Started')}
-      </Button>
+      </SubmitButton>
       <Box sx={{ display: 'flex', justifyContent: 'space-between', fontSize: 13 }}>
         <Link id="to-code-login" component="button" type="button" underline="hover" onClick={changeType}>
           {t('Authentication code login')}
@@ -112,6 +97,6 @@ export function PasswordLoginForm({ setErr, setPage, changeType, signIn }: Login
         </Link>
       </Box>
       <LoginFooter setPage={setPage} />
-    </Box>
+    </FormFrame>
   );
 }

@@ -1,13 +1,14 @@
-// The account service calls of the sign-in forms. They go through the host's
-// HTTP client with "Accept-Language" (and "Content-Type" on bodies) and no
-// "Authorization". Network failures and unreadable replies throw; the forms
-// log them and show their text.
+// The account service calls of the sign-in, registration, reset and WeChat
+// forms. They go through the host's HTTP client with "Accept-Language" (and
+// "Content-Type" on bodies) and no "Authorization". Network failures and
+// unreadable replies throw; the forms log them and show their text.
 
 import { http } from '../../host';
 import { currentLanguage } from '../../i18n';
-import { BASE_ADDR, FRONTEND_VERSION } from '../../utils/constants';
-import { parseJsonBody } from '../../utils/headers';
-import { withQuery, type ServiceReply } from '../../utils/request';
+import { FRONTEND_VERSION } from '../../utils/constants';
+import { BASE_ADDR } from '../../host';
+import { parseJsonBody } from '../../services/headers';
+import { withQuery, type ServiceReply } from '../../services/request';
 
 /** What a successful sign-in hands to the sign-in completion. */
 export interface SignInCredentials {
@@ -15,10 +16,7 @@ export interface SignInCredentials {
   accountId: string;
 }
 
-export type AccountCheck =
-  | { kind: 'registered' }
-  | { kind: 'notRegistered' }
-  | { kind: 'refused'; message: string };
+export type AccountCheck = { kind: 'registered' } | { kind: 'notRegistered' } | { kind: 'refused'; message: string };
 
 export type LoginResult =
   | { kind: 'signedIn'; credentials: SignInCredentials }
@@ -52,20 +50,43 @@ function asEnvelope(body: unknown, status: number): ServiceReply | undefined {
   return body as ServiceReply;
 }
 
-async function get(path: string, query: Record<string, string>) {
+async function get(path: string, query: Record<string, string>, headers: Record<string, string> = {}) {
   return http.fetch<string>({
     url: withQuery(BASE_ADDR() + path, query),
     method: 'GET',
-    headers: languageHeader(),
+    headers: { ...headers, ...languageHeader() },
     responseType: 'text',
   });
+}
+
+async function postJson(pathAndQuery: string, json: Record<string, unknown>) {
+  return http.fetch<string>({
+    url: BASE_ADDR() + pathAndQuery,
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', ...languageHeader() },
+    body: { type: 'json', json },
+    responseType: 'text',
+  });
+}
+
+/** The envelope of a reply that must have one. */
+function requireEnvelope(response: { status: number; body: string }, what: string): ServiceReply {
+  let body: unknown;
+  try {
+    body = parseJsonBody(response.body);
+  } catch {
+    // The body is no JSON (an error page of a proxy, say): its text is not for the user.
+    throw new Error(`unreadable reply of ${what} (status ${response.status})`);
+  }
+  const reply = asEnvelope(body, response.status);
+  if (!reply) throw new Error(`empty reply of ${what} (status ${response.status})`);
+  return reply;
 }
 
 /** GET "/accounts/try2login_via_email_or_phone": is there an account by that name? */
 export async function checkAccount(account: string): Promise<AccountCheck> {
   const response = await get('/accounts/try2login_via_email_or_phone', { email_or_phone: account });
-  const reply = asEnvelope(parseJsonBody(response.body), response.status);
-  if (!reply) throw new Error(`empty reply of the account check (status ${response.status})`);
+  const reply = requireEnvelope(response, 'the account check');
   if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
   const data = reply.data as { registration_required?: unknown } | null | undefined;
   return data?.registration_required === true ? { kind: 'notRegistered' } : { kind: 'registered' };
@@ -87,16 +108,95 @@ function credentialsOf(data: unknown): SignInCredentials {
 
 /** POST "/accounts/native_login?version=v2" with the account and a derived password or a code. */
 export async function nativeLogin(account: string, secret: LoginSecret): Promise<LoginResult> {
-  const response = await http.fetch<string>({
-    url: `${BASE_ADDR()}/accounts/native_login?version=v2`,
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', ...languageHeader() },
-    body: { type: 'json', json: { email_or_phone: account, ...secret, version: FRONTEND_VERSION } },
-    responseType: 'text',
+  const response = await postJson('/accounts/native_login?version=v2', {
+    email_or_phone: account,
+    ...secret,
+    version: FRONTEND_VERSION,
   });
   if (!isSuccess(response.status)) return { kind: 'status', status: response.status };
   const reply = asEnvelope(parseJsonBody(response.body), response.status);
   if (!reply) return { kind: 'empty' };
   if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
   return { kind: 'signedIn', credentials: credentialsOf(reply.data) };
+}
+
+/** Outcome of a request that changes an account (registration, password reset). */
+export type ChangeResult =
+  | { kind: 'done' }
+  /** Status 429: the service wants fewer requests. */
+  | { kind: 'tooMany' }
+  /** `code` was not 0. */
+  | { kind: 'refused'; message: string };
+
+function changeResult(response: { status: number; body: string }, what: string): ChangeResult {
+  if (response.status === 429) return { kind: 'tooMany' };
+  const reply = requireEnvelope(response, what);
+  if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
+  // A success code under a failure status is no success.
+  if (!isSuccess(response.status)) throw new Error(`${what} failed (status ${response.status})`);
+  return { kind: 'done' };
+}
+
+/** POST "/accounts/register"; `invitation_code` is sent only when one was typed. */
+export async function registerAccount(account: string, code: string, invitationCode: string): Promise<ChangeResult> {
+  const json: Record<string, unknown> = { email_or_phone: account, code };
+  if (invitationCode !== '') json.invitation_code = invitationCode;
+  return changeResult(await postJson('/accounts/register', json), 'the registration');
+}
+
+/** GET "/accounts/verify_code": is this the code the service sent to the account? */
+export async function verifyCode(
+  account: string,
+  code: string,
+): Promise<{ kind: 'verified' } | { kind: 'refused'; message: string }> {
+  const response = await get('/accounts/verify_code', { version: 'v2', email_or_phone: account, code });
+  const reply = requireEnvelope(response, 'the code check');
+  return reply.code === 0 ? { kind: 'verified' } : { kind: 'refused', message: refusalText(reply) };
+}
+
+/** POST "/accounts/forget_password?version=v2" with the verified code and the derived new password. */
+export async function resetPassword(account: string, code: string, derivedPassword: string): Promise<ChangeResult> {
+  const response = await postJson('/accounts/forget_password?version=v2', {
+    email_or_phone: account,
+    code,
+    new_password: derivedPassword,
+  });
+  return changeResult(response, 'the password reset');
+}
+
+const JSON_TYPE = { 'Content-Type': 'application/json' };
+
+/** GET "/accounts/get_wechat_qrcode": the address of the QR sign-in page, or undefined when there is none. */
+export async function wechatLoginQr(tmpUid: number): Promise<string | undefined> {
+  const response = await get(
+    '/accounts/get_wechat_qrcode',
+    { tmp_uid: String(tmpUid), version: FRONTEND_VERSION },
+    JSON_TYPE,
+  );
+  const body = parseJsonBody(response.body) as { login_qr?: unknown; data?: { login_qr?: unknown } } | undefined;
+  const address = body?.login_qr ?? body?.data?.login_qr;
+  return typeof address === 'string' && address !== '' ? address : undefined;
+}
+
+export type WechatLoginResult =
+  | { kind: 'signedIn'; credentials: SignInCredentials }
+  | { kind: 'notRegistered' }
+  | { kind: 'refused'; message: string }
+  /** A result that carries no usable sign-in: it ends the wait like any other result. */
+  | { kind: 'broken'; error: Error };
+
+/** GET "/accounts/get_results_of_wxlogin": undefined while the QR code has not been scanned. */
+export async function wechatLoginResult(tmpUid: number): Promise<WechatLoginResult | undefined> {
+  const response = await get('/accounts/get_results_of_wxlogin', { tmp_uid: String(tmpUid) }, JSON_TYPE);
+  const reply = requireEnvelope(response, 'the WeChat result');
+  if (reply.data === null || reply.data === undefined) return undefined;
+  if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
+  if ((reply.data as { registration_required?: unknown }).registration_required === true) {
+    return { kind: 'notRegistered' };
+  }
+  try {
+    return { kind: 'signedIn', credentials: credentialsOf(reply.data) };
+  } catch (err) {
+    return { kind: 'broken', error: err instanceof Error ? err : new Error(String(err)) };
+  }
 }

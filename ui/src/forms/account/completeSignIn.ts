@@ -5,7 +5,7 @@
 
 import { currentWindow, invoke, logError } from '../../host';
 import type { UserProfileStore } from '../../stores';
-import { COMM_VSTO_COMMAND, toAddin } from '../../utils/constants';
+import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
 import type { SignInCredentials } from './accountService';
 
 export interface SignInDeps {
@@ -20,7 +20,10 @@ export function downloadCounterKey(accountId: string): string {
 }
 
 /** Runs the sign-in completion; a store failure rejects (the caller logs and shows it). */
-export async function completeSignIn({ token, accountId }: SignInCredentials, { send, store }: SignInDeps): Promise<void> {
+export async function completeSignIn(
+  { token, accountId }: SignInCredentials,
+  { send, store }: SignInDeps,
+): Promise<void> {
   // A window that cannot be hidden must not stop the sign-in itself.
   await currentWindow()
     .hide()

@@ -10,12 +10,12 @@ const EMAIL =
 const DIGITS = /^[0-9]+$/;
 
 /** An e-mail address (sent in lower case) or a phone number of digits only. */
-export const emailOrPhone = z
-  .string()
-  .refine((value) => EMAIL.test(value) || DIGITS.test(value), { message: 'email or phone' })
-  .transform((value) => (DIGITS.test(value) ? value : value.toLowerCase()));
+export const emailOrPhone = z.pipe(
+  z.string().check(z.refine((value) => EMAIL.test(value) || DIGITS.test(value), { message: 'email or phone' })),
+  z.transform((value: string) => (DIGITS.test(value) ? value : value.toLowerCase())),
+);
 
-const required = z.string().min(1);
+const required = z.string().check(z.minLength(1));
 
 export const passwordLoginSchema = z.object({
   emailOrPhone,
@@ -30,3 +30,16 @@ export const codeLoginSchema = z.object({
 });
 export type CodeLoginInput = z.input<typeof codeLoginSchema>;
 export type CodeLoginValues = z.output<typeof codeLoginSchema>;
+
+export const registerSchema = z.object({
+  emailOrPhone,
+  code: required,
+  invitation_code: z.string(),
+});
+export type RegisterInput = z.input<typeof registerSchema>;
+export type RegisterValues = z.output<typeof registerSchema>;
+
+/** The reset request proves control of the account with a code, like the code sign-in. */
+export const forgetPasswordSchema = codeLoginSchema;
+export type ForgetPasswordInput = CodeLoginInput;
+export type ForgetPasswordValues = CodeLoginValues;

@@ -1,4 +1,5 @@
 import type { AccountPage } from '../../utils/accountConstants';
+import type { SingleRun } from '../../hooks/useSingleRun';
 import type { SignInCredentials } from './accountService';
 
 /** What the account page gives every sub-page form. */
@@ -10,6 +11,11 @@ export interface AccountFormProps {
   setPage: (page: AccountPage) => void;
   /** The sign-in completion, over the page's add-in connection. */
   signIn: (credentials: SignInCredentials) => Promise<void>;
+  /**
+   * The page's one sign-in guard: every form's sign-in runs through it, so a
+   * sign-in still running when the user switches forms blocks a second one.
+   */
+  signInRun: SingleRun;
 }
 
 /** The two LOGIN forms also switch to each other. */

@@ -1,8 +1,104 @@
-import { PagePlaceholder } from '../../components/PagePlaceholder';
-import { useWindowLayout } from '../../hooks/useWindowLayout';
-import { routeOfPage } from '../../routes';
+import Backdrop from '@mui/material/Backdrop';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import CircularProgress from '@mui/material/CircularProgress';
+import Typography from '@mui/material/Typography';
+import { QRCodeSVG } from 'qrcode.react';
+import { useRef, useState, type SyntheticEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { BrandLogo } from '../../components/BrandLogo';
+import { dialog, hostConfig, logError, shell } from '../../host';
+import { siteService } from '../../services';
+import { FRONTEND_VERSION, PRIMARY_MAIN } from '../../utils/constants';
+import { isOtherVersion, manifestVersion, UPDATE_DATE, UPDATE_PROMPT, vendorHome } from './updateCheck';
 
+const SCOPE = 'About';
+
+// The pictures cannot be dragged out, and pressing or right-clicking them does nothing.
+const still = {
+  draggable: false,
+  onMouseDown: (event: SyntheticEvent) => event.preventDefault(),
+  onContextMenu: (event: SyntheticEvent) => event.preventDefault(),
+};
+
+/** The about page: the official channel's QR code, logo, version and the update check. */
 export function About() {
-  useWindowLayout(routeOfPage('About'));
-  return <PagePlaceholder name="About" />;
+  const { t } = useTranslation();
+  const [checking, setChecking] = useState(false);
+  const running = useRef(false);
+  const home = vendorHome(hostConfig().versionManifest);
+
+  const checkForUpdate = async () => {
+    if (running.current) return;
+    running.current = true;
+    try {
+      setChecking(true);
+      let reply: unknown;
+      try {
+        reply = await siteService.get('');
+      } catch (err) {
+        logError(SCOPE, 'fetching the version manifest failed', err);
+        return;
+      } finally {
+        setChecking(false);
+      }
+      const version = manifestVersion(reply);
+      if (version === null) {
+        logError(SCOPE, 'the version manifest has no version', JSON.stringify(reply));
+        return;
+      }
+      if (!isOtherVersion(version)) {
+        await dialog.message(t('already lateset version'));
+        return;
+      }
+      if (await dialog.confirm(UPDATE_PROMPT)) await shell.open(home);
+    } catch (err) {
+      logError(SCOPE, 'the update check failed', err);
+    } finally {
+      running.current = false;
+    }
+  };
+
+  return (
+    <Box data-page="About" sx={{ height: '100%', display: 'flex', alignItems: 'center', px: 3, gap: 3 }}>
+      <Box
+        {...still}
+        role="img"
+        aria-label={t('Scan QR code to follow our official channel')}
+        sx={{ height: '80%', aspectRatio: '1', flex: 'none', userSelect: 'none' }}
+      >
+        <QRCodeSVG value={home} size={256} fgColor={PRIMARY_MAIN} style={{ width: '100%', height: '100%' }} />
+      </Box>
+      <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 1.5 }}>
+        <Box {...still} sx={{ userSelect: 'none' }}>
+          <BrandLogo height={40} />
+        </Box>
+        <Typography {...still} sx={{ fontSize: 13, color: 'text.secondary', userSelect: 'none' }}>
+          {t('Make technology visual creation easy from now on')}
+        </Typography>
+        <Box sx={{ display: 'flex', alignItems: 'center', gap: 2, mt: 1 }}>
+          <Button id="check-update" variant="contained" size="small" onClick={() => void checkForUpdate()}>
+            {t('Check for update')}
+          </Button>
+          <Box sx={{ fontSize: 12, color: 'text.secondary', lineHeight: 1.6 }}>
+            <div id="current-version">
+              {t('Current version')}
+              {t(': ')}
+              {FRONTEND_VERSION}
+            </div>
+            <div id="update-time">
+              {t('Update time')}
+              {t(': ')}
+              {UPDATE_DATE}
+            </div>
+          </Box>
+        </Box>
+      </Box>
+      {checking && (
+        <Backdrop open sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
+          <CircularProgress color="inherit" aria-label={t('Loading...')} />
+        </Backdrop>
+      )}
+    </Box>
+  );
 }

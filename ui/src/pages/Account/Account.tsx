@@ -6,16 +6,18 @@ import { LUMORABar } from '../../components/LUMORABar';
 import type { SignInCredentials } from '../../forms/account/accountService';
 import { CodeLoginForm } from '../../forms/account/CodeLoginForm';
 import { completeSignIn } from '../../forms/account/completeSignIn';
+import { ForgetPasswordForm, type VerifiedAccount } from '../../forms/account/ForgetPasswordForm';
 import { PasswordLoginForm } from '../../forms/account/PasswordLoginForm';
+import { RegisterForm } from '../../forms/account/RegisterForm';
+import { SetPasswordForm } from '../../forms/account/SetPasswordForm';
+import { WechatLoginForm } from '../../forms/account/WechatLoginForm';
 import type { AccountFormProps } from '../../forms/account/types';
-import { useAddinLink } from '../../hooks/useAddinLink';
-import { useWindowLayout } from '../../hooks/useWindowLayout';
-import { routeOfPage } from '../../routes';
+import { useAddinLink } from '../../addin/useAddinLink';
+import { useSingleRun } from '../../hooks/useSingleRun';
 import { useProfileStore } from '../../stores';
 import { AccountPage, SUBPAGE_HEADING } from '../../utils/accountConstants';
 import { PRIMARY_MAIN } from '../../utils/constants';
 import { AccountNotice, closedNotice, type NoticeState } from './AccountNotice';
-import { SubPagePlaceholder } from './SubPagePlaceholder';
 
 export type LoginType = 'code' | 'password';
 
@@ -53,7 +55,6 @@ function Heading({ page }: { page: AccountPage }) {
  * a change of sub-page.
  */
 export function Account() {
-  useWindowLayout(routeOfPage('Account'));
   const store = useProfileStore();
   const link = useAddinLink();
   const send = link.send;
@@ -61,6 +62,8 @@ export function Account() {
   const [loginType, setLoginType] = useState<LoginType>('code');
   const [error, setError] = useState<NoticeState>(closedNotice);
   const [success, setSuccessNotice] = useState<NoticeState>(closedNotice);
+  // The account and code of a reset, from FORGET_PWD to SET_PWD.
+  const [verified, setVerified] = useState<VerifiedAccount | null>(null);
 
   const setErr = useCallback((text: string) => setError((n) => ({ text, serial: n.serial + 1, open: true })), []);
   const setSuccess = useCallback(
@@ -73,18 +76,40 @@ export function Account() {
   );
   const changeType = useCallback(() => setLoginType((type) => (type === 'code' ? 'password' : 'code')), []);
 
-  const formProps: AccountFormProps = { setErr, setSuccess, setPage, signIn };
+  const signInRun = useSingleRun();
+  const formProps: AccountFormProps = { setErr, setSuccess, setPage, signIn, signInRun };
+
+  const onVerified = useCallback((account: VerifiedAccount) => {
+    setVerified(account);
+    setPage(AccountPage.SET_PWD);
+  }, []);
 
   let body;
-  if (page === AccountPage.LOGIN) {
-    body =
-      loginType === 'code' ? (
-        <CodeLoginForm {...formProps} changeType={changeType} />
-      ) : (
-        <PasswordLoginForm {...formProps} changeType={changeType} />
-      );
-  } else {
-    body = <SubPagePlaceholder name={SUBPAGE_NAME[page]} setPage={setPage} />;
+  switch (page) {
+    case AccountPage.LOGIN:
+      body =
+        loginType === 'code' ? (
+          <CodeLoginForm {...formProps} changeType={changeType} />
+        ) : (
+          <PasswordLoginForm {...formProps} changeType={changeType} />
+        );
+      break;
+    case AccountPage.REGISTER:
+      body = <RegisterForm {...formProps} />;
+      break;
+    case AccountPage.SET_PWD:
+    case AccountPage.FORGET_PWD:
+      // Without a verified account there is nothing to reset: ask for one.
+      body =
+        page === AccountPage.SET_PWD && verified ? (
+          <SetPasswordForm {...formProps} verified={verified} />
+        ) : (
+          <ForgetPasswordForm {...formProps} onVerified={onVerified} />
+        );
+      break;
+    case AccountPage.WECHAT_LOGIN:
+      body = <WechatLoginForm {...formProps} />;
+      break;
   }
 
   return (

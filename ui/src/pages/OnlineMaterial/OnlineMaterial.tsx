@@ -1,8 +1,257 @@
-import { PagePlaceholder } from '../../components/PagePlaceholder';
-import { useWindowLayout } from '../../hooks/useWindowLayout';
-import { routeOfPage } from '../../routes';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import CircularProgress from '@mui/material/CircularProgress';
+import Typography from '@mui/material/Typography';
+import { observer } from 'mobx-react-lite';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useAddinLink } from '../../addin/useAddinLink';
+import { parseAddinMessage } from '../../addin/wire';
+import { DownloadNotice, MATERIAL_DOWNLOAD_TEXTS } from '../../components/material/DownloadNotice';
+import { EmptyIllustration } from '../../components/material/EmptyIllustration';
+import { cardCell, MaterialCard } from '../../components/material/MaterialCard';
+import { MaterialPopover } from '../../components/material/MaterialPopover';
+import { StyledBackdrop } from '../../components/material/StyledBackdrop';
+import { TITLE_STRIP_HEIGHT, TitleStrip } from '../../components/material/TitleStrip';
+import { WindowedGrid } from '../../components/material/WindowedGrid';
+import { Redirection } from '../../components/Redirection';
+import { hostLog } from '../../host';
+import { useBusyFlag } from '../../hooks/useBusyFlag';
+import { useDownloadOutcome } from '../../hooks/useDownloadOutcome';
+import { useSearchHistory } from '../../hooks/useSearchHistory';
+import { useServiceQuery } from '../../services';
+import { useProfileStore } from '../../stores';
+import type { Favourite, Material } from '../../utils/material';
+import {
+  chooseFromAddin,
+  FAVOURITES_TREE,
+  INITIAL_TREE,
+  NO_DIGIT,
+  selectLeaf,
+  selectTop,
+  toggleNode,
+  type Choice,
+  type TreeState,
+} from './categoryChoice';
+import { fetchCategories, fetchFavourites, SCOPE } from './materialApi';
+import { SideBar4OnlineMaterial } from './SideBar4OnlineMaterial';
+import { useMaterialListing } from './useMaterialListing';
 
-export function OnlineMaterial() {
-  useWindowLayout(routeOfPage('OnlineMaterial'));
-  return <PagePlaceholder name="OnlineMaterial" />;
+const SIDEBAR_SCOPE = 'sidebar-online_material';
+const NOTICE_MS = 2000;
+
+/** Favourite ids by material id; the first favourite of a material wins. */
+function favouriteIds(favourites: readonly Favourite[]): Map<number, string> {
+  const ids = new Map<number, string>();
+  for (const f of favourites) if (!ids.has(f.fav_mtl.id)) ids.set(f.fav_mtl.id, String(f.id));
+  return ids;
 }
+
+/** The records in order, each id once (a key of the grid). */
+function uniqueById(materials: readonly Material[]): Material[] {
+  const seen = new Set<number>();
+  return materials.filter((m) => !seen.has(m.id) && (seen.add(m.id), true));
+}
+
+/**
+ * The online material library: categories in the side bar, a listing that
+ * pages on as the user scrolls, search with a history, favourites, and the
+ * details popover; a material goes into the slide through the add-in.
+ */
+export const OnlineMaterial = observer(function OnlineMaterial() {
+  const { t } = useTranslation();
+  const store = useProfileStore();
+  const token = store.token;
+  const history = useSearchHistory();
+  const { list, filter, search: searchListing } = useMaterialListing();
+
+  const [search, setSearch] = useState('');
+  const [collapsed, setCollapsed] = useState(false);
+  const [tree, setTree] = useState<TreeState>(INITIAL_TREE);
+  const [favouritesView, setFavouritesView] = useState(false);
+  const [favourites, setFavourites] = useState<Favourite[]>([]);
+  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
+  const [shown, setShown] = useState<Material | null>(null);
+  const lastDigit = useRef(NO_DIGIT);
+
+  const busy = useBusyFlag(SCOPE);
+  const notice = useDownloadOutcome(busy.clear);
+
+  const categories = useServiceQuery({ queryKey: ['categories'], queryFn: fetchCategories });
+
+  const refreshFavourites = useCallback(() => {
+    fetchFavourites()
+      .then((f) => {
+        if (f) setFavourites(f);
+      })
+      .catch(() => undefined);
+  }, []);
+
+  useEffect(() => {
+    if (token) refreshFavourites();
+    else setFavourites([]);
+  }, [token, refreshFavourites]);
+
+  const choose = useCallback(
+    (choice: Choice, what: string, leaveFavourites = false) => {
+      hostLog(SIDEBAR_SCOPE, `${what}: categories=${choice.category || '(none)'}`);
+      setTree(choice.tree);
+      if (!leaveFavourites) setFavouritesView(false);
+      filter(choice.category);
+    },
+    [filter],
+  );
+
+  const { send: linkSend } = useAddinLink({
+    onMessage: (raw) => {
+      const message = parseAddinMessage(raw);
+      if (message.kind !== 'category') return;
+      const digit = message.category;
+      if (digit === lastDigit.current) return;
+      lastDigit.current = digit;
+      hostLog(SIDEBAR_SCOPE, `category: ${digit}`);
+      const choice = chooseFromAddin(digit);
+      if (choice) choose(choice, 'category from the add-in', true);
+    },
+  });
+  const send = useCallback((message: string) => void linkSend(message), [linkSend]);
+
+  const runSearch = (text: string): void => {
+    if (favouritesView) {
+      fetchFavourites(text)
+        .then((f) => {
+          if (f) setFavourites(f);
+        })
+        .catch(() => undefined);
+    } else {
+      searchListing(text);
+    }
+  };
+
+  const showFavourites = (): void => {
+    hostLog(SIDEBAR_SCOPE, 'my favourites');
+    setFavouritesView(true);
+    setTree(FAVOURITES_TREE);
+  };
+
+  const onOpen = useCallback((box: HTMLElement, material: Material) => {
+    setAnchor(box);
+    setShown(material);
+  }, []);
+  const onLeave = useCallback(() => setAnchor(null), []);
+
+  const ids = useMemo(() => favouriteIds(favourites), [favourites]);
+  const items = useMemo(
+    () => uniqueById(favouritesView ? favourites.map((f) => f.fav_mtl) : list.items),
+    [favouritesView, favourites, list.items],
+  );
+  const cell = cardCell(collapsed);
+
+  const renderCard = (m: Material) => (
+    <MaterialCard
+      material={m}
+      favouriteId={ids.get(m.id) ?? ''}
+      collapsed={collapsed}
+      send={send}
+      setBusy={busy.set}
+      refreshProfile={store.FetchUserProfile}
+      refreshFavourites={refreshFavourites}
+      onOpen={onOpen}
+      onLeave={onLeave}
+    />
+  );
+
+  let footer;
+  if (favouritesView) {
+    footer = favourites.length === 0 && (
+      <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
+        <Typography color="text.secondary" sx={{ mb: 1 }}>
+          {t("You don't have any favorite items")}
+        </Typography>
+        <EmptyIllustration />
+      </Box>
+    );
+  } else if (list.loading) {
+    footer = (
+      <Box sx={{ display: 'flex', justifyContent: 'center', py: list.items.length === 0 ? 6 : 1 }}>
+        <CircularProgress size={list.items.length === 0 ? 28 : 20} aria-label={t('Loading...')} />
+      </Box>
+    );
+  } else if (list.error) {
+    footer = (
+      <Box data-state="error" sx={{ textAlign: 'center', py: 3 }}>
+        <Typography color="error" sx={{ mb: 1 }}>
+          {t('Could not load. Check your network and try again.')}
+        </Typography>
+        <Button variant="outlined" size="small" onClick={list.retry}>
+          {t('Retry')}
+        </Button>
+      </Box>
+    );
+  } else if (list.page > 0 && list.items.length === 0) {
+    footer = (
+      <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
+        <Typography color="text.secondary" sx={{ mb: 1 }}>
+          {t('No materials found')}
+        </Typography>
+        <EmptyIllustration />
+      </Box>
+    );
+  }
+
+  return (
+    <Box
+      data-page="OnlineMaterial"
+      data-view={favouritesView ? 'favourites' : 'listing'}
+      sx={{ height: '100%', display: 'flex', position: 'relative', overflow: 'hidden' }}
+    >
+      <Redirection />
+      <SideBar4OnlineMaterial
+        collapsed={collapsed}
+        onToggleCollapsed={() => setCollapsed((c) => !c)}
+        categories={categories.data ?? []}
+        categoriesLoading={categories.isLoading}
+        categoriesFailed={categories.isError}
+        onRetryCategories={() => void categories.refetch()}
+        tree={tree}
+        favouritesView={favouritesView}
+        onFavourites={showFavourites}
+        onToggleNode={(code) => choose(toggleNode(tree, code), `toggle ${code}`)}
+        onSelectLeaf={(code) => choose(selectLeaf(tree, code), `leaf ${code}`)}
+        onSelectTop={(code) => choose(selectTop(code), `icon ${code}`)}
+      />
+      <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
+        <TitleStrip
+          scope={SCOPE}
+          search={search}
+          onSearchChange={setSearch}
+          onSearch={runSearch}
+          history={history}
+          onClose={() => setFavouritesView(false)}
+        />
+        <Box sx={{ flex: 1, minHeight: 0, pl: 1 }}>
+          <WindowedGrid
+            items={items}
+            cell={cell}
+            itemKey={(m) => m.id}
+            renderItem={renderCard}
+            onNearBottom={favouritesView ? undefined : list.loadMore}
+            footer={footer}
+            label={t('Material Library')}
+          />
+        </Box>
+      </Box>
+      <StyledBackdrop open={busy.on} top={TITLE_STRIP_HEIGHT} />
+      <MaterialPopover
+        material={shown}
+        anchor={anchor}
+        favouriteId={shown ? (ids.get(shown.id) ?? '') : ''}
+        refreshFavourites={refreshFavourites}
+        send={send}
+        setBusy={busy.set}
+        refreshProfile={store.FetchUserProfile}
+      />
+      <DownloadNotice state={notice} autoHideMs={NOTICE_MS} texts={MATERIAL_DOWNLOAD_TEXTS} />
+    </Box>
+  );
+});

@@ -1,8 +1,222 @@
-import { PagePlaceholder } from '../../components/PagePlaceholder';
-import { useWindowLayout } from '../../hooks/useWindowLayout';
-import { routeOfPage } from '../../routes';
+import Autocomplete from '@mui/material/Autocomplete';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import CircularProgress from '@mui/material/CircularProgress';
+import Divider from '@mui/material/Divider';
+import Pagination from '@mui/material/Pagination';
+import TextField from '@mui/material/TextField';
+import Tooltip from '@mui/material/Tooltip';
+import Typography from '@mui/material/Typography';
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useMemo, useReducer, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useAddinLink } from '../../addin/useAddinLink';
+import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
+import { Palette } from '../../components/Palette';
+import { useServiceQuery } from '../../services';
+import { fetchPalettes, type PaletteFilter } from './paletteApi';
+import {
+  Colors,
+  initialList,
+  listReducer,
+  pageOf,
+  searchPalettes,
+  shortName,
+  themeColors,
+  type PaletteElement,
+} from './paletteList';
 
+const QUERY_KEY = 'palettes';
+
+function FilterRow({ filter, onChange }: { filter: PaletteFilter; onChange: (next: PaletteFilter) => void }) {
+  return (
+    <Box role="group" sx={{ display: 'flex', justifyContent: 'center', gap: '6.97vw', py: 1.5 }}>
+      {Colors.map((color, i) => {
+        const chosen = filter === i;
+        return (
+          <Box
+            key={color}
+            component="button"
+            type="button"
+            aria-label={color}
+            aria-pressed={chosen}
+            data-filter-index={i}
+            onClick={() => onChange(chosen ? null : i)}
+            sx={{
+              width: '7.25vw',
+              height: '7.25vw',
+              p: 0,
+              borderRadius: '50%',
+              background: color,
+              cursor: 'pointer',
+              border: chosen ? '3px solid #fff' : '3px solid transparent',
+              boxShadow: chosen ? '0 3px 8px rgba(0, 0, 0, 0.35)' : 'none',
+              transition: 'box-shadow 0.15s',
+              '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main', outlineOffset: 2 },
+            }}
+          />
+        );
+      })}
+    </Box>
+  );
+}
+
+function PaletteCell({ record, onApply }: { record: PaletteElement; onApply: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <Box
+      role="listitem"
+      data-name={record.name}
+      sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5, minWidth: 0 }}
+    >
+      <Tooltip title={record.name} placement="top">
+        <Typography noWrap sx={{ fontSize: 14, maxWidth: '100%' }} data-cell-name>
+          {shortName(record.name)}
+        </Typography>
+      </Tooltip>
+      <Palette colors={record.palette.slice(0, 6)} />
+      <Button size="small" variant="outlined" onClick={onApply} sx={{ minWidth: 64, py: 0 }}>
+        {t('Apply')}
+      </Button>
+    </Box>
+  );
+}
+
+/**
+ * The palette browser: the service's palettes, narrowed by a base colour and
+ * a name search, nine to a page; "Apply" sends a palette's first six colours
+ * to the add-in as the presentation's theme.
+ */
 export function Palettes() {
-  useWindowLayout(routeOfPage('Palettes'));
-  return <PagePlaceholder name="Palettes" />;
+  const { t } = useTranslation();
+  const link = useAddinLink();
+  const send = link.send;
+  const [filter, setFilter] = useState<PaletteFilter>(null);
+  const [searchText, setSearchText] = useState('');
+  const [list, dispatch] = useReducer(listReducer, initialList);
+
+  // The greeting goes out again with every redraw (queued while the link is down).
+  useEffect(() => {
+    send(PAGE_GREETING);
+  });
+
+  // One cached reply per filter value while the page lives: a held reply
+  // shows at once and is asked for again in the background.
+  const query = useServiceQuery<PaletteElement[]>({
+    queryKey: [QUERY_KEY, filter],
+    queryFn: () => fetchPalettes(filter),
+    staleTime: 0,
+    gcTime: Infinity,
+  });
+  const queryClient = useQueryClient();
+  useEffect(() => () => queryClient.removeQueries({ queryKey: [QUERY_KEY] }), [queryClient]);
+
+  useEffect(() => {
+    if (query.data) dispatch({ type: 'reply', records: query.data });
+  }, [query.data]);
+
+  // Focus comes back to the window without its page becoming visible again
+  // (another program was in front): ask again then too.
+  const { refetch } = query;
+  useEffect(() => {
+    const onFocus = () => void refetch({ cancelRefetch: false });
+    window.addEventListener('focus', onFocus);
+    return () => window.removeEventListener('focus', onFocus);
+  }, [refetch]);
+
+  const suggestions = useMemo(
+    () => [...new Set(searchPalettes(list.full, searchText).map((p) => p.name))],
+    [list.full, searchText],
+  );
+
+  const changeFilter = (next: PaletteFilter) => {
+    setFilter(next);
+    dispatch({ type: 'filter' });
+  };
+  const apply = (record: PaletteElement) => send(toAddinMessage.insertTheme(themeColors(record.palette)));
+
+  const firstLoad = query.isPending && query.fetchStatus !== 'idle';
+  const shown = pageOf(list.displayed, list.page);
+  const failed = query.isError && list.displayed.length === 0;
+  const empty = !firstLoad && !failed && query.data !== undefined && list.displayed.length === 0;
+
+  return (
+    <Box
+      data-page="Palettes"
+      data-filter={filter ?? ''}
+      sx={{ position: 'relative', height: '100%', display: 'flex', flexDirection: 'column', px: 2, pt: 1.5 }}
+    >
+      <Autocomplete
+        freeSolo
+        options={suggestions}
+        filterOptions={(options) => options}
+        inputValue={searchText}
+        onInputChange={(_event, value, reason) => {
+          // The box empties itself when a suggestion is picked or it loses
+          // focus; only the user's own clearing empties the search.
+          if (value === '' && reason !== 'input' && reason !== 'clear') return;
+          setSearchText(value);
+          dispatch({ type: 'search', text: value });
+        }}
+        renderInput={(params) => <TextField {...params} size="small" label={t('search colors')} />}
+      />
+      <FilterRow filter={filter} onChange={changeFilter} />
+      <Divider />
+      <Box sx={{ flex: 1, minHeight: 0, overflowY: 'auto', pt: 1.5 }}>
+        {shown.length > 0 && (
+          <Box
+            role="list"
+            aria-label={t('Palettes')}
+            sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', rowGap: 2.5, columnGap: 1 }}
+          >
+            {shown.map((record, i) => (
+              <PaletteCell key={`${list.page}-${i}`} record={record} onApply={() => apply(record)} />
+            ))}
+          </Box>
+        )}
+        {empty && (
+          <Typography data-state="empty" color="text.secondary" sx={{ textAlign: 'center', pt: 6 }}>
+            {t('Nothing here yet')}
+          </Typography>
+        )}
+        {failed && (
+          <Box data-state="error" sx={{ textAlign: 'center', pt: 6 }}>
+            <Typography color="error" sx={{ mb: 1 }}>
+              {t('Could not load. Check your network and try again.')}
+            </Typography>
+            <Button variant="outlined" size="small" onClick={() => void refetch()}>
+              {t('Retry')}
+            </Button>
+          </Box>
+        )}
+      </Box>
+      <Box sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
+        <Pagination
+          count={list.pages}
+          page={list.page}
+          siblingCount={3}
+          boundaryCount={0}
+          color="primary"
+          size="small"
+          onChange={(_event, page) => dispatch({ type: 'page', page })}
+        />
+      </Box>
+      {firstLoad && (
+        <Box
+          data-state="loading"
+          sx={{
+            position: 'absolute',
+            inset: 0,
+            zIndex: 2,
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+            bgcolor: 'rgba(255, 255, 255, 0.7)',
+          }}
+        >
+          <CircularProgress aria-label={t('Loading...')} />
+        </Box>
+      )}
+    </Box>
+  );
 }

@@ -1,0 +1,160 @@
+// Time from "Load" to the first frame of the loaded structure, for 1HPV and
+// 1TII from the archive stand-in: on the protein page in the real host, and
+// in a bare page with the same viewer code in the same webview (the other
+// window). The ratio is the page's own overhead. Figures, not pass/fail.
+//   scripts/bench-protein   (builds the bare page, runs this under Xvfb)
+// Needs the bare page built into the folder given as the first argument.
+
+import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import { extname, join, normalize } from 'node:path';
+import type { Page } from 'puppeteer-core';
+import { freePort, Harness } from '../src/harness.js';
+import { waitFor } from '../src/wait.js';
+
+const ENTRIES = ['1hpv', '1tii'] as const;
+const WARM_ROUNDS = 3;
+const RUN_LIMIT_MS = 300_000;
+
+const bareDir = process.argv[2];
+if (!bareDir || !existsSync(join(bareDir, 'index.html'))) {
+  console.error('usage: protein.bench.ts <folder of the built bare page>');
+  process.exit(2);
+}
+
+const TYPES: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript' };
+
+/** Serves the bare page's files on loopback. */
+async function serve(dir: string): Promise<{ server: Server; url: string }> {
+  const port = await freePort();
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent((req.url ?? '/').split('?')[0] ?? '/')).replace(/^(\.\.[/\\])+/, '');
+    const file = join(dir, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(dir) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise<void>((ok) => server.listen(port, '127.0.0.1', ok));
+  return { server, url: `http://127.0.0.1:${port}/` };
+}
+
+/**
+ * Runs a page-side function (given as text: the test compiler would give
+ * named functions a helper the page lacks) and polls for its result, since a
+ * load can hold the page longer than one DevTools call waits.
+ */
+async function runInPage(page: Page, fn: string, arg: unknown): Promise<number> {
+  // Started from a timer, so this call returns before the run's first piece of work.
+  await page.evaluate(
+    `window.__benchResult = undefined;
+    setTimeout(() => (${fn})(${JSON.stringify(arg)}).then(
+      (v) => { window.__benchResult = { v }; },
+      (e) => { window.__benchResult = { e: String(e) }; }), 0);
+    undefined`,
+  );
+  let result: { v?: number; e?: string } | undefined;
+  await waitFor(
+    'the run to end',
+    async () => {
+      try {
+        result = (await page.evaluate('window.__benchResult')) as typeof result;
+      } catch (err) {
+        if (!/timed out/i.test(String(err))) throw err;
+      }
+      return result !== undefined;
+    },
+    { timeoutMs: RUN_LIMIT_MS, intervalMs: 250 },
+  );
+  if (result?.e !== undefined || result?.v === undefined) throw new Error(`run failed: ${result?.e}`);
+  return result.v;
+}
+
+// The protein page: press the browse button, wait for the first frame mark.
+const PAGE_LOAD = `() => new Promise((resolve, reject) => {
+  const t0 = performance.now();
+  document.querySelector('[data-action="browse"]').click();
+  const check = () => {
+    const mark = performance.getEntriesByName('protein:first-frame').find((m) => m.startTime > t0);
+    if (mark) return resolve(mark.startTime - t0);
+    if (document.querySelector('[data-viewer-area]')?.getAttribute('data-state') === 'failed')
+      return reject(new Error('the load failed'));
+    setTimeout(check, 20);
+  };
+  check();
+})`;
+
+const BARE_LOAD = `(a) => window.benchLoad(a.url, 'mmcif')`;
+
+async function typeId(page: Page, id: string): Promise<void> {
+  const field = await page.waitForSelector('#protein-id');
+  await field?.click({ count: 3 });
+  await page.keyboard.press('Backspace');
+  await field?.type(id);
+}
+
+/** The first load (with the viewer's start), then each entry WARM_ROUNDS times, alternating. */
+function plan(): string[] {
+  const order: string[] = [ENTRIES[0]];
+  for (let r = 0; r < WARM_ROUNDS; r++) order.push(ENTRIES[1], ENTRIES[0]);
+  return order;
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
+}
+
+const { server, url: bareUrl } = await serve(bareDir);
+const h = await Harness.start();
+try {
+  const archive = `${h.servicesUrl}/archives/pdb/view`;
+  const main = h.page('main');
+  await waitFor(
+    'the protein page',
+    async () => {
+      await h.sendToPages('1a2');
+      return (await main.$('[data-page="ProteinVisualization"]').catch(() => null)) !== null;
+    },
+    { timeoutMs: 30_000, intervalMs: 1000 },
+  );
+  await h.sendToHost('00');
+  await h.waitForVisibility('main', 'visible');
+
+  const pageTimes: Record<string, number[]> = {};
+  let pageCold = NaN;
+  for (const [i, id] of plan().entries()) {
+    await typeId(main, id);
+    const ms = await runInPage(main, PAGE_LOAD, null);
+    if (i === 0) pageCold = ms;
+    else (pageTimes[id] ??= []).push(ms);
+  }
+
+  // The same loads in a bare page in the other window (shown, so it draws).
+  const bare = h.page('secondary');
+  await h.sendToHost('01');
+  await bare.goto(bareUrl, { waitUntil: 'load', timeout: 60_000 });
+  await waitFor('the bare page', async () => (await bare.title()) === 'ready', { timeoutMs: 60_000 });
+  const bareTimes: Record<string, number[]> = {};
+  let bareCold = NaN;
+  for (const [i, id] of plan().entries()) {
+    const ms = await runInPage(bare, BARE_LOAD, { url: `${archive}/${id}.cif` });
+    if (i === 0) bareCold = ms;
+    else (bareTimes[id] ??= []).push(ms);
+  }
+
+  console.log('protein page, Load to first frame of the structure (real host vs bare page, same webview):');
+  const row = (name: string, page: number, bareMs: number) =>
+    console.log(
+      `  ${name.padEnd(28)} page ${page.toFixed(0).padStart(6)} ms   bare ${bareMs.toFixed(0).padStart(6)} ms   ratio ${(page / bareMs).toFixed(2)}`,
+    );
+  row('1HPV, first (viewer start)', pageCold, bareCold);
+  for (const id of ENTRIES) {
+    row(`${id.toUpperCase()}, median of ${WARM_ROUNDS}`, median(pageTimes[id] ?? []), median(bareTimes[id] ?? []));
+  }
+} finally {
+  await h.close();
+  server.close();
+}

@@ -1,0 +1,54 @@
+#include "app/DataFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cstring>
+
+namespace lumora {
+
+bool startedForDataFolder(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], DataFolderSwitch) == 0) return true;
+    return false;
+}
+
+QString dataFolder() {
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("LUMORA"));
+#endif
+}
+
+QString localAppDataFolder() {
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+#endif
+}
+
+QString installedLogConfig() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .absoluteFilePath(QStringLiteral("../share/lumora/log4rs.yaml"));
+}
+
+bool enterDataFolder(const QString &folder, const QString &defaultLogConfig, const QString &logConfigName,
+                     QString *error) {
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
+        if (error) *error = QStringLiteral("cannot make or enter the data folder \"%1\"").arg(folder);
+        return false;
+    }
+    if (!QFile::exists(logConfigName) && QFile::exists(defaultLogConfig)) {
+        // An installed file is read-only; the user's copy must be editable.
+        if (QFile::copy(defaultLogConfig, logConfigName))
+            QFile::setPermissions(logConfigName, QFile::permissions(logConfigName) | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
+}  // namespace lumora

@@ -1,0 +1,107 @@
+#include "app/DataFolder.h"
+#include "store/Keys.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
+
+TEST(DataFolder, OnlyTheSwitchAsksForIt) {
+    struct Case {
+        std::vector<const char *> args;
+        bool expected;
+    } cases[] = {
+        {{"lumora"}, false},
+        {{"lumora", "--data-folder"}, true},
+        {{"lumora", "--no-sandbox", "--data-folder"}, true},
+        {{"lumora", "--data-folder=/tmp"}, false},
+        {{"--data-folder"}, false},  // the program's own name is not a switch
+    };
+    for (Case &c : cases)
+        EXPECT_EQ(startedForDataFolder(int(c.args.size()), const_cast<char **>(c.args.data())), c.expected)
+            << c.args.size();
+}
+
+// The folder is made and entered; the installed logging configuration is
+// copied in (editable) only when none is there, so the user's edits stay.
+TEST(DataFolder, EnteredWithTheDefaultLoggingConfigurationOnFirstStart) {
+    test::ScopedWorkDir wd;
+    const QString installed = wd.file("share/log4rs.yaml");
+    QDir().mkpath(wd.file("share"));
+    writeFile(installed, "refresh_rate: 30 seconds\n");
+    QFile::setPermissions(installed, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    const QString folder = wd.file("home/.local/share/LUMORA");
+
+    QString why;
+    ASSERT_TRUE(enterDataFolder(folder, installed, "log4rs.yaml", &why)) << why.toStdString();
+    EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+    EXPECT_EQ(test::readFile(QDir(folder).filePath("log4rs.yaml")), "refresh_rate: 30 seconds\n");
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath("log4rs.yaml")).isWritable());
+
+    writeFile(QDir(folder).filePath("log4rs.yaml"), "edited by the user\n");
+    ASSERT_TRUE(enterDataFolder(folder, installed, "log4rs.yaml", &why));
+    EXPECT_EQ(test::readFile(QDir(folder).filePath("log4rs.yaml")), "edited by the user\n");
+
+    // No installed default: the folder is still entered, with no configuration.
+    const QString other = wd.file("elsewhere/LUMORA");
+    ASSERT_TRUE(enterDataFolder(other, wd.file("missing.yaml"), "log4rs.yaml", &why));
+    EXPECT_FALSE(QFile::exists(QDir(other).filePath("log4rs.yaml")));
+}
+
+TEST(DataFolder, AFolderThatCannotBeMadeIsRefused) {
+    test::ScopedWorkDir wd;
+    writeFile(wd.file("a-file"), "x");
+    QString why;
+    EXPECT_FALSE(enterDataFolder(wd.file("a-file/LUMORA"), QString(), "log4rs.yaml", &why));
+    EXPECT_TRUE(why.contains(wd.file("a-file/LUMORA"))) << why.toStdString();
+    EXPECT_EQ(QDir::currentPath(), QDir(wd.path()).path());
+}
+
+// "Clear cache" empties the cache folder: its default must never be the data
+// folder (the store) nor hold it, nor lie inside it.
+TEST(DataFolder, TheCacheDefaultIsApartFromTheDataFolder) {
+    test::ScopedWorkDir wd;
+    ScopedEnv data("XDG_DATA_HOME", wd.file("data").toUtf8());
+    ScopedEnv cache("XDG_CACHE_HOME", wd.file("cache").toUtf8());
+    const QString folder = QDir::cleanPath(dataFolder());
+    const QString cacheFolder =
+        QDir::cleanPath(QDir::fromNativeSeparators(keys::cacheDefault(localAppDataFolder())));
+    EXPECT_EQ(folder, QDir::cleanPath(wd.file("data/LUMORA")));
+    EXPECT_NE(folder, cacheFolder);
+    EXPECT_FALSE(folder.startsWith(cacheFolder + '/')) << cacheFolder.toStdString();
+    EXPECT_FALSE(cacheFolder.startsWith(folder + '/')) << folder.toStdString();
+}

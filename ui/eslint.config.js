@@ -1,0 +1,89 @@
+// Lint rules of the front end. Besides the usual TypeScript and React hook
+// checks, import/no-restricted-paths keeps the layers pointing one way:
+//   utils (pure) <- host, addin, notices, i18n <- services, stores <- hooks
+//   <- components, forms <- pages, and no page imports another page.
+
+import js from '@eslint/js';
+import importX from 'eslint-plugin-import-x';
+import reactHooks from 'eslint-plugin-react-hooks';
+import { readdirSync } from 'node:fs';
+import tseslint from 'typescript-eslint';
+import { createTypeScriptImportResolver } from 'eslint-import-resolver-typescript';
+
+const src = './src';
+const layer = (...dirs) => dirs.map((d) => `${src}/${d}`);
+
+// Each zone: files in `target` may not import from `from`.
+const zones = [
+  {
+    target: layer('utils'),
+    from: layer(
+      'host',
+      'addin',
+      'notices',
+      'i18n',
+      'services',
+      'stores',
+      'hooks',
+      'components',
+      'forms',
+      'pages',
+      'App.tsx',
+      'routes.ts',
+    ),
+    message: 'utils is pure: it imports nothing of the app.',
+  },
+  {
+    target: layer('host', 'addin', 'notices', 'i18n'),
+    from: layer('services', 'stores', 'hooks', 'components', 'forms', 'pages', 'App.tsx', 'routes.ts'),
+    message: 'host, addin, notices and i18n sit below services, stores, hooks, components and pages.',
+  },
+  {
+    target: layer('services', 'stores'),
+    from: layer('hooks', 'components', 'forms', 'pages', 'App.tsx', 'routes.ts'),
+    message: 'services and stores sit below hooks, components and pages.',
+  },
+  {
+    target: layer('hooks'),
+    from: layer('components', 'forms', 'pages', 'App.tsx', 'routes.ts'),
+    message: 'hooks import no component or page.',
+  },
+  {
+    target: layer('components', 'forms'),
+    from: layer('pages', 'App.tsx', 'routes.ts'),
+    message: 'components and forms import no page.',
+  },
+];
+
+const pageDirs = readdirSync(new URL('./src/pages', import.meta.url), { withFileTypes: true })
+  .filter((d) => d.isDirectory())
+  .map((d) => d.name);
+for (const page of pageDirs) {
+  zones.push({
+    target: `${src}/pages/${page}`,
+    from: `${src}/pages`,
+    except: [`./${page}`],
+    message: 'A page never imports another page: move the shared piece to components/ or hooks/.',
+  });
+}
+
+export default tseslint.config(
+  { ignores: ['dist/**', 'node_modules/**', 'bench/**'] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { 'import-x': importX, 'react-hooks': reactHooks },
+    settings: { 'import-x/resolver-next': [createTypeScriptImportResolver({ project: './tsconfig.json' })] },
+    rules: {
+      'import-x/no-restricted-paths': ['error', { zones }],
+      'react-hooks/rules-of-hooks': 'error',
+      'react-hooks/exhaustive-deps': 'warn',
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+    },
+  },
+  {
+    files: ['src/**/*.test.{ts,tsx}', 'src/test/**'],
+    rules: { '@typescript-eslint/no-non-null-assertion': 'off' },
+  },
+);

@@ -1,0 +1,3 @@
+export { fieldProps } from './fieldProps';
+export { FormField, FormFrame, SubmitButton, type FormFieldProps } from './FormKit';
+export { CodeRow } from './CodeRow';

@@ -1,0 +1,50 @@
+import FavoriteIcon from '@mui/icons-material/Favorite';
+import IconButton from '@mui/material/IconButton';
+import Tooltip from '@mui/material/Tooltip';
+import { useState, type MouseEvent } from 'react';
+import type { Material } from '../../utils/material';
+import { toggleFavourite } from './actions';
+
+const FAVOURITE_RED = '#F74C43';
+
+export interface FavouriteToggleProps {
+  material: Material;
+  /** The favourite's id, or "" when the material is not a favourite. */
+  favouriteId: string;
+  refreshFavourites: () => void;
+  /** Colour of the heart when the material is not a favourite. */
+  idleColor: string;
+  size?: number;
+}
+
+/** The heart of a card or popover: red with "取消收藏" for a favourite, else "收藏". */
+export function FavouriteToggle({
+  material,
+  favouriteId,
+  refreshFavourites,
+  idleColor,
+  size = 14,
+}: FavouriteToggleProps) {
+  const [pending, setPending] = useState(false);
+  const favourite = favouriteId !== '';
+  const onClick = (event: MouseEvent): void => {
+    event.stopPropagation();
+    if (pending) return;
+    setPending(true);
+    toggleFavourite(material, favouriteId, refreshFavourites).finally(() => setPending(false));
+  };
+  return (
+    <Tooltip title={favourite ? '取消收藏' : '收藏'}>
+      <IconButton
+        size="small"
+        aria-label={favourite ? '取消收藏' : '收藏'}
+        aria-pressed={favourite}
+        data-testid="favourite-toggle"
+        onClick={onClick}
+        sx={{ p: 0.25 }}
+      >
+        <FavoriteIcon sx={{ width: size, height: size, color: favourite ? FAVOURITE_RED : idleColor }} />
+      </IconButton>
+    </Tooltip>
+  );
+}

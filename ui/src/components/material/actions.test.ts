@@ -1,0 +1,42 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost, setHostBackend } from '../../host';
+import { insertMaterial } from './actions';
+
+let fake: FakeHost;
+beforeEach(() => {
+  fake = new FakeHost({ config: { materialBase: 'http://mtl.test' } });
+  fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{"code":0,"data":{}}' }));
+  setHostBackend(fake);
+});
+afterEach(() => setHostBackend(null));
+
+describe('insertMaterial', () => {
+  it('appends the size to a file address that already holds a query, and counts the download', async () => {
+    const send = vi.fn();
+    const setBusy = vi.fn();
+    await insertMaterial(
+      { id: 4, actual_paths: ['p', 'http://cdn.test/f.png?token=abc'] },
+      { width: 300, height: 200 },
+      { send, setBusy, refreshProfile: () => Promise.resolve() },
+    );
+    expect(send.mock.calls).toEqual([['07http://cdn.test/f.png?token=abc?width=300&height=200']]);
+    expect(setBusy.mock.calls).toEqual([[true]]);
+    await vi.waitFor(() =>
+      expect(fake.callsTo('http.fetch')).toEqual([
+        expect.objectContaining({ method: 'POST', url: 'http://mtl.test/increment_download_count?id=4' }),
+      ]),
+    );
+  });
+
+  it.each([
+    ['the profile refresh fails', { id: 1, actual_paths: ['p', 'f'] }, () => Promise.reject(new Error('Fetch failed'))],
+    ['the record has only a preview', { id: 2, url: 'u' }, () => Promise.resolve()],
+  ])('sends nothing and clears the overlay when %s', async (_, material, refreshProfile) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const send = vi.fn();
+    const setBusy = vi.fn();
+    await insertMaterial(material, null, { send, setBusy, refreshProfile });
+    expect(send).not.toHaveBeenCalled();
+    expect(setBusy.mock.calls).toEqual([[true], [false]]);
+  });
+});

@@ -1,0 +1,84 @@
+// What a material card or popover does with its material: insert it into the
+// slide through the add-in, and mark or unmark it as a favourite.
+
+import { toAddinMessage } from '../../addin/wire';
+import { logError } from '../../host';
+import { FetchData } from '../../services';
+import { insertUrl, previewUrl, type Material, type PixelSize } from '../../utils/material';
+
+export interface InsertContext {
+  /** The page's add-in connection (queues while closed). */
+  send: (message: string) => void;
+  setBusy: (busy: boolean) => void;
+  /** Refreshes the signed-in user's profile; a rejection ends the insertion. */
+  refreshProfile: () => Promise<unknown>;
+}
+
+/** How long the size of a preview may take to find out before the insertion goes on without it. */
+const SIZE_PROBE_MS = 5000;
+
+/** The natural size of the image at `url`, or null when it cannot be loaded. */
+export function probeImageSize(url: string, timeoutMs = SIZE_PROBE_MS): Promise<PixelSize | null> {
+  if (!url) return Promise.resolve(null);
+  return new Promise((resolve) => {
+    const img = new window.Image();
+    const timer = setTimeout(() => resolve(null), timeoutMs);
+    img.onload = () => {
+      clearTimeout(timer);
+      resolve(img.naturalWidth > 0 ? { width: img.naturalWidth, height: img.naturalHeight } : null);
+    };
+    img.onerror = () => {
+      clearTimeout(timer);
+      resolve(null);
+    };
+    img.src = url;
+  });
+}
+
+/**
+ * Inserts a material: busy overlay on, profile refreshed, the file address
+ * and size sent to the add-in, the download counted. The overlay stays until
+ * the page's download-outcome notice closes; it goes at once when the profile
+ * cannot be refreshed or the record has no file to insert.
+ */
+export async function insertMaterial(material: Material, size: PixelSize | null, ctx: InsertContext): Promise<void> {
+  ctx.setBusy(true);
+  try {
+    await ctx.refreshProfile();
+  } catch (err) {
+    logError('material', 'profile refresh before inserting failed', err);
+    ctx.setBusy(false);
+    return;
+  }
+  const url = insertUrl(material);
+  if (!url) {
+    logError('material', `material ${material.id} has no file to insert`, new Error('no actual_paths'));
+    ctx.setBusy(false);
+    return;
+  }
+  // Before its preview has loaded a card may not know the size yet: the
+  // preview's own size is what it would have learnt.
+  const known = size ?? (await probeImageSize(previewUrl(material)));
+  const { width, height } = known ?? { width: 0, height: 0 };
+  ctx.send(toAddinMessage.insertImage(url, Math.round(width), Math.round(height)));
+  void FetchData(`/increment_download_count?id=${material.id}`, {}, 'POST', true);
+}
+
+/**
+ * Marks (no favourite id) or unmarks (with one) a material; calls
+ * `refreshFavourites` after a successful reply. Failures show the request
+ * helper's notice.
+ */
+export async function toggleFavourite(
+  material: Material,
+  favouriteId: string,
+  refreshFavourites: () => void,
+): Promise<void> {
+  if (favouriteId) {
+    const reply = await FetchData(`/fav_mtls/${encodeURIComponent(favouriteId)}/`, undefined, 'DELETE', true);
+    if (reply && reply.code === 0) refreshFavourites();
+    return;
+  }
+  const reply = await FetchData('/fav_mtls/', { fav_mtl: material.id }, 'POST', true);
+  if (reply?.data) refreshFavourites();
+}

@@ -1,0 +1,38 @@
+import { createElement, type ComponentType, type ReactNode } from 'react';
+import { ComposedTitle, type LUMORABarProps } from '../LUMORABar';
+
+/** Size and placement a page gives its window when it mounts, in logical pixels. */
+export interface WindowLayout {
+  width: number;
+  height: number;
+  /** Centre the window after sizing it. */
+  center: boolean;
+  alwaysOnTop?: boolean;
+}
+
+/**
+ * Everything the router needs to know about a page. Each page folder exports
+ * one of these from its index.ts; the router and the route table are built
+ * from them, so adding a page touches its own folder only.
+ */
+export interface PageDefinition {
+  /** Component name, also used as the page's id in markup and logs. */
+  name: string;
+  /** The route, matched exactly and case-sensitively. */
+  path: string;
+  layout: WindowLayout;
+  /** The title bar the frame draws; null when the page draws its own bar (and mounts `Redirection`). */
+  titleBar: LUMORABarProps | null;
+  /** Loads the page's code on first visit (its own chunk). */
+  load: () => Promise<{ default: ComponentType }>;
+}
+
+/** Declares a page; only checks the shape. */
+export function definePage(definition: PageDefinition): PageDefinition {
+  return definition;
+}
+
+/** "lumora - <name>" in the title bar, each part looked up in the string tables. */
+export function composedTitle(name: string): ReactNode {
+  return createElement(ComposedTitle, { name });
+}

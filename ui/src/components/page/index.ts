@@ -1,0 +1,2 @@
+export { composedTitle, definePage, type PageDefinition, type WindowLayout } from './definition';
+export { PageFrame, PageLoading } from './PageFrame';

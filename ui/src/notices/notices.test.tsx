@@ -1,0 +1,95 @@
+import { act } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { MESSAGE_DURATION_MS, message } from '.';
+
+const alerts = () => [...document.querySelectorAll('#myMessageWrapper [role="alert"]')];
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(async () => {
+  await act(async () => {
+    await vi.runAllTimersAsync();
+  });
+  vi.useRealTimers();
+});
+
+describe('notices', () => {
+  it('shows each notice with its kind and removes it after 3 seconds', async () => {
+    await act(async () => {
+      message.error('bad');
+      message.success('');
+      message.info('fyi');
+    });
+    expect(alerts().map((a) => [a.getAttribute('data-notice'), a.textContent])).toEqual([
+      ['error', 'bad'],
+      ['success', ''],
+      ['info', 'fyi'],
+    ]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(MESSAGE_DURATION_MS - 10);
+    });
+    expect(alerts()).toHaveLength(3);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20);
+    });
+    expect(alerts()).toHaveLength(0);
+    expect(document.getElementById('myMessageWrapper')?.childElementCount).toBe(0);
+  });
+
+  it('keeps a notice for the time it was given', async () => {
+    await act(async () => {
+      message.success('short', 1000);
+      message.error('longer', 1500);
+    });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1010);
+    });
+    expect(alerts().map((a) => a.textContent)).toEqual(['longer']);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(500);
+    });
+    expect(alerts()).toHaveLength(0);
+  });
+
+  it('closes at a click outside the notice but not at a click on it', async () => {
+    await act(async () => {
+      message.error('bad');
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    const [alert] = alerts();
+    await act(async () => {
+      alert?.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    expect(alerts()).toHaveLength(1);
+    await act(async () => {
+      document.body.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    expect(alerts()).toHaveLength(0);
+  });
+
+  it('stacks notices that are on screen together so each stays readable', async () => {
+    await act(async () => {
+      message.error('first');
+      message.info('second');
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    const wrapper = document.getElementById('myMessageWrapper');
+    expect(wrapper?.style.position).toBe('fixed');
+    expect(wrapper?.style.flexDirection).toBe('column');
+    // Each notice sits in the stack's flow: none is positioned on its own,
+    // which is what made a newer notice cover an older one.
+    for (const alert of alerts()) {
+      expect(getComputedStyle(alert).position).not.toBe('fixed');
+      expect(getComputedStyle(alert).position).not.toBe('absolute');
+    }
+    expect(alerts().map((a) => a.textContent)).toEqual(['first', 'second']);
+    // The older one leaving does not disturb the newer one.
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(MESSAGE_DURATION_MS + 10);
+      message.success('third');
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    expect(alerts().map((a) => a.textContent)).toEqual(['third']);
+  });
+});

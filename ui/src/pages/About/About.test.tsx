@@ -1,0 +1,116 @@
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpResponse } from '../../host';
+import { settle } from '../../test/accountHarness';
+import { FakeWebSocket } from '../../test/fakeWebSocket';
+import { renderRoute } from '../../test/renderRoute';
+import { UPDATE_PROMPT } from './updateCheck';
+
+const MANIFEST = 'http://site.test/site/static/lumora-version.json';
+let fake: FakeHost;
+let requests: HttpRequest[];
+let answer: () => HttpResponse | Promise<HttpResponse>;
+
+beforeAll(async () => {
+  await import('./About');
+});
+
+beforeEach(() => {
+  FakeWebSocket.reset();
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  fake = new FakeHost({ label: 'secondary', config: { versionManifest: MANIFEST } });
+  requests = [];
+  answer = () => ({ status: 200, headers: {}, body: JSON.stringify({ version: 'v1.3.2' }) });
+  // The window's offline watcher probes the echo address through the same client.
+  fake.handle('http.fetch', (req) => {
+    if (req.url !== MANIFEST) return { status: 200, headers: {}, body: '{}' };
+    requests.push(req);
+    return answer();
+  });
+  setHostBackend(fake);
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  setHostBackend(null);
+});
+
+async function check(): Promise<void> {
+  await renderRoute('/about');
+  await settle();
+  fireEvent.click(document.getElementById('check-update') as HTMLElement);
+  await settle(30);
+}
+
+const dialogs = () => fake.calls.filter((c) => c.name.startsWith('dialog.')).map((c) => [c.name, c.args]);
+
+describe('about page', { timeout: 30_000 }, () => {
+  it('shows the version and the update date, in a window of 565 x 302', async () => {
+    await renderRoute('/about');
+    expect(document.getElementById('current-version')?.textContent).toBe('当前版本：1.3.2');
+    expect(document.getElementById('update-time')?.textContent).toBe('更新时间：20241210');
+    expect(fake.window).toMatchObject({ width: 565, height: 302, centered: 1 });
+  });
+
+  it('the same version in the manifest gives the "already lateset version" message', async () => {
+    await check();
+    expect(requests.map((r) => [r.method, r.url, r.headers['Content-Type']])).toEqual([
+      ['GET', MANIFEST, 'application/json'],
+    ]);
+    expect(dialogs()).toEqual([['dialog.message', { message: '已是最新版' }]]);
+    expect(fake.opened).toEqual([]);
+  });
+
+  it.each([['v1.3.3'], ['v1.3.1']])('manifest %s: the prompt, and the home page once confirmed', async (version) => {
+    answer = () => ({ status: 200, headers: {}, body: JSON.stringify({ version }) });
+    fake.handle('dialog.confirm', () => true);
+    await check();
+    expect(dialogs()).toEqual([['dialog.confirm', { message: UPDATE_PROMPT }]]);
+    expect(fake.opened).toEqual(['http://site.test/site/']);
+  });
+
+  it('declining the prompt does nothing', async () => {
+    answer = () => ({ status: 200, headers: {}, body: JSON.stringify({ version: 'v2.0.0' }) });
+    await check();
+    expect(dialogs()).toEqual([['dialog.confirm', { message: UPDATE_PROMPT }]]);
+    expect(fake.opened).toEqual([]);
+  });
+
+  it.each([
+    ['a refused request', () => ({ status: 404, headers: {}, body: 'Not found' })],
+    ['an unreadable manifest', () => ({ status: 200, headers: {}, body: '<html>' })],
+    ['a manifest without a version', () => ({ status: 200, headers: {}, body: '{"name":"x"}' })],
+    [
+      'no connection',
+      () => {
+        throw new HostError('connection refused', 'http.fetch');
+      },
+    ],
+  ])('%s ends the check quietly with the overlay gone', async (_what, reply) => {
+    answer = reply as () => HttpResponse;
+    await check();
+    expect(dialogs()).toEqual([]);
+    expect(screen.queryByRole('progressbar')).toBeNull();
+  });
+
+  it('shows the waiting overlay while the manifest is on its way', async () => {
+    let release: () => void = () => undefined;
+    answer = () =>
+      new Promise<HttpResponse>((done) => {
+        release = () => done({ status: 200, headers: {}, body: '{"version":"v1.3.2"}' });
+      });
+    await check();
+    expect(screen.getByRole('progressbar')).toBeTruthy();
+    fireEvent.click(document.getElementById('check-update') as HTMLElement);
+    await act(async () => release());
+    await settle(30);
+    expect(screen.queryByRole('progressbar')).toBeNull();
+    // The second click while checking started nothing.
+    expect(requests).toHaveLength(1);
+    expect(dialogs()).toHaveLength(1);
+  });
+});

@@ -1,0 +1,9 @@
+import { definePage } from '../../components/page';
+
+export default definePage({
+  name: 'About',
+  path: '/about',
+  layout: { width: 565, height: 302, center: true },
+  titleBar: { title: '', height: 48, noMargin: true, helpWindow: true },
+  load: () => import('./About').then((m) => ({ default: m.About })),
+});

@@ -1,0 +1,10 @@
+import { definePage } from '../../components/page';
+import { height, width } from '../../utils/accountConstants';
+
+export default definePage({
+  name: 'Account',
+  path: '/4',
+  layout: { width, height, center: true },
+  titleBar: null,
+  load: () => import('./Account').then((m) => ({ default: m.Account })),
+});

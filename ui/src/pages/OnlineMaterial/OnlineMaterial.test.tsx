@@ -1,0 +1,269 @@
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import {
+  addinMessages,
+  fromAddin,
+  installMaterialEnvironment,
+  json,
+  listingReply,
+  material,
+  MATERIAL_BASE,
+  mountMaterialPage,
+  settle,
+  uninstallMaterialEnvironment,
+  type MaterialHarness,
+} from '../../test/materialHarness';
+
+let h: MaterialHarness;
+
+beforeEach(() => {
+  h = installMaterialEnvironment();
+});
+afterEach(() => {
+  cleanup();
+  uninstallMaterialEnvironment();
+});
+
+const listings = () => h.paths('/released_mtls/').map((p) => p.replace('GET /released_mtls/?', ''));
+const cards = () => [...document.querySelectorAll<HTMLElement>('[data-material-id]')];
+const cardIds = () => cards().map((c) => Number(c.dataset.materialId));
+const card = (id: number) => document.querySelector<HTMLElement>(`[data-material-id="${id}"]`)!;
+const busy = () => screen.getByTestId('busy-overlay').getAttribute('data-open');
+const searchInput = () => screen.getByTestId('search-input') as HTMLInputElement;
+
+async function searchFor(text: string): Promise<void> {
+  fireEvent.change(searchInput(), { target: { value: text } });
+  fireEvent.keyDown(searchInput(), { key: 'Enter' });
+  await settle();
+}
+
+async function clickCategory(code: string): Promise<void> {
+  fireEvent.click(document.querySelector(`[data-category="${code}"]`)!);
+  await settle();
+}
+
+describe('online material browser', { timeout: 20000 }, () => {
+  it('opens on subjects=LIFE with the category tree, without a token, and shows the cards', async () => {
+    await mountMaterialPage(h, '/online_material');
+    expect(listings()).toEqual(['subjects=LIFE']);
+    const listing = h.requests.find((r) => r.path.startsWith('/released_mtls/'))!;
+    expect(listing.headers).toEqual({ 'Content-Type': 'application/json', 'Accept-Language': 'zh' });
+    expect(h.paths('/get_categories')).toEqual(['GET /get_categories?parent=life']);
+    expect(cardIds()).toEqual([1, 2]);
+    // Top-level nodes, labels cut to five characters.
+    expect(document.querySelector('[data-category="L_CT"]')?.textContent).toBe('Cells...');
+    expect(h.fake.window).toMatchObject({ width: 861, height: 465, alwaysOnTop: true });
+    // Not signed in: no favourites request.
+    expect(h.paths('/fav_mtls')).toEqual([]);
+  });
+
+  it('follows a category message of the add-in once per digit', async () => {
+    await mountMaterialPage(h, '/online_material');
+    fromAddin('0catalog');
+    await settle();
+    fromAddin('0catalog');
+    fromAddin('8catalog');
+    fromAddin('xcatalog');
+    await settle();
+    expect(listings()).toEqual(['subjects=LIFE', 'subjects=LIFE&categories=L_CT']);
+    expect(document.querySelector('[data-category="L_CT"]')?.className).toContain('Mui-selected');
+    // Expanded: its sub-category shows.
+    expect(document.querySelector('[data-category="L_CT_C"]')).not.toBeNull();
+  });
+
+  it.each([
+    // clicks, listings after the first
+    [['L_P'], ['subjects=LIFE&categories=L_P']],
+    [
+      ['L_P', 'L_P'],
+      ['subjects=LIFE&categories=L_P', 'subjects=LIFE'],
+    ],
+    [
+      ['L_CT', 'L_CT_C', 'L_CT_C_N'],
+      ['subjects=LIFE&categories=L_CT', 'subjects=LIFE&categories=L_CT_C', 'subjects=LIFE&categories=L_CT_C_N'],
+    ],
+    [
+      ['L_CT', 'L_CT_C', 'L_CT_C'],
+      ['subjects=LIFE&categories=L_CT', 'subjects=LIFE&categories=L_CT_C', 'subjects=LIFE&categories=L_CT'],
+    ],
+  ])('chooses categories in the tree: %j', async (clicks, expected) => {
+    await mountMaterialPage(h, '/online_material');
+    for (const code of clicks) await clickCategory(code);
+    expect(listings().slice(1)).toEqual(expected);
+  });
+
+  it('searches without the filter, keeps the history, and pages on from the search result', async () => {
+    const next = `${MATERIAL_BASE}/released_mtls/?q=cell&page=2`;
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?q=cell',
+      () => listingReply([material(7)], next),
+    );
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?q=cell&page=2',
+      () => listingReply([material(8)], null),
+    );
+    await mountMaterialPage(h, '/online_material');
+    await clickCategory('L_P');
+    await searchFor('cell');
+    expect(cardIds()).toEqual([7]);
+    fireEvent.scroll(screen.getByTestId('material-grid'));
+    await settle();
+    expect(cardIds()).toEqual([7, 8]);
+    // The last page: scrolling asks for nothing more.
+    fireEvent.scroll(screen.getByTestId('material-grid'));
+    await settle();
+    await searchFor('');
+    expect(listings()).toEqual(['subjects=LIFE', 'subjects=LIFE&categories=L_P', 'q=cell', 'q=cell&page=2', 'q=']);
+    expect(JSON.parse(window.localStorage.getItem('searchHistory')!)).toEqual(['cell']);
+  });
+
+  it('drops records it cannot show and a next address outside the service', async () => {
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => listingReply([material(1), { name: 'no id' } as never, material(2)], 'http://elsewhere.test/steal?page=2'),
+    );
+    await mountMaterialPage(h, '/online_material');
+    expect(cardIds()).toEqual([1, 2]);
+    fireEvent.scroll(screen.getByTestId('material-grid'));
+    await settle();
+    expect(h.requests.some((r) => r.url.includes('elsewhere'))).toBe(false);
+  });
+
+  it('shows an error with a retry when the listing cannot be read', async () => {
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => json({ code: 0, data: 'not enciphered' }),
+    );
+    await mountMaterialPage(h, '/online_material');
+    expect(document.querySelector('[data-state="error"]')).not.toBeNull();
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => listingReply([material(3)]),
+    );
+    fireEvent.click(screen.getByRole('button', { name: '重试' }));
+    await settle();
+    expect(cardIds()).toEqual([3]);
+  });
+
+  it('inserts a material: busy, profile, "07" with the size, count, then the notice clears the overlay', async () => {
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    fireEvent.mouseEnter(card(1));
+    fireEvent.click(within(card(1)).getByTestId('insert-button'));
+    expect(busy()).toBe('true');
+    await settle();
+    expect(addinMessages()).toEqual([`07${MATERIAL_BASE}/media/1/file.svg?width=256&height=128`]);
+    expect(h.paths()).toContain('POST /increment_download_count?id=1');
+    expect(h.requests.filter((r) => r.path === '/profiles/').length).toBeGreaterThanOrEqual(2);
+    // The insert icon does not open the popover.
+    expect(screen.queryByTestId('material-popover')).toBeNull();
+
+    act(() => h.fake.fire('select_slide', 'Please select a slide to continue the download'));
+    act(() => h.fake.fire('wait_previous_download', 'Previous download not finished yet, please wait a second.'));
+    expect(screen.getByRole('alert').textContent).toBe('请先选择一页幻灯片。');
+    // A click elsewhere closes the notice (once its listener is armed).
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    fireEvent.click(document.body);
+    await settle();
+    expect(busy()).toBe('false');
+
+    act(() => h.fake.fire('confirm_download', 'The material is successfully inserted into powerpoint'));
+    expect(screen.getByRole('alert').textContent).toBe('素材已插入幻灯片。');
+  });
+
+  it('sends nothing when the profile cannot be refreshed', async () => {
+    h.on(
+      'GET',
+      (p) => p === '/profiles/',
+      () => ({ status: 200, headers: {}, body: '' }),
+    );
+    await mountMaterialPage(h, '/online_material');
+    fireEvent.click(within(card(2)).getByTestId('insert-button'));
+    await settle();
+    expect(addinMessages()).toEqual([]);
+    expect(busy()).toBe('false');
+  });
+
+  it('marks and unmarks favourites, lists them in the favourites view and searches there', async () => {
+    const favs: { id: number; fav_mtl: ReturnType<typeof material> }[] = [];
+    h.on(
+      'GET',
+      (p) => p.startsWith('/fav_mtls'),
+      () => json({ code: 0, data: favs }),
+    );
+    h.on(
+      'POST',
+      (p) => p === '/fav_mtls/',
+      (r) => {
+        favs.push({ id: 90, fav_mtl: material((r.body as { fav_mtl: number }).fav_mtl) });
+        return json({ code: 0, data: favs[0] }, 201);
+      },
+    );
+    h.on(
+      'DELETE',
+      (p) => p === '/fav_mtls/90/',
+      () => {
+        favs.length = 0;
+        return { status: 204, headers: {}, body: '' };
+      },
+    );
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    const heart = () => within(card(2)).getByTestId('favourite-toggle');
+    expect(heart().getAttribute('aria-label')).toBe('收藏');
+    fireEvent.click(heart());
+    await settle();
+    expect(heart().getAttribute('aria-label')).toBe('取消收藏');
+    expect(screen.queryByTestId('material-popover')).toBeNull();
+
+    fireEvent.click(screen.getAllByTestId('favourites-button')[0]!);
+    await settle();
+    expect(cardIds()).toEqual([2]);
+    await searchFor('neuron');
+    expect(h.paths('/fav_mtls/?q')).toEqual(['GET /fav_mtls/?q=neuron']);
+
+    fireEvent.click(heart());
+    await settle();
+    expect(h.paths()).toContain('DELETE /fav_mtls/90/');
+    expect(cardIds()).toEqual([]);
+    expect(document.querySelector('[data-state="empty"]')?.textContent).toContain('您还没有任何收藏');
+    // A category choice leaves the favourites view.
+    await clickCategory('L_P');
+    expect(document.querySelector('[data-page="OnlineMaterial"]')?.getAttribute('data-view')).toBe('listing');
+  });
+
+  it('opens the details popover over a card with origin, licence and tags from the third', async () => {
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => listingReply([material(5, { tags: ['a', 'b', 'c', 'd'], creator: undefined })]),
+    );
+    await mountMaterialPage(h, '/online_material');
+    fireEvent.click(card(5));
+    const popover = await screen.findByTestId('material-popover');
+    expect(within(popover).getByTestId('popover-name').textContent).toBe('Material 5');
+    expect(within(popover).getByTestId('popover-origin').textContent).toBe('Library');
+    expect(
+      within(popover)
+        .getAllByTestId('tag-chip')
+        .map((c) => c.textContent),
+    ).toEqual(['c', 'd']);
+    fireEvent.click(within(popover).getByTestId('licence-chip'));
+    await settle();
+    expect(h.fake.opened).toEqual(['http://site.test/site/%E7%89%88%E6%9D%83%E7%94%B3%E6%98%8E.html']);
+  });
+
+  it('toggles always-on-top through the stored flag', async () => {
+    await mountMaterialPage(h, '/online_material');
+    fireEvent.click(screen.getByTestId('pin-button'));
+    await settle();
+    expect(h.fake.store.get('onTopMain')).toBe('0');
+    expect(h.fake.window.alwaysOnTop).toBe(false);
+    fireEvent.click(screen.getByTestId('close-button'));
+    await settle();
+    expect(h.fake.window.visible).toBe(false);
+  });
+});

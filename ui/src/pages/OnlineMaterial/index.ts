@@ -1,0 +1,9 @@
+import { definePage } from '../../components/page';
+
+export default definePage({
+  name: 'OnlineMaterial',
+  path: '/online_material',
+  layout: { width: 861, height: 465, center: false },
+  titleBar: null,
+  load: () => import('./OnlineMaterial').then((m) => ({ default: m.OnlineMaterial })),
+});

@@ -1,0 +1,281 @@
+import { act, cleanup, fireEvent, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { toAddinMessage } from '../../addin/wire';
+import { FakeWebSocket } from '../../test/fakeWebSocket';
+import {
+  addinMessages,
+  installPaletteEnvironment,
+  json,
+  mountPalettePage,
+  notices,
+  uninstallPaletteEnvironment,
+  type PaletteHarness,
+} from '../../test/paletteHarness';
+import { EXTRACT_PATH } from './extractApi';
+
+let h: PaletteHarness;
+
+const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+/**
+ * The start of a PNG of the given size: enough for the picture stand-in
+ * below to know its size; `padding` makes the file as large as wanted.
+ */
+function pngHead(width: number, height: number, padding = 0): Uint8Array {
+  const bytes = new Uint8Array(33 + padding);
+  bytes.set(PNG_SIGNATURE, 0);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(8, 13);
+  bytes.set([0x49, 0x48, 0x44, 0x52], 12); // "IHDR"
+  view.setUint32(16, width);
+  view.setUint32(20, height);
+  return bytes;
+}
+
+function sizeOfPng(bytes: Uint8Array): { width: number; height: number } | null {
+  if (!PNG_SIGNATURE.every((b, i) => bytes[i] === b)) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset);
+  return { width: view.getUint32(16), height: view.getUint32(20) };
+}
+
+/**
+ * jsdom has no picture decoding and no canvas drawing. These stand-ins give
+ * the compression library what a browser would: a decoded picture of the
+ * file's size, and canvases that keep their size and hand out blank pixels.
+ * The library's own scaling and PNG encoding run for real.
+ */
+function installPictureStandIns(): void {
+  vi.stubGlobal('createImageBitmap', async (blob: Blob) => {
+    const size = sizeOfPng(new Uint8Array(await blob.arrayBuffer()));
+    // The library's orientation probe uses a 1 x 2 JPEG.
+    return { ...(size ?? { width: 1, height: 2 }), close: () => {} };
+  });
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    return {
+      canvas: this,
+      fillStyle: '',
+      drawImage: () => {},
+      fillRect: () => {},
+      transform: () => {},
+      getImageData: (_x: number, _y: number, w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }),
+    } as unknown as CanvasRenderingContext2D;
+  });
+  vi.spyOn(HTMLCanvasElement.prototype, 'toDataURL').mockImplementation(
+    (type?: string) => `data:${type ?? 'image/png'};base64,${btoa('jpeg')}`,
+  );
+  let next = 0;
+  vi.stubGlobal(
+    'URL',
+    Object.assign(URL, { createObjectURL: () => `blob:picture-${++next}`, revokeObjectURL: () => {} }),
+  );
+}
+
+const page = () => document.querySelector('[data-page="PaletteGenerator"]') as HTMLElement;
+const fileInput = () => document.querySelector('[data-dropzone] input[type="file"]') as HTMLInputElement;
+const buttonWith = (text: string) =>
+  [...page().querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement | undefined;
+const pictureShown = () => document.querySelector('[data-picture] img')?.getAttribute('alt') ?? null;
+/** Colours each candidate's swatch draws, plan by plan. */
+const plans = () =>
+  [...document.querySelectorAll('[data-plan]')].map((p) =>
+    [...p.querySelectorAll('[data-color]')].map((d) => d.getAttribute('data-color')),
+  );
+const until = (check: () => void) => waitFor(check, { timeout: 5000 });
+
+async function drop(...files: File[]): Promise<void> {
+  await act(async () => {
+    fireEvent.change(fileInput(), { target: { files } });
+  });
+}
+
+async function generate(): Promise<void> {
+  const before = h.to(EXTRACT_PATH).length;
+  fireEvent.click(buttonWith('生成') as HTMLElement);
+  await until(() => expect(h.to(EXTRACT_PATH).length).toBe(before + 1));
+  await until(() => expect(page().getAttribute('data-busy')).toBe('false'));
+}
+
+const picture = (width = 640, height = 480, name = 'cells.png') =>
+  new File([new Uint8Array(pngHead(width, height, 2048))], name, { type: 'image/png' });
+
+const extracted = (codes: string[]) => () => json({ result: codes.map((code, i) => [code, 50 - i]) });
+const seven = ['#c10000', '#c20000', '#c30000', '#c40000', '#c50000', '#c60000', '#c70000'];
+
+beforeEach(() => {
+  h = installPaletteEnvironment();
+  installPictureStandIns();
+  h.answer(EXTRACT_PATH, extracted(seven));
+});
+afterEach(() => {
+  cleanup();
+  uninstallPaletteEnvironment();
+});
+
+describe('palette generator', { timeout: 30000 }, () => {
+  it('opens sized and centred with the drop zone and no candidates', async () => {
+    await mountPalettePage('/1');
+    expect(h.fake.window).toMatchObject({ width: 779, height: 446, centered: 1 });
+    expect(page().textContent).toContain('请上传你想提取色彩的图片');
+    expect(page().textContent).toContain('选择本地图片');
+    expect(buttonWith('生成')).toBeUndefined();
+    expect(plans()).toEqual([]);
+  });
+
+  it('sends a 4000 x 3000 picture at 300 x 225 as bare base64, in the interface language', async () => {
+    await mountPalettePage('/1');
+    await drop(picture(4000, 3000, 'big.png'));
+    expect(pictureShown()).toBe('big.png');
+    await generate();
+    const [request] = h.to(EXTRACT_PATH);
+    expect(request?.method).toBe('POST');
+    expect(request?.headers['Content-Type']).toBe('application/json');
+    expect(request?.headers['Accept-Language']).toBe('zh');
+    expect(request?.headers).not.toHaveProperty('Authorization');
+    const image = (request?.body as { image: string }).image;
+    expect(image).not.toContain(',');
+    expect(sizeOfPng(Uint8Array.from(atob(image), (ch) => ch.charCodeAt(0)))).toEqual({ width: 300, height: 225 });
+  });
+
+  it('leaves a picture within 300 pixels at its size', async () => {
+    await mountPalettePage('/1');
+    await drop(picture(240, 180));
+    await generate();
+    const image = (h.to(EXTRACT_PATH)[0]?.body as { image: string }).image;
+    expect(sizeOfPng(Uint8Array.from(atob(image), (ch) => ch.charCodeAt(0)))).toEqual({ width: 240, height: 180 });
+  });
+
+  it.each([
+    // [extracted colours, the four swatches, fallback notice]
+    [[], Array(4).fill(['#ff0000', '#00ff00', '#0000ff', '#999999']), true],
+    [['#0052d9', '#f74c43', '#00a870'], Array(4).fill(['#0052d9', '#f74c43', '#00a870']), false],
+  ])('%j extracted: candidates %j', async (codes, swatches, fallback) => {
+    h.answer(EXTRACT_PATH, extracted(codes));
+    await mountPalettePage('/1');
+    await drop(picture());
+    await generate();
+    expect(plans()).toEqual(swatches);
+    expect(notices('error')).toEqual(fallback ? ['无法从该图片中提取颜色，已为您提供预设颜色'] : []);
+  });
+
+  it('derives four plans from seven colours and inserts the chosen one', async () => {
+    await mountPalettePage('/1');
+    await drop(picture());
+    await generate();
+    const [first, last, drawA, drawB] = plans();
+    expect(first).toEqual(seven.slice(0, 5));
+    expect(last).toEqual(seven.slice(2));
+    for (const draw of [drawA, drawB]) expect(new Set(draw).size).toBe(5);
+    fireEvent.click(document.querySelectorAll('[data-plan="1"] button:not([data-color])')[0] as HTMLElement);
+    expect(addinMessages()).toEqual([toAddinMessage.insertTheme(seven.slice(2))]);
+    expect(addinMessages()).toEqual(['00#c30000,#c40000,#c50000,#c60000,#c70000']);
+  });
+
+  it('on a failed extraction keeps the picture and the candidates, tells the user and logs it', async () => {
+    await mountPalettePage('/1');
+    await drop(picture());
+    await generate();
+    h.answer(EXTRACT_PATH, () => json({ message: 'boom' }, 500));
+    await generate();
+    expect(notices('error')).toEqual(['网络错误，请重试。']);
+    expect(h.fake.logs).toContain('[palette-generator] status 500');
+    expect(pictureShown()).toBe('cells.png');
+    expect(plans()).toHaveLength(4);
+    expect(buttonWith('生成')?.disabled).toBe(false);
+  });
+
+  it.each([
+    ['a reply without `result`', () => json({ colors: [] })],
+    ['a malformed body', () => ({ status: 200, headers: {}, body: '{"result": [' })],
+  ])('counts %s as a failure', async (_what, answer) => {
+    h.answer(EXTRACT_PATH, answer);
+    await mountPalettePage('/1');
+    await drop(picture());
+    await generate();
+    expect(notices('error')).toEqual(['网络错误，请重试。']);
+    expect(plans()).toEqual([]);
+    expect(h.fake.logs.filter((l) => l.startsWith('[palette-generator] '))).toHaveLength(1);
+  });
+
+  it('keeps Generate disabled while an extraction is under way', async () => {
+    let release: (() => void) | null = null;
+    h.answer(EXTRACT_PATH, async () => {
+      await new Promise<void>((r) => (release = r));
+      return extracted(seven)();
+    });
+    await mountPalettePage('/1');
+    await drop(picture());
+    fireEvent.click(buttonWith('生成') as HTMLElement);
+    await until(() => expect(release).not.toBeNull());
+    expect(buttonWith('生成')?.disabled).toBe(true);
+    await act(async () => release?.());
+    await until(() => expect(buttonWith('生成')?.disabled).toBe(false));
+    expect(plans()).toHaveLength(4);
+  });
+
+  it('removing the picture clears the candidates; a new picture shows none until Generate', async () => {
+    await mountPalettePage('/1');
+    await drop(picture());
+    await generate();
+    expect(plans()).toHaveLength(4);
+    fireEvent.click(document.querySelector('[data-picture] button') as HTMLElement);
+    expect(pictureShown()).toBeNull();
+    expect(plans()).toEqual([]);
+    await drop(picture(100, 100, 'second.png'));
+    expect(pictureShown()).toBe('second.png');
+    expect(plans()).toEqual([]);
+  });
+
+  it.each([
+    ['a GIF', [new File(['GIF89a'], 'anim.gif', { type: 'image/gif' })], 'anim.gif', 'File type must be'],
+    [
+      'a PNG over 5 MiB',
+      [new File([new Uint8Array(pngHead(10, 10, 5 * 1024 * 1024))], 'huge.png', { type: 'image/png' })],
+      'huge.png',
+      'File is larger than 5 MB',
+    ],
+    ['two pictures at once', [picture(10, 10, 'one.png'), picture(10, 10, 'two.png')], 'two.png', 'Too many files'],
+  ])('rejects %s with the reason, loading nothing', async (_what, files, name, reason) => {
+    await mountPalettePage('/1');
+    await drop(...files);
+    const [text] = notices('error');
+    expect(text).toMatch(new RegExp(`^文件 ${name} 被拒绝。\\n原因： ${reason}`));
+    expect(pictureShown()).toBeNull();
+  });
+
+  it('takes the selected shape from the add-in, asked for or pushed', async () => {
+    const shape = pngHead(240, 180, 64);
+    h.fake.files.set('C:\\temp\\shape-1.png', shape);
+    h.fake.files.set('C:\\temp\\shape-2.png', shape);
+    await mountPalettePage('/1');
+    fireEvent.click(buttonWith('使用选中形状') as HTMLElement);
+    expect(addinMessages()).toEqual(['01']);
+    act(() => FakeWebSocket.last().receive('0C:\\temp\\shape-1.png'));
+    await until(() => expect(pictureShown()).toBe('tmp.png'));
+    await generate();
+    expect(plans()).toHaveLength(4);
+    // A picture the add-in sends on its own replaces it and clears the candidates.
+    act(() => FakeWebSocket.last().receive('0C:\\temp\\shape-2.png'));
+    await until(() => expect(plans()).toEqual([]));
+    expect(pictureShown()).toBe('tmp.png');
+    expect(h.fake.callsTo('fs.readFile')).toEqual([
+      { path: 'C:\\temp\\shape-1.png' },
+      { path: 'C:\\temp\\shape-2.png' },
+    ]);
+  });
+
+  it.each([
+    ['a file that cannot be read', 'C:\\temp\\gone.png', null],
+    ['a file that is not a PNG', 'C:\\temp\\notes.txt', new TextEncoder().encode('secret notes')],
+  ])('on %s shows the network-error notice, logs it and keeps what it showed', async (_what, path, bytes) => {
+    if (bytes) h.fake.files.set(path, bytes);
+    await mountPalettePage('/1');
+    await drop(picture());
+    fireEvent.click(buttonWith('生成') as HTMLElement);
+    await until(() => expect(plans()).toHaveLength(4));
+    act(() => FakeWebSocket.last().receive('0' + path));
+    await until(() => expect(notices('error')).toEqual(['网络错误，请重试。']));
+    expect(h.fake.logs.some((l) => l.startsWith('[palette-generator] ') && l.includes(path))).toBe(true);
+    expect(pictureShown()).toBe('cells.png');
+    expect(plans()).toHaveLength(4);
+  });
+});

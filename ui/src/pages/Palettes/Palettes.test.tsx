@@ -1,0 +1,279 @@
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PAGE_GREETING } from '../../addin/wire';
+import { FakeWebSocket } from '../../test/fakeWebSocket';
+import {
+  addinMessages,
+  installPaletteEnvironment,
+  json,
+  mountPalettePage,
+  notices,
+  settle,
+  uninstallPaletteEnvironment,
+  type PaletteHarness,
+} from '../../test/paletteHarness';
+import { PALETTE_PATH } from './paletteApi';
+import type { PaletteElement } from './paletteList';
+
+let h: PaletteHarness;
+
+const SEVEN = ['#111111', '#222222', '#333333', '#444444', '#555555', '#666666', '#777777'];
+const FOUR = ['#0052D9', '#E34D59', '#ED7B2F', '#00A870'];
+
+/** Palettes of one filter value, named after it so the grid shows which reply it holds. */
+function collection(tag: string, n: number): PaletteElement[] {
+  return Array.from({ length: n }, (_, i) => ({
+    name: `${tag}-${i + 1}`,
+    name_en: `${tag} english ${i + 1}`,
+    palette: i % 2 === 0 ? SEVEN : FOUR,
+  }));
+}
+
+const tagOf = (body: unknown) => {
+  const color = (body as { color?: string }).color;
+  return color === undefined ? 'all' : `c${color}`;
+};
+
+beforeEach(() => {
+  h = installPaletteEnvironment();
+  h.answer(PALETTE_PATH, (req) => json({ result: collection(tagOf(req.body), tagOf(req.body) === 'all' ? 19 : 4) }));
+});
+afterEach(() => {
+  cleanup();
+  uninstallPaletteEnvironment();
+});
+
+const cells = () =>
+  [...document.querySelectorAll('[data-page="Palettes"] [data-name]')].map((c) => c.getAttribute('data-name'));
+const bodies = () => h.to(PALETTE_PATH).map((r) => r.body);
+const filterButton = (i: number) => document.querySelector(`[data-filter-index="${i}"]`) as HTMLElement;
+const overlay = () => document.querySelector('[data-state="loading"]');
+const searchBox = () => document.querySelector('input[role="combobox"]') as HTMLInputElement;
+/** Page numbers the pager shows. */
+const pager = () =>
+  [...document.querySelectorAll('[data-page="Palettes"] nav button')]
+    .map((b) => b.textContent ?? '')
+    .filter((text) => /^\d+$/.test(text))
+    .map(Number);
+const pageButton = (n: number) =>
+  [...document.querySelectorAll('[data-page="Palettes"] nav button')].find(
+    (b) => b.textContent === String(n),
+  ) as HTMLElement;
+const applyButtons = () =>
+  [...document.querySelectorAll('[data-page="Palettes"] button')].filter(
+    (b) => b.textContent === '应用',
+  ) as HTMLElement[];
+
+/** Waits until `check` stops throwing. */
+const until = (check: () => void) => waitFor(check, { timeout: 3000 });
+
+async function click(el: Element): Promise<void> {
+  fireEvent.click(el);
+  await settle(20);
+}
+
+async function type(text: string): Promise<void> {
+  fireEvent.change(searchBox(), { target: { value: text } });
+  await settle();
+}
+
+// The page renders MUI in jsdom: slow on a busy machine, so each test gets more time.
+describe('palette browser', { timeout: 20000 }, () => {
+  it('opens sized and centred, greets the add-in, and lists the first page of the whole collection', async () => {
+    await mountPalettePage('/0');
+    expect(h.fake.window).toMatchObject({ width: 510, height: 700, centered: 1 });
+    expect(FakeWebSocket.last().sent[0]).toBe(PAGE_GREETING);
+    const [first] = h.to(PALETTE_PATH);
+    expect(first?.method).toBe('POST');
+    expect(first?.body).toEqual({});
+    expect(first?.headers['Content-Type']).toBe('application/json');
+    expect(first?.headers).not.toHaveProperty('Authorization');
+    expect(first?.headers).not.toHaveProperty('Accept-Language');
+    expect(cells()).toEqual(collection('all', 9).map((p) => p.name));
+    expect(pager()).toEqual([1, 2, 3]);
+  });
+
+  it('sends the filter index as `color`, and a click on the chosen colour clears the filter', async () => {
+    await mountPalettePage('/0');
+    for (const i of [0, 1, 2, 3, 4]) {
+      await click(filterButton(i));
+      await until(() => expect(cells()).toEqual(collection(`c${i}`, 4).map((p) => p.name)));
+      expect(bodies().at(-1)).toEqual({ color: String(i) });
+      expect(filterButton(i).getAttribute('aria-pressed')).toBe('true');
+    }
+    await click(filterButton(4));
+    await until(() => expect(bodies().at(-1)).toEqual({}));
+    expect(document.querySelector('[aria-pressed="true"]')).toBeNull();
+  });
+
+  it('shows a held reply at once and asks again in the background, without the overlay', async () => {
+    await mountPalettePage('/0');
+    await click(filterButton(3));
+    await until(() => expect(cells()).toEqual(collection('c3', 4).map((p) => p.name)));
+    let release: (() => void) | null = null;
+    h.answer(PALETTE_PATH, async (req) => {
+      await new Promise<void>((r) => (release = r));
+      return json({ result: collection(`${tagOf(req.body)}-new`, 2) });
+    });
+    await click(filterButton(3));
+    // The whole collection, from the cache, while its repeat is under way.
+    expect(cells()).toEqual(collection('all', 9).map((p) => p.name));
+    await until(() => expect(release).not.toBeNull());
+    expect(overlay()).toBeNull();
+    expect(bodies().at(-1)).toEqual({});
+    await act(async () => release?.());
+    await until(() => expect(cells()).toEqual(['all-new-1', 'all-new-2']));
+  });
+
+  it('covers the page while the first request of a filter value is under way', async () => {
+    let release: (() => void) | null = null;
+    h.answer(PALETTE_PATH, async () => {
+      await new Promise<void>((r) => (release = r));
+      return json({ result: collection('late', 3) });
+    });
+    await mountPalettePage('/0');
+    await until(() => expect(release).not.toBeNull());
+    expect(overlay()).not.toBeNull();
+    expect(h.to(PALETTE_PATH)).toHaveLength(1);
+    await act(async () => release?.());
+    await until(() => expect(cells()).toEqual(['late-1', 'late-2', 'late-3']));
+    expect(overlay()).toBeNull();
+  });
+
+  it('repeats a failed request after 1, 2 and 4 seconds, then drops the overlay without a notice', async () => {
+    vi.useFakeTimers();
+    const at: number[] = [];
+    h.answer(PALETTE_PATH, () => {
+      at.push(Date.now());
+      return json({ message: 'down' }, 502);
+    });
+    await mountPalettePage('/0');
+    await act(async () => vi.waitFor(() => expect(at).toHaveLength(1)));
+    expect(overlay()).not.toBeNull();
+    await act(async () => vi.advanceTimersByTimeAsync(3000));
+    expect(at).toHaveLength(3);
+    expect(overlay()).not.toBeNull();
+    await act(async () => vi.advanceTimersByTimeAsync(15000));
+    expect(at).toHaveLength(4);
+    const gaps = at.slice(1).map((t, i) => t - (at[i] as number));
+    gaps.forEach((gap, i) => expect(gap).toBeGreaterThanOrEqual([1000, 2000, 4000][i] as number));
+    gaps.forEach((gap, i) => expect(gap).toBeLessThan(([1000, 2000, 4000][i] as number) + 200));
+    vi.useRealTimers();
+    await until(() => expect(overlay()).toBeNull());
+    expect(cells()).toEqual([]);
+    expect(notices()).toEqual([]);
+    // The grid offers a retry.
+    h.answer(PALETTE_PATH, () => json({ result: collection('again', 1) }));
+    await click(screen.getByText('重试'));
+    await until(() => expect(cells()).toEqual(['again-1']));
+  });
+
+  it('counts a reply without a `result` list as empty', async () => {
+    h.answer(PALETTE_PATH, () => json({ message: 'nothing' }));
+    await mountPalettePage('/0');
+    expect(cells()).toEqual([]);
+    expect(document.querySelector('[data-state="empty"]')).not.toBeNull();
+  });
+
+  it('asks again when the window regains focus', async () => {
+    await mountPalettePage('/0');
+    const before = h.to(PALETTE_PATH).length;
+    await act(async () => {
+      window.dispatchEvent(new Event('focus'));
+    });
+    await until(() => expect(h.to(PALETTE_PATH).length).toBe(before + 1));
+  });
+
+  it('applies a palette with its first six colours, and one of four with all four', async () => {
+    await mountPalettePage('/0');
+    const apply = applyButtons();
+    await click(apply[0] as HTMLElement);
+    await click(apply[1] as HTMLElement);
+    expect(addinMessages()).toEqual(['00' + SEVEN.slice(0, 6).join(','), '00' + FOUR.join(',')]);
+    const [seven, four] = [...document.querySelectorAll('[data-palette]')];
+    expect(seven?.querySelectorAll('[data-color]')).toHaveLength(5);
+    expect(four?.querySelectorAll('[data-color]')).toHaveLength(4);
+  });
+
+  it('queues an insertion made while the add-in is away and sends it when the link is back', async () => {
+    await mountPalettePage('/0');
+    act(() => FakeWebSocket.last().drop());
+    await click(applyButtons()[1] as HTMLElement);
+    expect(addinMessages()).toEqual([]);
+    await act(async () => vi.waitFor(() => expect(FakeWebSocket.instances.length).toBe(2), { timeout: 6000 }));
+    act(() => FakeWebSocket.last().open());
+    expect(addinMessages()).toEqual(['00' + FOUR.join(',')]);
+  }, 10000);
+
+  it('cuts long names to seven characters and shows the whole name on hover', async () => {
+    h.answer(PALETTE_PATH, () =>
+      json({
+        result: [
+          { name: 'Seven77', name_en: '', palette: FOUR },
+          { name: 'Eight888', name_en: '', palette: FOUR },
+        ],
+      }),
+    );
+    await mountPalettePage('/0');
+    const shown = [...document.querySelectorAll('[data-cell-name]')].map((n) => n.textContent);
+    expect(shown).toEqual(['Seven77', 'Eight88...']);
+    fireEvent.mouseOver(screen.getByText('Eight88...'));
+    expect(await screen.findByRole('tooltip')).toHaveProperty('textContent', 'Eight888');
+  });
+
+  it('searches names, pages the result, and keeps the text when the filter changes', async () => {
+    await mountPalettePage('/0');
+    await click(pageButton(2));
+    expect(cells()).toEqual(
+      collection('all', 18)
+        .slice(9)
+        .map((p) => p.name),
+    );
+    // The English name is searched too.
+    await type('english 7');
+    expect(cells()).toEqual(['all-7', 'all-17']);
+    expect(pager()).toEqual([1]);
+    await type('all-1');
+    // all-1 and all-10 ... all-19 start with the text: 11 records, page 1 of 2.
+    expect(cells()).toEqual(['all-1', 'all-10', 'all-11', 'all-12', 'all-13', 'all-14', 'all-15', 'all-16', 'all-17']);
+    expect(pager()).toEqual([1, 2]);
+    await type('nothing like it');
+    expect(cells()).toEqual([]);
+    expect(pager()).toEqual([1, 2]);
+
+    await click(filterButton(2));
+    await until(() => expect(cells()).toEqual(collection('c2', 4).map((p) => p.name)));
+    expect(searchBox().value).toBe('nothing like it');
+    await type('c2-3');
+    expect(cells()).toEqual(['c2-3']);
+  });
+
+  it('puts a picked suggestion into the search and ignores the box emptying itself on leaving', async () => {
+    await mountPalettePage('/0');
+    await type('all-19');
+    fireEvent.keyDown(searchBox(), { key: 'ArrowDown' });
+    const option = await screen.findByRole('option', { name: 'all-19' });
+    await click(option);
+    expect(searchBox().value).toBe('all-19');
+    expect(cells()).toEqual(['all-19']);
+    fireEvent.blur(searchBox());
+    await settle();
+    expect(cells()).toEqual(['all-19']);
+    // The user's own clearing shows everything again.
+    await type('');
+    expect(cells()).toHaveLength(9);
+  });
+
+  it('copies a colour on a click with the "Copied!" notice, and tells its contrast on hover', async () => {
+    await mountPalettePage('/0');
+    const drop = document.querySelector('[data-color="#0052D9"]') as HTMLElement;
+    await click(drop);
+    expect(h.fake.clipboard).toBe('#0052D9');
+    expect(notices('success')).toEqual(['已复制颜色代码！']);
+    fireEvent.mouseOver(drop);
+    const tip = await screen.findByRole('tooltip');
+    expect(tip.textContent).toContain('#0052D9');
+    expect(tip.textContent).toContain('与白色的对比度 6.54:1');
+    expect(tip.textContent).toContain('与黑色的对比度 3.20:1');
+  });
+});

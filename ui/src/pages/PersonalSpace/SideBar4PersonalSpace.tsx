@@ -1,0 +1,259 @@
+import CreateNewFolderIcon from '@mui/icons-material/CreateNewFolder';
+import FolderIcon from '@mui/icons-material/Folder';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import Dialog from '@mui/material/Dialog';
+import DialogActions from '@mui/material/DialogActions';
+import DialogContent from '@mui/material/DialogContent';
+import DialogTitle from '@mui/material/DialogTitle';
+import IconButton from '@mui/material/IconButton';
+import ListItemButton from '@mui/material/ListItemButton';
+import Menu from '@mui/material/Menu';
+import MenuItem from '@mui/material/MenuItem';
+import Popover from '@mui/material/Popover';
+import TextField from '@mui/material/TextField';
+import Tooltip from '@mui/material/Tooltip';
+import Typography from '@mui/material/Typography';
+import { useState, type MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { BrandLogo } from '../../components/BrandLogo';
+import { hostLog, logError } from '../../host';
+import { message } from '../../notices';
+import { personalSpace, SpaceRequestError, type Folder } from '../../services/personalSpace';
+import { folderNameProblem, renamed } from './folderRules';
+
+export const SIDEBAR_SCOPE = 'sidebar-personal-space';
+export const SIDEBAR_WIDTH = 210;
+/** Where the name popover is centred, in window pixels. */
+const NAME_POPOVER_AT = { left: 450, top: 250 };
+
+export interface SideBarProps {
+  folders: Folder[];
+  setFolders: (change: (folders: Folder[]) => Folder[]) => void;
+  selected: Folder | null;
+  /** Selects a folder (or none). */
+  onSelect: (folder: Folder | null) => void;
+}
+
+/** The webview's own alert, for the fixed texts of the name checks. */
+function alertText(text: string): void {
+  window.alert(text);
+}
+
+/**
+ * The personal space's side bar: the folder list with create, rename (right
+ * click) and delete (right click, confirmed), and the upload button.
+ */
+export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect }: SideBarProps) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [input, setInput] = useState('');
+  const [renaming, setRenaming] = useState(false);
+  const [nameOpen, setNameOpen] = useState(false);
+  const [menuAt, setMenuAt] = useState<{ left: number; top: number } | null>(null);
+  const [deleteOpen, setDeleteOpen] = useState(false);
+
+  const failed = (what: string, err: unknown): void => {
+    logError(SIDEBAR_SCOPE, what, err);
+    const own = err instanceof SpaceRequestError ? err.serviceMessage : undefined;
+    message.error(own ? t(own) : t('The operation failed. Please try again.'));
+  };
+
+  const openCreate = (): void => {
+    setRenaming(false);
+    setNameOpen(true);
+  };
+
+  const onContextMenu = (event: MouseEvent, folder: Folder): void => {
+    event.preventDefault();
+    onSelect(folder);
+    setInput(folder.name);
+    setMenuAt({ left: event.clientX, top: event.clientY });
+  };
+
+  const confirmName = async (): Promise<void> => {
+    const problem = folderNameProblem(input, folders);
+    if (problem) {
+      alertText(problem);
+      return;
+    }
+    setNameOpen(false);
+    if (renaming && selected) {
+      const { id } = selected;
+      try {
+        await personalSpace.renameFolder(id, input);
+      } catch (err) {
+        failed(`renaming folder ${id} failed`, err);
+        return;
+      }
+      hostLog(SIDEBAR_SCOPE, `renamed folder ${id}`);
+      setFolders((old) => renamed(old, id, input));
+      onSelect({ id, name: input });
+      setRenaming(false);
+      setInput('');
+      return;
+    }
+    let folder: Folder;
+    try {
+      folder = await personalSpace.createFolder(input);
+    } catch (err) {
+      failed('creating a folder failed', err);
+      return;
+    }
+    hostLog(SIDEBAR_SCOPE, `created folder ${folder.id}`);
+    setFolders((old) => [...old, folder]);
+    onSelect(folder);
+    setInput('');
+  };
+
+  const startRename = (): void => {
+    setMenuAt(null);
+    setRenaming(true);
+    setNameOpen(true);
+  };
+
+  const startDelete = (): void => {
+    setMenuAt(null);
+    setDeleteOpen(true);
+  };
+
+  const confirmDelete = async (): Promise<void> => {
+    setDeleteOpen(false);
+    if (!selected) return;
+    const { id } = selected;
+    try {
+      await personalSpace.deleteFolder(id);
+    } catch (err) {
+      failed(`deleting folder ${id} failed`, err);
+      return;
+    }
+    hostLog(SIDEBAR_SCOPE, `deleted folder ${id}`);
+    setFolders((old) => old.filter((f) => f.id !== id));
+    onSelect(null);
+  };
+
+  return (
+    <Box
+      component="nav"
+      aria-label="文件夹"
+      sx={{
+        width: SIDEBAR_WIDTH,
+        flexShrink: 0,
+        height: '100%',
+        display: 'flex',
+        flexDirection: 'column',
+        bgcolor: '#FAFBFD',
+        borderRight: '1px solid #EEEEEE',
+      }}
+    >
+      <Box sx={{ height: 48, display: 'flex', alignItems: 'center', px: 1.5, flexShrink: 0 }}>
+        <BrandLogo height={22} />
+      </Box>
+      <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, px: 1.5, height: 36, flexShrink: 0 }}>
+        <FolderIcon sx={{ width: 18, height: 18, color: '#F5BA18' }} />
+        <Typography sx={{ flex: 1, fontSize: 14, fontWeight: 'bold' }}>文件夹</Typography>
+        <Tooltip title="请输入新文件夹名称">
+          <IconButton size="small" aria-label="新建文件夹" onClick={openCreate} data-testid="add-folder">
+            <CreateNewFolderIcon fontSize="small" />
+          </IconButton>
+        </Tooltip>
+      </Box>
+      <Box role="list" sx={{ flex: 1, minHeight: 0, overflowY: 'auto' }} data-testid="folder-list">
+        {folders.map((folder) => (
+          <ListItemButton
+            key={folder.id}
+            role="listitem"
+            dense
+            selected={selected?.id === folder.id}
+            data-folder-id={folder.id}
+            onClick={() => {
+              if (selected?.id !== folder.id) onSelect(folder);
+            }}
+            onContextMenu={(e) => onContextMenu(e, folder)}
+            sx={{ gap: 1, pl: 3 }}
+          >
+            <FolderIcon sx={{ width: 16, height: 16, color: 'text.secondary' }} />
+            <Tooltip title={folder.name} placement="right">
+              <Typography
+                component="span"
+                data-testid="folder-name"
+                sx={{ fontSize: 13, maxWidth: 75, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}
+              >
+                {folder.name}
+              </Typography>
+            </Tooltip>
+          </ListItemButton>
+        ))}
+      </Box>
+      <Box sx={{ p: 1.5, flexShrink: 0 }}>
+        <Button
+          fullWidth
+          variant="contained"
+          onClick={() => void navigate('/7', { replace: true })}
+          data-testid="to-upload"
+        >
+          上传
+        </Button>
+      </Box>
+
+      <Popover
+        open={nameOpen}
+        onClose={() => setNameOpen(false)}
+        anchorReference="anchorPosition"
+        anchorPosition={NAME_POPOVER_AT}
+        transformOrigin={{ vertical: 'center', horizontal: 'center' }}
+      >
+        <Box
+          component="form"
+          data-testid="folder-name-form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void confirmName();
+          }}
+          sx={{ p: 2, width: 260, display: 'flex', flexDirection: 'column', gap: 1.5 }}
+        >
+          <Typography sx={{ fontSize: 14 }}>请输入新文件夹名称</Typography>
+          <TextField
+            size="small"
+            autoFocus
+            value={input}
+            placeholder="如：皮肤类细胞皮肤"
+            onChange={(e) => setInput(e.target.value)}
+            slotProps={{ htmlInput: { 'data-testid': 'folder-name-input', style: { userSelect: 'text' } } }}
+          />
+          <Button type="submit" variant="contained" data-testid="folder-name-confirm">
+            确认
+          </Button>
+        </Box>
+      </Popover>
+
+      <Menu
+        open={menuAt !== null}
+        onClose={() => setMenuAt(null)}
+        anchorReference="anchorPosition"
+        anchorPosition={menuAt ?? undefined}
+      >
+        <MenuItem onClick={startRename} data-testid="folder-rename">
+          重命名
+        </MenuItem>
+        <MenuItem onClick={startDelete} data-testid="folder-delete">
+          删除
+        </MenuItem>
+      </Menu>
+
+      <Dialog open={deleteOpen} onClose={() => setDeleteOpen(false)} data-testid="folder-delete-dialog">
+        <DialogTitle>确认删除该文件夹？</DialogTitle>
+        <DialogContent>
+          <Typography sx={{ fontSize: 14 }}>删除该文件夹将同时删除该文件夹下的所有素材，是否确认删除？</Typography>
+        </DialogContent>
+        <DialogActions>
+          <Button onClick={() => setDeleteOpen(false)}>取消</Button>
+          <Button variant="contained" onClick={() => void confirmDelete()} data-testid="folder-delete-confirm">
+            确认
+          </Button>
+        </DialogActions>
+      </Dialog>
+    </Box>
+  );
+}

@@ -1,0 +1,9 @@
+import { definePage } from '../../components/page';
+
+export default definePage({
+  name: 'PersonalSpace',
+  path: '/6',
+  layout: { width: 861, height: 465, center: false },
+  titleBar: null,
+  load: () => import('./PersonalSpace').then((m) => ({ default: m.PersonalSpace })),
+});

@@ -1,0 +1,2 @@
+/** Log scope of the personal space page. */
+export const SCOPE = 'Personal-Space';

@@ -1,0 +1,11 @@
+import { BRAND_TITLE, titleBarHeight } from '../../components/LUMORABar';
+import { definePage } from '../../components/page';
+import { height, width } from '../../utils/profileConstants';
+
+export default definePage({
+  name: 'Profile',
+  path: '/5',
+  layout: { width, height, center: true },
+  titleBar: { title: BRAND_TITLE, height: titleBarHeight, noMargin: true },
+  load: () => import('./Profile').then((m) => ({ default: m.Profile })),
+});

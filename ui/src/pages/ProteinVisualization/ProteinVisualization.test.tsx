@@ -1,0 +1,314 @@
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PAGE_GREETING } from '../../addin/wire';
+import { FakeHost, setHostBackend, type HttpRequest } from '../../host';
+import { FakeWebSocket } from '../../test/fakeWebSocket';
+import { renderRoute } from '../../test/renderRoute';
+import type { StructureFormat } from './sources';
+
+// The viewer needs WebGL, which jsdom lacks: the page runs here against a
+// stand-in with the viewer's interface that records what it is asked.
+const viewers = vi.hoisted(() => {
+  class FakeViewer {
+    static made: FakeViewer[] = [];
+    static failStart = false;
+    readonly loads: { data: string; format: string; label: string }[] = [];
+    disposed = false;
+    resets = 0;
+    static async create(): Promise<FakeViewer> {
+      if (FakeViewer.failStart) throw new Error('no WebGL');
+      const v = new FakeViewer();
+      FakeViewer.made.push(v);
+      return v;
+    }
+    async load(data: string, format: StructureFormat, label: string): Promise<void> {
+      this.loads.push({ data, format, label });
+      if (data.startsWith('garbage')) throw new Error('cannot parse');
+    }
+    async settleHomeView(): Promise<void> {}
+    firstFrame(): Promise<void> {
+      return Promise.resolve();
+    }
+    resetView(): void {
+      this.resets++;
+    }
+    fileNamePart(): string {
+      return '1HPV';
+    }
+    async picture(resolution: string, transparent: boolean): Promise<Uint8Array> {
+      return new TextEncoder().encode(`png ${resolution} ${transparent ? 'clear' : 'grey'}`);
+    }
+    async glb(): Promise<Uint8Array> {
+      return new TextEncoder().encode('glTF model');
+    }
+    async setColorTheme(): Promise<boolean> {
+      return true;
+    }
+    setOutline(): void {}
+    async applyDefaultRepresentation(): Promise<void> {}
+    async applyCustomRepresentation(): Promise<void> {}
+    dispose(): void {
+      this.disposed = true;
+    }
+  }
+  return FakeViewer;
+});
+vi.mock('./proteinViewer', () => ({ ProteinViewer: viewers }));
+
+vi.setConfig({ testTimeout: 30_000 });
+
+// Transform the page's code once up front, so the first render of the lazy
+// route does not outwait renderRoute on a busy machine.
+beforeAll(async () => {
+  await import('./ProteinVisualization');
+}, 60_000);
+
+const BASE = 'http://archives.test/archives';
+const ENTRIES: Record<string, string> = {
+  [`${BASE}/pdb/view/1hpv.cif`]: 'data_1HPV',
+  [`${BASE}/pdb/view/1tii.cif`]: 'data_1TII',
+  [`${BASE}/pdb/view/junk.cif`]: 'garbage',
+  [`${BASE}/pubchem/rest/pug/compound/CID/2244/record/SDF/?record_type=3d`]: 'aspirin',
+};
+
+let fake: FakeHost;
+let fetched: HttpRequest[];
+const LOAD_FAILED = '加载蛋白质失败，请检查PDB ID是否正确，或者检查网络连接是否正常。如有问题请联系LUMORA支持团队。';
+
+beforeEach(() => {
+  viewers.made = [];
+  viewers.failStart = false;
+  FakeWebSocket.reset();
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  fake = new FakeHost({ config: { structureBase: BASE } });
+  fetched = [];
+  fake.handle('http.fetch', (req) => {
+    // The shell fetches the profile too; only archive requests are recorded.
+    if (!req.url.startsWith(BASE)) return { status: 401, headers: {}, body: '{}' };
+    fetched.push(req);
+    const body = ENTRIES[req.url];
+    return body === undefined
+      ? { status: 404, headers: {}, body: 'no such entry' }
+      : { status: 200, headers: {}, body };
+  });
+  setHostBackend(fake);
+});
+afterEach(() => {
+  cleanup();
+  document.getElementById('myMessageWrapper')?.remove();
+  vi.unstubAllGlobals();
+  setHostBackend(null);
+});
+
+async function settle(): Promise<void> {
+  await act(async () => {
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+  });
+}
+
+async function mount(): Promise<void> {
+  await renderRoute('/a2');
+  await settle();
+  act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+}
+
+async function chooseSource(source: string): Promise<void> {
+  fireEvent.mouseDown(screen.getByRole('combobox', { name: 'Source' }));
+  fireEvent.click(await screen.findByRole('option', { name: source }));
+  await settle();
+}
+
+async function browse(id: string): Promise<void> {
+  fireEvent.change(screen.getByPlaceholderText('请输入ID'), { target: { value: id } });
+  fireEvent.click(screen.getByRole('button', { name: '浏览PDB' }));
+  await settle();
+}
+
+const area = () => document.querySelector('[data-viewer-area]')?.getAttribute('data-state');
+const notices = (kind: 'error' | 'success') =>
+  [...document.querySelectorAll(`[data-notice="${kind}"]`)].map((n) => n.textContent);
+const toAddin = () => FakeWebSocket.instances.flatMap((s) => s.sent).filter((m) => m !== PAGE_GREETING);
+const button = (name: string) => screen.queryByRole('button', { name });
+
+describe('protein page', () => {
+  it('sizes its window and starts with the grey box, greeting the add-in', async () => {
+    await mount();
+    expect(fake.window).toMatchObject({ width: 900, height: 620, centered: 0 });
+    expect(area()).toBe('empty');
+    expect(button('导出3D模型')).toBeNull();
+    expect(FakeWebSocket.last().sent).toEqual([PAGE_GREETING]);
+  });
+
+  it('downloads the entry through the host without headers and shows it with the style controls', async () => {
+    await mount();
+    await browse('1hpv');
+    expect(fetched.map((r) => [r.method, r.url, r.headers])).toEqual([['GET', `${BASE}/pdb/view/1hpv.cif`, {}]]);
+    expect(viewers.made).toHaveLength(1);
+    expect(viewers.made[0]?.loads).toEqual([
+      { data: 'data_1HPV', format: 'mmcif', label: `${BASE}/pdb/view/1hpv.cif` },
+    ]);
+    expect(area()).toBe('ready');
+    for (const name of ['Protein Color', 'Border Color', 'Representation'])
+      expect(screen.getByRole('combobox', { name })).toBeTruthy();
+    expect(button('导出无背景超清2D图')).toBeTruthy();
+  });
+
+  it('reloads only for another ID, and drops the viewer when the source changes', async () => {
+    await mount();
+    await browse('1hpv');
+    await browse('1hpv');
+    expect(fetched).toHaveLength(1);
+    await browse('1tii');
+    expect(fetched).toHaveLength(2);
+    const viewer = viewers.made[0];
+    expect(viewers.made).toHaveLength(1);
+    expect(viewer?.loads.map((l) => l.data)).toEqual(['data_1HPV', 'data_1TII']);
+
+    await chooseSource('pubchem');
+    expect(viewer?.disposed).toBe(true);
+    expect(area()).toBe('empty');
+    expect(button('导出3D模型')).toBeNull();
+
+    await browse(' 2244 ');
+    expect(fetched.at(-1)?.url).toBe(`${BASE}/pubchem/rest/pug/compound/CID/2244/record/SDF/?record_type=3d`);
+    expect(viewers.made).toHaveLength(2);
+    expect(viewers.made[1]?.loads[0]?.format).toBe('mol');
+  });
+
+  it.each([
+    ['an entry the archive does not have', 'nope'],
+    ['a reply the viewer cannot parse', 'junk'],
+    ['an empty ID', ''],
+  ])('%s ends in the load failure notice, with the controls shown', async (_, id) => {
+    await mount();
+    await browse(id);
+    expect(notices('error')).toEqual([LOAD_FAILED]);
+    expect(area()).toBe('failed');
+    expect(button('导出3D模型')).toBeTruthy();
+  });
+
+  it('tells the user when the viewer cannot start, and tries again on the next load', async () => {
+    viewers.failStart = true;
+    await mount();
+    await browse('1hpv');
+    expect(notices('error')).toEqual(['此电脑无法启动3D查看器。']);
+    expect(button('导出3D模型')).toBeNull();
+    viewers.failStart = false;
+    await browse('1tii');
+    expect(viewers.made[0]?.loads.map((l) => l.data)).toEqual(['data_1TII']);
+    expect(area()).toBe('ready');
+  });
+});
+
+describe('exports', () => {
+  beforeEach(async () => {
+    await mount();
+    await browse('1hpv');
+  });
+
+  it('the slide picture is saved without background and then inserted with "0h" + path', async () => {
+    fake.handle('dialog.save', () => '/tmp/out/pic.png');
+    fireEvent.click(button('导出无背景超清2D图') as HTMLElement);
+    await settle();
+    expect(fake.callsTo('dialog.save')).toEqual([
+      {
+        title: 'Save PNG Image',
+        defaultPath: 'lumora-protein-screenshot-1HPV',
+        filters: [{ name: 'PNG Files', extensions: ['png'] }],
+      },
+    ]);
+    expect(new TextDecoder().decode(fake.files.get('/tmp/out/pic.png'))).toBe('png ultra-hd clear');
+    expect(toAddin()).toEqual(['0h/tmp/out/pic.png']);
+    expect(notices('success')).toEqual(['png文件成功保存在：/tmp/out/pic.png，且已经导入当前ppt']);
+  });
+
+  it('the screenshot keeps the grey background and goes nowhere but the file', async () => {
+    fake.handle('dialog.save', () => '/tmp/out/shot.png');
+    fireEvent.click(button('Download Screenshot') as HTMLElement);
+    await settle();
+    expect(new TextDecoder().decode(fake.files.get('/tmp/out/shot.png'))).toBe('png viewport grey');
+    expect(toAddin()).toEqual([]);
+    expect(notices('success')).toEqual(['png文件成功保存在：/tmp/out/shot.png']);
+  });
+
+  it('the model is saved as GLB', async () => {
+    fake.handle('dialog.save', () => '/tmp/out/model.glb');
+    fireEvent.click(button('导出3D模型') as HTMLElement);
+    await settle();
+    expect(fake.callsTo('dialog.save')).toEqual([
+      {
+        title: 'Save Model',
+        defaultPath: 'lumora-protein-1HPV',
+        filters: [{ name: 'GLB Files', extensions: ['glb'] }],
+      },
+    ]);
+    expect(new TextDecoder().decode(fake.files.get('/tmp/out/model.glb'))).toBe('glTF model');
+    expect(notices('success')).toEqual(['模型文件成功保存在：/tmp/out/model.glb']);
+  });
+
+  it('a cancelled dialog writes, sends and says nothing', async () => {
+    for (const name of ['导出3D模型', '导出无背景超清2D图', 'Download Screenshot']) {
+      fireEvent.click(button(name) as HTMLElement);
+      await settle();
+    }
+    expect(fake.callsTo('dialog.save')).toHaveLength(3);
+    expect(fake.callsTo('fs.writeFile')).toEqual([]);
+    expect(toAddin()).toEqual([]);
+    expect([...notices('success'), ...notices('error')]).toEqual([]);
+  });
+
+  it.each([
+    ['导出无背景超清2D图', '下载PNG图片失败'],
+    ['导出3D模型', '下载模型失败'],
+  ])('a failed write after %s shows "%s" and sends nothing', async (name, text) => {
+    fake.handle('dialog.save', () => '/readonly/x');
+    fake.handle('fs.writeFile', () => {
+      throw new Error('permission denied');
+    });
+    fireEvent.click(button(name) as HTMLElement);
+    await settle();
+    expect(notices('error')).toEqual([text]);
+    expect(toAddin()).toEqual([]);
+    expect(area()).toBe('ready');
+  });
+
+  it('the reset icon takes the camera home', async () => {
+    fireEvent.click(button('Reset Protein') as HTMLElement);
+    expect(viewers.made[0]?.resets).toBe(1);
+  });
+});
+
+describe('local files', () => {
+  it('opens a structure file chosen on this computer by its ending', async () => {
+    fake.files.set('/home/u/1HPV.pdb', new TextEncoder().encode('HEADER 1HPV'));
+    fake.handle('dialog.open', () => '/home/u/1HPV.pdb');
+    await mount();
+    fireEvent.click(screen.getByRole('button', { name: '打开本地文件' }));
+    await settle();
+    expect(viewers.made[0]?.loads).toEqual([{ data: 'HEADER 1HPV', format: 'pdb', label: '1HPV.pdb' }]);
+    expect(fetched).toEqual([]);
+    expect(area()).toBe('ready');
+  });
+
+  it('refuses a file of another kind without touching the viewer', async () => {
+    fake.handle('dialog.open', () => 'C:\\data\\notes.txt');
+    await mount();
+    fireEvent.click(screen.getByRole('button', { name: '打开本地文件' }));
+    await settle();
+    expect(notices('error')).toEqual(['只能打开 PDB、mmCIF、SDF 和 MOL 文件。']);
+    expect(fake.callsTo('fs.readTextFile')).toEqual([]);
+    expect(area()).toBe('empty');
+  });
+
+  it('opens a dropped file', async () => {
+    await mount();
+    const file = new File(['$$$$'], 'ligand.sdf');
+    fireEvent.drop(document.querySelector('[data-page="ProteinVisualization"]') as HTMLElement, {
+      dataTransfer: { files: [file], items: [{ kind: 'file', type: '', getAsFile: () => file }], types: ['Files'] },
+    });
+    await vi.waitFor(() => expect(viewers.made[0]?.loads[0]?.format).toBe('sdf'));
+    expect(viewers.made[0]?.loads[0]?.label).toBe('ligand.sdf');
+  });
+});

@@ -1,0 +1,317 @@
+// The structure viewer behind the page: one viewer instance drawing into a
+// canvas inside the page's viewer area, and every operation the page and its
+// style controls perform on it. This is the only module that imports the
+// viewer library, so the library stays in this page's chunk.
+
+import { GeometryControls } from 'molstar/lib/extensions/geo-export/controls';
+import type { Camera } from 'molstar/lib/mol-canvas3d/camera';
+import { StructureRepresentationPresetProvider } from 'molstar/lib/mol-plugin-state/builder/structure/representation-preset';
+import { StructureComponentManager } from 'molstar/lib/mol-plugin-state/manager/structure/component';
+import type { StructureComponentRef } from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
+import { PluginStateObject } from 'molstar/lib/mol-plugin-state/objects';
+import { PluginCommands } from 'molstar/lib/mol-plugin/commands';
+import { PluginConfig } from 'molstar/lib/mol-plugin/config';
+import { PluginContext } from 'molstar/lib/mol-plugin/context';
+import { DefaultPluginSpec } from 'molstar/lib/mol-plugin/spec';
+import { StateSelection } from 'molstar/lib/mol-state';
+import { Color } from 'molstar/lib/mol-util/color';
+import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
+import type { StructureFormat } from './sources';
+import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
+import { TYPE_PARAMS } from './styleConstants';
+
+export const BACKGROUND = 0xd8d8d8;
+const WATER_LABEL = 'Water';
+const RESET_VIEW_MS = 500;
+const OUTLINE_THRESHOLD = 0.33;
+const NO_ENTRY_NAME = 'lumora-model';
+
+/** Screenshot sizes the page uses: the viewer's own size, or 3840 x 2160. */
+export type PictureResolution = 'viewport' | 'ultra-hd';
+
+function dataUrlBytes(url: string): Uint8Array {
+  const comma = url.indexOf(',');
+  const binary = atob(url.slice(comma + 1));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** Resolves at the next frame the viewer draws. */
+function nextDraw(plugin: PluginContext): Promise<void> {
+  const canvas = plugin.canvas3d;
+  if (!canvas) return Promise.resolve();
+  return new Promise((resolve) => {
+    let first = true;
+    const sub = canvas.didDraw.subscribe(() => {
+      // The subject replays the last draw on subscription; wait for a new one.
+      if (first) {
+        first = false;
+        return;
+      }
+      sub.unsubscribe();
+      resolve();
+    });
+    canvas.requestDraw();
+  });
+}
+
+export class ProteinViewer implements StructureStyling {
+  private home: Camera.Snapshot | null = null;
+  private disposed = false;
+
+  private constructor(readonly plugin: PluginContext) {}
+
+  /** A viewer without its own user interface, drawing into a canvas inside `target`, axes off. */
+  static async create(target: HTMLElement): Promise<ProteinViewer> {
+    const setup = DefaultPluginSpec();
+    setup.config = [
+      ...(setup.config ?? []),
+      // Software renderers and remote desktops report a "major performance
+      // caveat"; the structures here are small enough to draw anyway.
+      [PluginConfig.General.AllowMajorPerformanceCaveat, true],
+    ];
+    const plugin = new PluginContext(setup);
+    try {
+      await plugin.init();
+      if (!(await plugin.mountAsync(target))) throw new Error('the viewer could not start WebGL');
+      plugin.canvas3d?.setProps({ camera: { helper: { axes: { name: 'off', params: {} } } } });
+    } catch (err) {
+      plugin.dispose();
+      throw err;
+    }
+    return new ProteinViewer(plugin);
+  }
+
+  /** Removes the state tree and drops the instance. */
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.plugin.dispose();
+  }
+
+  // ---- loading ------------------------------------------------------------------
+
+  /**
+   * Clears the viewer and shows `data` (a downloaded or local file's text):
+   * a hidden data node, parsed as `format`, with the default hierarchy preset
+   * (which builds the model, the structure and its representations), water
+   * hidden. The background is set whatever happens.
+   */
+  async load(data: string, format: StructureFormat, label: string): Promise<void> {
+    const plugin = this.plugin;
+    this.home = null;
+    try {
+      await plugin.clear();
+      const raw = await plugin.builders.data.rawData({ data, label }, { state: { isGhost: true } });
+      const trajectory = await plugin.builders.structure.parseTrajectory(raw, format);
+      await plugin.builders.structure.hierarchy.applyPreset(trajectory, 'default');
+      if (plugin.managers.structure.hierarchy.current.structures.length === 0)
+        throw new Error('the file holds no structure');
+      this.hideWater();
+    } finally {
+      this.setBackground();
+    }
+  }
+
+  private hideWater(): void {
+    const manager = this.plugin.managers.structure;
+    for (const group of manager.hierarchy.currentComponentGroups) {
+      const component = group[0]?.representations[0]?.component;
+      if (component?.cell.obj?.label === WATER_LABEL) manager.component.toggleVisibility(group);
+    }
+  }
+
+  private setBackground(): void {
+    this.plugin.canvas3d?.setProps({ renderer: { backgroundColor: Color(BACKGROUND) } });
+  }
+
+  /** Turns the camera to the standard axes at once and keeps that view as the home view. */
+  async settleHomeView(): Promise<void> {
+    const canvas = this.plugin.canvas3d;
+    if (!canvas) return;
+    // Commit synchronously so the first camera fit and the reset below are
+    // applied now, not at the next frame.
+    canvas.commit(true);
+    await PluginCommands.Camera.ResetAxes(this.plugin, { durationMs: 0 });
+    canvas.commit(true);
+    this.home = canvas.camera.getSnapshot();
+  }
+
+  /** Resolves once the viewer has drawn a frame after this call. */
+  firstFrame(): Promise<void> {
+    return nextDraw(this.plugin);
+  }
+
+  /** Animates back to the home view. */
+  resetView(): void {
+    if (!this.home) return;
+    void PluginCommands.Camera.SetSnapshot(this.plugin, { snapshot: this.home, durationMs: RESET_VIEW_MS });
+  }
+
+  /** The distinct entry IDs of the loaded models in upper case, joined by "-". */
+  fileNamePart(): string {
+    const models = this.plugin.state.data
+      .select(StateSelection.Generators.rootsOfType(PluginStateObject.Molecule.Model))
+      .map((cell) => cell.obj?.data.entryId.toUpperCase())
+      .filter((id): id is string => !!id);
+    return [...new Set(models)].join('-') || NO_ENTRY_NAME;
+  }
+
+  // ---- pictures and models ----------------------------------------------------------
+
+  /** A PNG of the scene: the viewer's own size with its background, or 3840 x 2160 without. */
+  async picture(resolution: PictureResolution, transparent: boolean): Promise<Uint8Array> {
+    const helper = this.plugin.helpers.viewportScreenshot;
+    if (!helper) throw new Error('the viewer has no picture facility');
+    helper.behaviors.values.next({
+      ...helper.values,
+      resolution: { name: resolution, params: {} },
+      format: { name: 'png', params: {} },
+      transparent,
+    });
+    return dataUrlBytes(await helper.getImageDataUri());
+  }
+
+  /** The geometry of everything drawn, as GLB, bounded by the visible scene. */
+  async glb(): Promise<Uint8Array> {
+    const controls = new GeometryControls(this.plugin);
+    try {
+      controls.behaviors.params.next({ format: 'glb' });
+      const { blob } = await controls.exportGeometry();
+      return new Uint8Array(await blob.arrayBuffer());
+    } finally {
+      controls.dispose();
+    }
+  }
+
+  // ---- style ---------------------------------------------------------------------
+
+  private firstGroup(): StructureComponentRef[] | undefined {
+    return this.plugin.managers.structure.hierarchy.currentComponentGroups[0];
+  }
+
+  async setColorTheme(theme: string): Promise<boolean> {
+    const group = this.firstGroup();
+    if (!group) return false;
+    await this.paint(group, { color: theme, colorParams: {} });
+    return true;
+  }
+
+  private async paint(group: StructureComponentRef[], color: ColorTheme): Promise<void> {
+    await this.plugin.managers.structure.component.updateRepresentationsTheme(group, {
+      color: color.color as never,
+      colorParams: color.colorParams as never,
+    });
+  }
+
+  setOutline(outline: OutlineSetting): void {
+    const canvas = this.plugin.canvas3d;
+    if (!canvas) return;
+    const current = canvas.props.postprocessing.outline;
+    if (!outline.on) {
+      canvas.setProps({ postprocessing: { outline: { name: 'off', params: current.params } } });
+      return;
+    }
+    canvas.setProps({
+      postprocessing: {
+        outline: {
+          name: 'on',
+          params: {
+            ...current.params,
+            scale: outline.scale,
+            color: Color(outline.color),
+            threshold: OUTLINE_THRESHOLD,
+            includeTransparent: true,
+          },
+        },
+      },
+    });
+  }
+
+  async applyDefaultRepresentation(color: ColorTheme): Promise<void> {
+    const plugin = this.plugin;
+    const structures = plugin.managers.structure.hierarchy.selection.structures;
+    const presetId = plugin.config.get(PluginConfig.Structure.DefaultRepresentationPreset) || 'auto';
+    const preset = plugin.builders.structure.representation.resolveProvider(presetId);
+    await plugin.managers.structure.component.applyPreset(structures, preset);
+    await plugin.managers.structure.component.setOptions({
+      ...PD.getDefaultValues(StructureComponentManager.OptionsParams),
+      ignoreLight: false,
+    });
+    const group = this.firstGroup();
+    if (color.color && group) await this.paint(group, color);
+    await PluginCommands.Camera.Reset(plugin, {});
+  }
+
+  async applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
+    const plugin = this.plugin;
+    const structures = plugin.managers.structure.hierarchy.selection.structures;
+    if (structures.length === 0) {
+      console.log('No structures selected!');
+      return;
+    }
+    const canvas = plugin.canvas3d;
+    const postprocessing = canvas?.props.postprocessing;
+    const { typeParams } = StructureRepresentationPresetProvider.reprBuilder(plugin, {});
+
+    await Promise.all(
+      structures.map(async (structure) => {
+        const component = await plugin.builders.structure.tryCreateComponentStatic(structure.cell, 'all');
+        if (!component) {
+          console.log('Failed to create structure component.');
+          return;
+        }
+        const update = plugin.build();
+        for (const other of structure.components) {
+          if (other.cell.transform.ref !== component.ref) update.delete(other.cell.transform.ref);
+        }
+        // A component kept from an earlier run of this loses its old representations.
+        const kept = structure.components.find((c) => c.cell.transform.ref === component.ref);
+        for (const repr of kept?.representations ?? []) update.delete(repr.cell.transform.ref);
+        await update.commit();
+        const { material, ...rest } = TYPE_PARAMS[type];
+        await plugin.builders.structure.representation.addRepresentation(component, {
+          type,
+          typeParams: {
+            ...typeParams,
+            ...rest,
+            ...(material ? { material: { bumpiness: 0, ...material } } : {}),
+          },
+          color: color.color as never,
+          colorParams: color.colorParams as never,
+        });
+      }),
+    );
+
+    if (canvas && postprocessing) {
+      canvas.setProps({ postprocessing, cameraFog: { name: 'off', params: {} } });
+    }
+    await PluginCommands.Camera.Reset(plugin, {});
+  }
+
+  // ---- inspection (tests and diagnostics) -----------------------------------------------
+
+  /** What is on screen: one entry per component group, with its label, visibility and representations. */
+  describe(): { label: string; visible: boolean; representations: { type: string; color: string }[] }[] {
+    return this.plugin.managers.structure.hierarchy.currentComponentGroups.map((group) => {
+      const first = group[0];
+      return {
+        label: first?.cell.obj?.label ?? '',
+        visible: !first?.cell.state.isHidden,
+        representations: (first?.representations ?? []).map((r) => {
+          const params = r.cell.transform.params;
+          return { type: params?.type.name ?? '', color: params?.colorTheme.name ?? '' };
+        }),
+      };
+    });
+  }
+
+  /** The outline as the viewer has it now. */
+  outline(): { on: boolean; scale: number; color: number } | null {
+    const outline = this.plugin.canvas3d?.props.postprocessing.outline;
+    if (!outline) return null;
+    const params = outline.params as { scale?: number; color?: number };
+    return { on: outline.name === 'on', scale: params.scale ?? 0, color: params.color ?? 0 };
+  }
+}

@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all bootstrap configure build run lint test test-host test-ui test-tools test-e2e test-asan asan-build bench package test-package clean
+.PHONY: all bootstrap configure build run lint test test-host test-ui test-tools test-e2e test-asan asan-build bench package test-package fuzz faults clean
 
 all: build
 
@@ -60,5 +60,15 @@ package: build
 test-package: package
 	@scripts/test-package
 
+# libFuzzer targets (clang, ASan+UBSan) in $(BUILD)-fuzz, each run for
+# FUZZ_SECONDS from its seed corpus in host/fuzz/corpus/.
+fuzz: bootstrap
+	@BUILD_FUZZ=$(BUILD)-fuzz JOBS=$(JOBS) scripts/fuzz
+
+# Fault runs against the real host (kill -9 and restart, a burst of add-in
+# messages, a misbehaving account service). Slow; not part of `make test`.
+faults: build
+	@scripts/faults
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

@@ -1,6 +1,7 @@
 // Start-up of the host: logging, queues, link client, store, windows, link
 // handler, shadows, event loop — in that order.
 
+#include "app/AppIcon.h"
 #include "app/AssetScheme.h"
 #include "app/Config.h"
 #include "app/DataFolder.h"
@@ -95,7 +96,8 @@ int main(int argc, char *argv[]) {
     log::info(log::Base, "succeed to config log");
 
     const AppConfig config = AppConfig::fromEnvironment();
-    QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping
+    QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping and icon
+    QApplication::setWindowIcon(applicationIcon());
 
     // 2. The two queues: inbound (client -> handler), outbound (handler and
     // commands -> client). The outbound queue has exactly two senders.

@@ -69,6 +69,7 @@ TEST(PageWindow, AKilledRendererIsReloadedOnItsAddressAndLogged) {
     Windows windows;
     PageWindow *w = windows.set.open("main", QUrl(site.base() + "/about?from=test"));
     ASSERT_TRUE(waitUntil([&] { return w->title() == QLatin1String("up"); }, 30000));
+    EXPECT_TRUE(w->windowIcon().availableSizes().contains(QSize(32, 32)));  // the application icon
     const qint64 renderer = w->page()->renderProcessPid();
     ASSERT_GT(renderer, 0);
     ASSERT_EQ(loadsOf(site, "/about?from=test"), 1);

@@ -1,6 +1,7 @@
 // Starts the real host executable and looks at it from outside: its pages over
 // the remote-debugging endpoint, its store on disk.
 
+#include "host_process.h"
 #include "store/Store.h"
 #include "test_support.h"
 
@@ -18,72 +19,8 @@
 
 using namespace lumora;
 
-namespace {
-
-struct RunningHost {
-    QProcess process;
-    int debugPort = 0;
-
-    explicit RunningHost(const QString &workDir, const QMap<QString, QString> &extra = {}) {
-        debugPort = test::freePort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the host needs a real display
-        env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QString::number(debugPort));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--no-sandbox --ignore-gpu-blocklist"));
-        env.insert(QStringLiteral("LUMORA_ADDIN_PORT"), QString::number(test::freePort()));
-        env.insert(QStringLiteral("HOME"), workDir);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), workDir + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), workDir + QStringLiteral("/cache"));
-        for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(workDir);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(LUMORA_HOST_BINARY), {});
-    }
-    ~RunningHost() {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    // The pages the debugging endpoint lists: address -> its debugger socket.
-    QMap<QString, QString> pages() {
-        QMap<QString, QString> urls;
-        const QByteArray list = test::httpGet(QStringLiteral("http://127.0.0.1:%1/json/list").arg(debugPort));
-        for (const auto &v : QJsonDocument::fromJson(list).array()) {
-            const QJsonObject o = v.toObject();
-            if (o.value(QStringLiteral("type")).toString() == QLatin1String("page"))
-                urls.insert(o.value(QStringLiteral("url")).toString(),
-                            o.value(QStringLiteral("webSocketDebuggerUrl")).toString());
-        }
-        return urls;
-    }
-};
-
-// Evaluates an expression in a page over the DevTools protocol.
-QString evaluate(const QString &socketUrl, const QString &expression) {
-    QWebSocket ws;
-    QString result;
-    QObject::connect(&ws, &QWebSocket::connected, [&] {
-        const QJsonObject msg{{"id", 1},
-                              {"method", "Runtime.evaluate"},
-                              {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}};
-        ws.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
-    });
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString &text) {
-        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (o.value("id").toInt() == 1)
-            result = o.value("result").toObject().value("result").toObject().value("value").toString();
-    });
-    ws.open(QUrl(socketUrl));
-    test::waitUntil([&] { return !result.isEmpty(); }, 10000);
-    return result;
-}
-
-}  // namespace
+using test::evaluate;
+using test::RunningHost;
 
 TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "needs an X display (run under xvfb-run)";

@@ -1,14 +1,30 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace lumora {
 
-// Configuration compiled into the program. The defaults point at the local
-// stand-ins of the remote services; LUMORA_* environment variables override
-// each value for development and tests. The pages receive the same values
-// (toPageJson), so host and pages never disagree.
+// What the build compiled in (host/CMakeLists.txt: LUMORA_RELEASE,
+// LUMORA_SERVICES, LUMORA_UPDATE_*, ...). Empty addresses are derived from
+// `services`; an empty update key is the development key.
+struct BuildSettings {
+    bool release = false;
+    QString services;
+    QString accountBase, materialBase, paletteBase, supportBase, versionManifest, echoUrl, structureBase;
+    QString updateEndpoint, updatePublicKey;
+    QString materialKeyPhrase;
+
+    static BuildSettings compiledIn();
+};
+
+// Configuration compiled into the program. In a development build the
+// defaults point at the local stand-ins and LUMORA_* environment variables
+// override each value. A release build takes the update endpoint and key
+// from the build only; its service addresses may still be overridden. The
+// pages receive the same values (toPageJson), so host and pages never
+// disagree.
 struct AppConfig {
     QString identifier;         // "com.lumora.l"
     QString version;            // the host's own version
@@ -26,6 +42,7 @@ struct AppConfig {
     QString updatePublicKey;    // LUMORA_UPDATE_PUBKEY: base64 of a minisign public-key file
 
     static AppConfig fromEnvironment();
+    static AppConfig fromEnvironment(const QProcessEnvironment &environment, const BuildSettings &build);
     QJsonObject toPageJson() const;
 };
 

@@ -1,5 +1,6 @@
 #include "app/PageWindow.h"
 
+#include "app/AppIcon.h"
 #include "logging/Log.h"
 
 #include <QCloseEvent>
@@ -69,6 +70,7 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     setAcceptDrops(false);  // file drop disabled
     setObjectName(label);
     setWindowTitle(QStringLiteral("LUMORA"));
+    setWindowIcon(applicationIcon());
 
     auto *page = new Page(profile, label, this);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);

@@ -9,7 +9,6 @@
 #include <spdlog/logger.h>
 
 #include <memory>
-#include <source_location>
 #include <string_view>
 #include <type_traits>
 
@@ -48,9 +47,12 @@ struct Line {
     spdlog::format_string_t<A...> format;
     spdlog::source_loc where;
 
+    // The builtins (not std::source_location, which clang 14 lacks with this
+    // standard library) are evaluated where the line is written.
     template <typename S>
-    consteval Line(const S &text, std::source_location at = std::source_location::current())
-        : format(text), where{at.file_name(), int(at.line()), at.function_name()} {}
+    consteval Line(const S &text, const char *file = __builtin_FILE(), int line = __builtin_LINE(),
+                   const char *function = __builtin_FUNCTION())
+        : format(text), where{file, line, function} {}
 };
 
 // spdlog checks the level before it formats, so a suppressed line costs no

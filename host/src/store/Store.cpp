@@ -49,6 +49,18 @@ std::shared_ptr<Store> Store::open(const QString &directory, QString *error) {
     return store;
 }
 
+std::shared_ptr<Store> Store::openInMemory() {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::shared_ptr<Store> store(new Store(db));
+    if (!store->exec("CREATE TABLE kv (key BLOB PRIMARY KEY, value BLOB NOT NULL)")) return nullptr;
+    return store;
+}
+
 Store::Store(sqlite3 *db) : db_(db) {}
 
 Store::~Store() { sqlite3_close(db_); }

@@ -28,6 +28,8 @@ public:
     // Opens (creating if needed) the store in `directory`. Returns null and
     // sets *error when it cannot be opened.
     static std::shared_ptr<Store> open(const QString &directory, QString *error = nullptr);
+    // A store that lives in memory only (fuzzing, benchmarks).
+    static std::shared_ptr<Store> openInMemory();
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;

@@ -1,0 +1,107 @@
+// The compiled-in configuration: development builds take every LUMORA_*
+// override, a release build takes the update endpoint and key from the build
+// only. And the application icon on the windows and in the desktop file.
+
+#include "app/Config.h"
+#include "app/AppIcon.h"
+#include "app/UpdateKey.h"
+#include "test_support.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+namespace {
+
+QProcessEnvironment overrides() {
+    QProcessEnvironment e;
+    e.insert("LUMORA_ACCOUNT_BASE", "http://a.test/account");
+    e.insert("LUMORA_MATERIAL_BASE", "http://a.test/material");
+    e.insert("LUMORA_UPDATE_ENDPOINT", "http://evil.test/latest.json");
+    e.insert("LUMORA_UPDATE_PUBKEY", "RWevil");
+    e.insert("LUMORA_MATERIAL_KEY_PHRASE", "other");
+    e.insert("LUMORA_ADDIN_PORT", "20123");
+    return e;
+}
+
+BuildSettings development() {
+    BuildSettings b;
+    b.services = "http://127.0.0.1:18080";
+    b.materialKeyPhrase = "tavolk4718";
+    return b;
+}
+
+BuildSettings release() {
+    BuildSettings b;
+    b.release = true;
+    b.services = "https://services.example";
+    b.supportBase = "https://help.example/support";
+    b.updateEndpoint = "https://updates.example/latest.json";
+    b.updatePublicKey = "RWrelease";
+    b.materialKeyPhrase = "tavolk4718";
+    return b;
+}
+
+}  // namespace
+
+TEST(Config, DevelopmentBuildDefaultsToTheStandInsAndTakesEveryOverride) {
+    const AppConfig plain = AppConfig::fromEnvironment({}, development());
+    EXPECT_EQ(plain.accountBase, "http://127.0.0.1:18080/account");
+    EXPECT_EQ(plain.structureBase, "http://127.0.0.1:18080/archives");
+    EXPECT_EQ(plain.updateEndpoint, "http://127.0.0.1:18080/updates/latest.json");
+    EXPECT_EQ(plain.updatePublicKey, QString::fromLatin1(DefaultUpdatePublicKey));
+    EXPECT_EQ(plain.addinPort, 10123);
+
+    const AppConfig c = AppConfig::fromEnvironment(overrides(), development());
+    EXPECT_EQ(c.accountBase, "http://a.test/account");
+    EXPECT_EQ(c.materialBase, "http://a.test/material");
+    EXPECT_EQ(c.paletteBase, "http://127.0.0.1:18080/palette");
+    EXPECT_EQ(c.updateEndpoint, "http://evil.test/latest.json");
+    EXPECT_EQ(c.updatePublicKey, "RWevil");
+    EXPECT_EQ(c.materialKeyPhrase, "other");
+    EXPECT_EQ(c.addinPort, 20123);
+}
+
+TEST(Config, ReleaseBuildKeepsItsUpdateEndpointAndKey) {
+    const AppConfig c = AppConfig::fromEnvironment(overrides(), release());
+    EXPECT_EQ(c.updateEndpoint, "https://updates.example/latest.json");
+    EXPECT_EQ(c.updatePublicKey, "RWrelease");
+    // Service addresses: configured, each still open to an override.
+    EXPECT_EQ(c.accountBase, "http://a.test/account");
+    EXPECT_EQ(c.paletteBase, "https://services.example/palette");
+    EXPECT_EQ(c.supportBase, "https://help.example/support");
+    EXPECT_EQ(c.toPageJson().value("supportBase").toString(), "https://help.example/support");
+}
+
+TEST(Config, ThisBuildIsADevelopmentBuild) {
+    const BuildSettings b = BuildSettings::compiledIn();
+    EXPECT_FALSE(b.release);
+    EXPECT_EQ(AppConfig::fromEnvironment({}, b).updatePublicKey, QString::fromLatin1(DefaultUpdatePublicKey));
+}
+
+TEST(AppIcon, WindowsInstallersAndTheDesktopFileHaveTheIcon) {
+    const QList<QSize> sizes = applicationIcon().availableSizes();
+    for (int side : {32, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+
+    // The desktop file names the icon by the application identifier.
+    const QString desktop = QString::fromUtf8(
+        test::readFile(QStringLiteral(LUMORA_SOURCE_DIR "/packaging/linux/com.lumora.l.desktop")));
+    const QString identifier = AppConfig::fromEnvironment({}, BuildSettings::compiledIn()).identifier;
+    EXPECT_TRUE(desktop.contains("\nIcon=" + identifier + "\n")) << desktop.toStdString();
+    EXPECT_TRUE(desktop.contains("\nExec=lumora")) << desktop.toStdString();
+
+    // The Windows and macOS icon files hold the three sizes as PNG images.
+    const QByteArray ico = test::readFile(QStringLiteral(LUMORA_ICON_DIR "/icon-new.ico"));
+    ASSERT_GE(ico.size(), 6 + 3 * 16);
+    EXPECT_EQ(qFromLittleEndian<quint16>(ico.constData() + 2), 1);  // an icon
+    EXPECT_EQ(qFromLittleEndian<quint16>(ico.constData() + 4), 3);  // three images
+    const quint32 firstOffset = qFromLittleEndian<quint32>(ico.constData() + 6 + 12);
+    EXPECT_EQ(ico.mid(firstOffset, 4), QByteArray("\x89PNG"));
+    const QByteArray icns = test::readFile(QStringLiteral(LUMORA_ICON_DIR "/icon-new.icns"));
+    ASSERT_GE(icns.size(), 8);
+    EXPECT_EQ(icns.left(4), QByteArray("icns"));
+    EXPECT_EQ(qFromBigEndian<quint32>(icns.constData() + 4), quint32(icns.size()));
+    EXPECT_TRUE(icns.contains("ic08"));
+}

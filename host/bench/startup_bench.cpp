@@ -759,6 +759,11 @@ int main(int argc, char **argv) {
     std::printf("  medians of %d starts each:\n", runs);
     both(
         "start-up (to the last start greeting)", [](const StartResult &r) { return r.ms; }, "ms ");
+    // Each window's first connection is the one its entry script opens, so the
+    // second greeting is the moment both windows can be reached.
+    both(
+        "both windows reachable (second greeting)",
+        [](const StartResult &r) { return r.greetingMs.size() > 1 ? r.greetingMs[1] : r.ms; }, "ms ");
     both(
         "start-up (to the first greeting)", [](const StartResult &r) { return r.greetingMs.front(); }, "ms ");
     both(

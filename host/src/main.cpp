@@ -134,7 +134,7 @@ int main(int argc, char *argv[]) {
     AssetScheme scheme(assetTable());
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
-    installBridgeScripts(profile);
+    installBridgeScripts(profile, QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort));
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(profile);

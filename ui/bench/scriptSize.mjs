@@ -1,5 +1,6 @@
-// Bytes of script each route loads: the start chunk and its static imports,
-// plus the route's lazy page chunk and the static imports that chunk adds.
+// Bytes of script each route loads: the entry script, the front end it loads
+// next (boot) with its static imports, plus the route's lazy page chunk and the
+// static imports that chunk adds.
 // Usage: node bench/scriptSize.mjs [distDir]   (builds into a temporary dir when none is given)
 
 import { execFileSync } from 'node:child_process';
@@ -31,7 +32,8 @@ function closure(key, seen = new Set()) {
 }
 const bytesOf = (keys) => [...keys].reduce((sum, k) => sum + size(manifest[k].file), 0);
 
-const start = closure('index.html');
+const entry = closure('index.html');
+const start = closure('src/boot.tsx', new Set(entry));
 const pages = Object.keys(manifest).filter(
   (k) => /^src\/pages\/[^/]+\/[^/]+\.tsx$/.test(k) && manifest[k].isDynamicEntry,
 );
@@ -42,6 +44,7 @@ const rows = pages
   })
   .sort((a, b) => a.page.localeCompare(b.page));
 
-console.log(`start chunk (every window): ${bytesOf(start)} bytes`);
+console.log(`entry script (every window, opens the add-in link): ${bytesOf(entry)} bytes`);
+console.log(`entry and front end (every window): ${bytesOf(start)} bytes`);
 for (const { page, bytes } of rows) console.log(`  ${page.padEnd(22)} ${String(bytes).padStart(9)} bytes`);
 if (temporary) rmSync(dist, { recursive: true, force: true });

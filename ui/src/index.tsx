@@ -1,40 +1,15 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { BrowserRouter } from 'react-router';
-import App from './App';
+// The window's entry script, kept small: it opens the add-in link, then loads
+// the front end. The link opens first so the add-in can reach the page while
+// the larger script is still being compiled; the route follower takes the
+// link over when it mounts.
+
+import { openStartLinkEarly } from './addin/startLink';
 import { connectHost } from './host';
-import { initI18n } from './i18n';
-import { preloadPage } from './pages/registry';
 
-initI18n();
+openStartLinkEarly();
+// The bridge's handshake starts now too; the front end awaits the same one.
+connectHost().catch(() => undefined);
 
-const container = document.getElementById('root');
-if (!container) throw new Error('the page has no #root element');
-const root = createRoot(container);
-
-function render(): void {
-  root.render(
-    <StrictMode>
-      <BrowserRouter>
-        <App />
-      </BrowserRouter>
-    </StrictMode>,
-  );
-}
-
-// The window's first page loads while the bridge connects. Should it fail,
-// the router loads it again (and shows the failure) as for any other page.
-const firstPage = preloadPage(window.location.pathname).catch((err: unknown) => {
-  console.error('[pages] could not load the first page ahead of rendering', err);
+import('./boot').catch((err: unknown) => {
+  console.error('[start] could not load the front end', err);
 });
-
-// Pages read the host's configuration synchronously, so the bridge is
-// connected before the first render. Without it the pages still render;
-// their host calls then fail and are logged where they are made.
-connectHost().then(
-  () => firstPage.then(render),
-  (err: unknown) => {
-    console.error('[host] could not connect to the host bridge', err);
-    void firstPage.then(render);
-  },
-);

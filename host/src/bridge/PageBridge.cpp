@@ -8,6 +8,8 @@
 #include "logging/Log.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -16,7 +18,18 @@
 
 namespace lumora {
 
-void installBridgeScripts(QWebEngineProfile *profile) {
+void installBridgeScripts(QWebEngineProfile *profile, const QString &addinLinkUrl) {
+    // The address goes in as a JSON string literal, never as script text.
+    const QByteArray url = QJsonDocument(QJsonArray{addinLinkUrl}).toJson(QJsonDocument::Compact);
+    QWebEngineScript link;
+    link.setName(QStringLiteral("lumora-addin-link"));
+    link.setSourceCode(QStringLiteral("if (location.protocol === '%1:') window.lumoraAddinLink = %2[0];")
+                           .arg(QLatin1String(AssetScheme::Scheme), QString::fromUtf8(url)));
+    link.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    link.setWorldId(QWebEngineScript::MainWorld);
+    link.setRunsOnSubFrames(false);
+    profile->scripts()->insert(link);
+
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!file.open(QIODevice::ReadOnly)) {
         log::error(log::Base, "qwebchannel.js is missing; pages cannot reach the host");

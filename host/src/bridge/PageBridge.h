@@ -10,8 +10,10 @@ class CommandTable;
 class WindowSet;
 
 // The page-side bootstrap (qwebchannel.js) injected into every document of
-// the profile.
-void installBridgeScripts(QWebEngineProfile *profile);
+// the profile, and, for our own pages only, the add-in's address as
+// `window.lumoraAddinLink`: a page's entry script opens its first add-in
+// connection with it before the bridge has finished its handshake.
+void installBridgeScripts(QWebEngineProfile *profile, const QString &addinLinkUrl);
 
 // Gives every window of `windows` that shows one of our own pages a `host`
 // object on its web channel (HostObject), and hands its close requests to

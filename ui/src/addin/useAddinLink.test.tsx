@@ -3,6 +3,8 @@ import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../host';
 import { FakeWebSocket } from '../test/fakeWebSocket';
+import { HELD_MESSAGES } from './link';
+import { openStartLink, openStartLinkEarly, takeStartLink } from './startLink';
 import { AddinLink, RECONNECT_DELAY_MS, useAddinLink } from './useAddinLink';
 
 const URL = 'ws://127.0.0.1:10123';
@@ -86,6 +88,22 @@ describe('AddinLink', () => {
     expect(FakeWebSocket.instances).toHaveLength(1);
   });
 
+  it('holds text that arrives before anyone listens and hands it over in order, keeping the latest', () => {
+    const link = new AddinLink(URL, factory);
+    link.start();
+    const socket = FakeWebSocket.last();
+    socket.open();
+    for (let i = 0; i < HELD_MESSAGES + 2; i++) socket.receive(`1page${i}`);
+    const seen: string[] = [];
+    link.listen((m) => seen.push(m));
+    expect(seen).toHaveLength(HELD_MESSAGES);
+    expect(seen[0]).toBe('1page2');
+    expect(seen.at(-1)).toBe(`1page${HELD_MESSAGES + 1}`);
+    socket.receive('10');
+    expect(seen.at(-1)).toBe('10');
+    link.dispose();
+  });
+
   it('stops retrying when disposed while waiting to reconnect', () => {
     const link = new AddinLink(URL, factory);
     link.start();
@@ -125,4 +143,66 @@ describe('useAddinLink', () => {
     vi.advanceTimersByTime(RECONNECT_DELAY_MS * 2);
     expect(FakeWebSocket.instances).toHaveLength(1);
   });
+});
+
+describe('the start link', () => {
+  function Follower({ onMessage }: { onMessage: (m: string) => void }) {
+    const link = useAddinLink({ onMessage, createSocket: factory, adopt: takeStartLink });
+    return <Child send={link.send} />;
+  }
+  function Child({ send }: { send: (m: string) => boolean }) {
+    useEffect(() => {
+      send('0f');
+    }, [send]);
+    return null;
+  }
+
+  it('greets before the front end mounts; its owner gets what arrived meanwhile and sends on it', () => {
+    setHostBackend(new FakeHost());
+    openStartLink(URL, factory);
+    openStartLink(URL, factory);
+    expect(FakeWebSocket.instances).toHaveLength(1);
+    const socket = FakeWebSocket.last();
+    socket.open();
+    expect(socket.sent).toEqual(['21']);
+    socket.receive('1online_material');
+
+    const seen: string[] = [];
+    const first = render(<Follower onMessage={(m) => seen.push(m)} />);
+    // No second connection: the follower took the start link over.
+    expect(FakeWebSocket.instances).toHaveLength(1);
+    expect(seen).toEqual(['1online_material']);
+    expect(socket.sent).toEqual(['21', '0f']);
+
+    // Taken once: the next follower opens its own.
+    first.unmount();
+    expect(socket.closedByClient).toBe(true);
+    render(<Follower onMessage={() => {}} />);
+    expect(FakeWebSocket.instances).toHaveLength(2);
+  });
+});
+
+describe('opening the start link early', () => {
+  afterEach(() => {
+    takeStartLink()?.dispose();
+    delete window.lumoraAddinLink;
+  });
+
+  it('uses the address the host put on the page without waiting for the bridge', () => {
+    // No backend is installed: the bridge is never asked.
+    window.lumoraAddinLink = 'ws://127.0.0.1:20444';
+    openStartLinkEarly(factory);
+    expect(FakeWebSocket.last().url).toBe('ws://127.0.0.1:20444');
+  });
+
+  it.each([[undefined], [''], ['javascript:alert(1)'], [42]])(
+    'asks the bridge when the page holds %j instead of an address',
+    async (given) => {
+      setHostBackend(new FakeHost({ config: { addinHost: '127.0.0.9', addinPort: 20555 } }));
+      window.lumoraAddinLink = given;
+      openStartLinkEarly(factory);
+      await vi.waitFor(() => expect(FakeWebSocket.instances).toHaveLength(1));
+      expect(FakeWebSocket.last().url).toBe('ws://127.0.0.9:20555');
+    },
+  );
 });

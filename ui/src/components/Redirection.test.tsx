@@ -116,6 +116,42 @@ describe('route messages', () => {
   });
 });
 
+describe('messages before the window is known', () => {
+  it('waits for the window id, then reads the secondary prefix', async () => {
+    setup('secondary');
+    let answer: (id: number) => void = () => {};
+    fake.handle('get_window_id', () => new Promise<number>((resolve) => (answer = resolve)));
+    const { socket } = await mount('/about');
+    act(() => {
+      socket.receive('4help');
+      socket.receive('a1');
+    });
+    expect(where()).toBe('/about POP');
+    await act(async () => {
+      answer(1);
+      await Promise.resolve();
+    });
+    await settle();
+    expect(where()).toBe('/a1 REPLACE');
+    const lines = fake.logs.filter((l) => l.startsWith('[redirection] message'));
+    expect(lines).toEqual([
+      '[redirection] message "4help", window prefix "4", starts with it: true',
+      '[redirection] message "a1", window prefix "4", starts with it: false',
+    ]);
+  });
+
+  it('follows as the main window when the host cannot say', async () => {
+    setup('main');
+    fake.handle('get_window_id', () => {
+      throw new HostError('no window', 'get_window_id');
+    });
+    const { socket } = await mount('/4');
+    act(() => socket.receive('1about'));
+    await settle();
+    expect(where()).toBe('/about REPLACE');
+  });
+});
+
 describe('sign-in pick-up and host events', () => {
   it('hands a stored token to the profile store, which fetches the profile', async () => {
     setup('main', 'tok1');

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { hostLog, invoke, listen, logError } from '../host';
+import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
 import { useProfileStore } from '../stores';
 import { pageReload } from '../utils/pageReload';
@@ -40,35 +41,12 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
   const prefixRef = useRef(prefix);
   prefixRef.current = prefix;
 
-  useEffect(() => {
-    let live = true;
-    let profileTimer: ReturnType<typeof setTimeout> | undefined;
-    const stopLogout = listen('logout', () => store.SetToken(''));
-    const stopProfile = listen('show_profile_window', () => {
-      clearTimeout(profileTimer);
-      profileTimer = setTimeout(() => void navigate('/5', { replace: true }), PROFILE_DELAY_MS);
-    });
-    invoke('get_window_id')
-      .then((id) => {
-        if (live) setSecondary(id === 1);
-      })
-      .catch((err: unknown) => logError(SCOPE, 'get_window_id failed', err));
-    invoke('get_store', { key: 'token' })
-      .then((token) => {
-        if (!live || typeof token !== 'string' || token === '') return;
-        store.SetToken(token);
-        hostLog(SCOPE, 'get token from store and then set to profile');
-      })
-      .catch((err: unknown) => logError(SCOPE, 'reading the stored token failed', err));
-    return () => {
-      live = false;
-      clearTimeout(profileTimer);
-      stopLogout();
-      stopProfile();
-    };
-  }, [store, navigate]);
+  // Route messages wait until the host has said which window this is, so a
+  // message for the secondary window is not read with the main one's prefix.
+  const windowKnown = useRef(false);
+  const waiting = useRef<string[]>([]);
 
-  const onMessage = useCallback(
+  const follow = useCallback(
     (message: string) => {
       if (message.includes('catalog')) return;
       const own = prefixRef.current;
@@ -85,7 +63,56 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
     },
     [navigate],
   );
-  useAddinLink({ onMessage });
+
+  useEffect(() => {
+    let live = true;
+    let profileTimer: ReturnType<typeof setTimeout> | undefined;
+    const stopLogout = listen('logout', () => store.SetToken(''));
+    const stopProfile = listen('show_profile_window', () => {
+      clearTimeout(profileTimer);
+      profileTimer = setTimeout(() => void navigate('/5', { replace: true }), PROFILE_DELAY_MS);
+    });
+    const knowWindow = (isSecondary: boolean): void => {
+      if (!live) return;
+      prefixRef.current = isSecondary ? SECONDARY_PREFIX : MAIN_PREFIX;
+      setSecondary(isSecondary);
+      windowKnown.current = true;
+      for (const message of waiting.current.splice(0)) follow(message);
+    };
+    invoke('get_window_id')
+      .then((id) => knowWindow(id === 1))
+      .catch((err: unknown) => {
+        logError(SCOPE, 'get_window_id failed', err);
+        knowWindow(false);
+      });
+    invoke('get_store', { key: 'token' })
+      .then((token) => {
+        if (!live || typeof token !== 'string' || token === '') return;
+        store.SetToken(token);
+        hostLog(SCOPE, 'get token from store and then set to profile');
+      })
+      .catch((err: unknown) => logError(SCOPE, 'reading the stored token failed', err));
+    return () => {
+      live = false;
+      clearTimeout(profileTimer);
+      stopLogout();
+      stopProfile();
+    };
+  }, [store, navigate, follow]);
+
+  const onMessage = useCallback(
+    (message: string) => {
+      if (!windowKnown.current) {
+        waiting.current.push(message);
+        return;
+      }
+      follow(message);
+    },
+    [follow],
+  );
+  // The window's start link, opened before the front end loaded, is this
+  // follower's to keep: what the add-in sent meanwhile arrives here.
+  useAddinLink({ onMessage, adopt: takeStartLink });
 
   const onReport = (from: WatcherKind) => (online: boolean, reason: OfflineReason) => {
     switch (watchPolicy({ from, online, reason }, refresh !== undefined, ignoreOff)) {

@@ -45,3 +45,25 @@ export async function withTimeout<T>(what: string, promise: Promise<T>, ms: numb
     clearTimeout(timer);
   }
 }
+
+interface Boxed {
+  boundingBox(): Promise<{ x: number; y: number; width: number; height: number } | null>;
+}
+
+/**
+ * Waits until an element has stopped moving: menus and lists grow in, and a
+ * click during that animation lands on whatever is under the old position.
+ */
+export async function waitForStill(element: Boxed, what: string, timeoutMs = 10_000): Promise<void> {
+  let last = '';
+  await waitFor(
+    `${what} to stop moving`,
+    async () => {
+      const now = JSON.stringify(await element.boundingBox());
+      const still = now === last && now !== 'null';
+      last = now;
+      return still;
+    },
+    { timeoutMs, intervalMs: 60, describe: () => last },
+  );
+}

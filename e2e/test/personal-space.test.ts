@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import type { ElementHandle } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { openMainPage, serviceMark, signInThroughStore, waitForServiceRequest } from '../src/material.js';
-import { waitFor } from '../src/wait.js';
+import { waitFor, waitForStill } from '../src/wait.js';
 
 let h: Harness;
 const pageErrors: string[] = [];
@@ -134,7 +134,10 @@ describe('personal space', () => {
     await page.click('[role="combobox"]');
     await page.waitForSelector('[role="option"]');
     for (const option of await page.$$('[role="option"]')) {
-      if ((await option.evaluate((e) => e.textContent)) === 'Tissues') await option.click();
+      if ((await option.evaluate((e) => e.textContent)) === 'Tissues') {
+        await waitForStill(option, 'the Tissues entry');
+        await option.click();
+      }
     }
     // The list fades out over the confirm button before it is removed.
     await page.waitForSelector('[role="listbox"]', { hidden: true });

@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
 import { answerDialog, busEvents, dialogsAsked, watchChannel } from '../src/pageDialogs.js';
 import { decodePng, pngSize } from '../src/png.js';
-import { waitFor } from '../src/wait.js';
+import { waitFor, waitForStill } from '../src/wait.js';
 
 let h: Harness;
 let out = '';
@@ -118,7 +118,9 @@ async function pick(selector: string, item: string): Promise<void> {
     { timeoutMs: 60_000 },
   );
   const option = await p.waitForSelector(`::-p-aria([name="${item}"][role="option"])`);
-  await option?.click();
+  assert.ok(option, `the ${selector} menu offers ${item}`);
+  await waitForStill(option, `the ${item} entry`);
+  await option.click();
   await p.waitForSelector('[role="listbox"]', { hidden: true });
 }
 

@@ -129,6 +129,14 @@ class Child {
     return found as T;
   }
 
+  /** Sends SIGTERM to the process alone; resolves with its exit code, or null if it still runs after `ms`. */
+  async terminate(ms: number): Promise<number | null> {
+    if (this.proc.pid === undefined || !this.running) return this.proc.exitCode;
+    this.proc.kill('SIGTERM');
+    const ended = await Promise.race([this.exited.then(() => true), sleep(ms).then(() => false)]);
+    return ended ? this.proc.exitCode : null;
+  }
+
   /** Ends the whole process group: TERM, then KILL if it lingers. */
   async stop(): Promise<void> {
     if (this.proc.pid !== undefined && this.running) {
@@ -415,6 +423,17 @@ export class Harness {
   }
 
   /** Stops the host and both stand-ins and removes the temporary directory. Safe to call twice. */
+  /** Sends SIGTERM to the host alone; its exit code, or null when it is still running after `ms`. */
+  async terminateHost(ms = 10_000): Promise<number | null> {
+    const host = this.children.find((c) => c.name === 'host');
+    if (!host) throw new Error('the host is not running');
+    if (this.browser) {
+      await this.browser.disconnect().catch(() => undefined);
+      this.browser = null;
+    }
+    return host.terminate(ms);
+  }
+
   async close(): Promise<void> {
     if (this.browser) {
       await this.browser.disconnect().catch((e: Error) => console.warn(`[e2e] disconnect: ${e.message}`));

@@ -197,4 +197,13 @@ describe('the host with its stand-ins', () => {
       }
     });
   });
+
+  // Last: the host is gone afterwards.
+  describe('ending', () => {
+    it('ends on SIGTERM with its windows shown, though the pages turn close requests into hiding', async () => {
+      await h.sendToHost('00');
+      await h.waitForVisibility('main', 'visible');
+      assert.equal(await h.terminateHost(), 0, 'the host ended within 10 s, with exit code 0');
+    });
+  });
 });

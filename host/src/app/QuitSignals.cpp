@@ -40,7 +40,9 @@ void quitOnTerminationSignals(QObject *parent) {
         char byte = 0;
         if (::read(wakeFds[1], &byte, 1) == 1)
             log::info(log::Base, "Signal {} received; shutting down", int(byte));
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks every window to close, and
+        // pages turn a close into hiding, so the request would be refused.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

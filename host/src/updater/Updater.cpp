@@ -81,9 +81,12 @@ UpdaterHooks UpdaterHooks::defaults() {
             log::error(log::Base, "updater: cannot start {}", executable);
             return;
         }
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     };
-    h.quit = [] { QCoreApplication::quit(); };
+    // exit(), not quit(): quit() asks the windows to close first, and the
+    // pages turn that into hiding, which would leave this instance running
+    // beside the installer or the new one.
+    h.quit = [] { QCoreApplication::exit(0); };
     return h;
 }
 

@@ -1,3 +1,6 @@
+// The front end, loaded by the entry script (index.tsx) once the window's
+// add-in link is on its way: language, the bridge, the first page, the render.
+
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';

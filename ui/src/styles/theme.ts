@@ -17,6 +17,9 @@ export const theme = createTheme({
   zIndex: { drawer: 100 },
   components: {
     MuiAlert: { styleOverrides: { root: { borderRadius: 5 } } },
+    // A closed backdrop still fades out for a moment; meanwhile it lets
+    // presses through instead of swallowing the user's next click or stroke.
+    MuiBackdrop: { styleOverrides: { root: ({ ownerState }) => (ownerState.open ? {} : { pointerEvents: 'none' }) } },
     MuiOutlinedInput: { styleOverrides: { root: { borderRadius: 5 } } },
     MuiFilledInput: { styleOverrides: { root: { borderRadius: 5 } } },
     MuiDialog: { styleOverrides: { paper: { width: 354, height: 348 } } },

@@ -442,11 +442,7 @@ export function SmartErase() {
         </Box>
       </Box>
       <EraseNotice notice={notice} onClose={() => setNotice((n) => ({ ...n, open: false }))} />
-      {/* Fading out, the backdrop would still swallow the next stroke's first press. */}
-      <Backdrop
-        open={busy}
-        sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff', pointerEvents: busy ? 'auto' : 'none' }}
-      >
+      <Backdrop open={busy} sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
         <CircularProgress color="inherit" aria-label="busy" />
       </Backdrop>
     </Box>

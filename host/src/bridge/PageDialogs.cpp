@@ -130,6 +130,25 @@ public:
 
 QString defaultTitle() { return QCoreApplication::applicationName(); }
 
+// What a message or a confirmation shows: its text, a title (the
+// application's name when none is given) and an optional kind.
+struct MessageArgs {
+    QString message;
+    QString title;
+    std::optional<MessageKind> kind;
+};
+
+bool readMessageArgs(const QJsonObject &o, MessageArgs &out, QString &error) {
+    Args a(o);
+    out.message = a.text("message");
+    out.title = a.optText("title").value_or(defaultTitle());
+    if (!a.ok()) {
+        error = a.error().toString();
+        return false;
+    }
+    return readKind(o, out.kind, error);
+}
+
 // `filters`: absent, or [{name, extensions: [..]}] with plain extensions.
 bool readFilters(const QJsonObject &o, QList<FileFilter> &out, QString &error) {
     const QJsonValue v = o.value(QStringLiteral("filters"));
@@ -210,28 +229,20 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
 
     t.add(QStringLiteral("dialog.message"),
           [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-              Args a(o);
-              const QString message = a.text("message");
-              const QString title = a.optText("title").value_or(defaultTitle());
-              if (!a.ok()) return reply(false, a.error());
-              std::optional<MessageKind> kind;
+              MessageArgs m;
               QString error;
-              if (!readKind(o, kind, error)) return reply(false, error);
-              dialogs->message(parentOf(ctx), title, message, kind.value_or(MessageKind::Info),
+              if (!readMessageArgs(o, m, error)) return reply(false, error);
+              dialogs->message(parentOf(ctx), m.title, m.message, m.kind.value_or(MessageKind::Info),
                                [reply] { reply(true, QJsonValue::Null); });
           });
 
-    t.add(QStringLiteral("dialog.confirm"),
-          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-              Args a(o);
-              const QString message = a.text("message");
-              const QString title = a.optText("title").value_or(defaultTitle());
-              if (!a.ok()) return reply(false, a.error());
-              std::optional<MessageKind> kind;
-              QString error;
-              if (!readKind(o, kind, error)) return reply(false, error);
-              dialogs->confirm(parentOf(ctx), title, message, kind, [reply](bool yes) { reply(true, yes); });
-          });
+    t.add(QStringLiteral("dialog.confirm"), [dialogs](const QJsonObject &o, const CallContext &ctx,
+                                                      Reply reply) {
+        MessageArgs m;
+        QString error;
+        if (!readMessageArgs(o, m, error)) return reply(false, error);
+        dialogs->confirm(parentOf(ctx), m.title, m.message, m.kind, [reply](bool yes) { reply(true, yes); });
+    });
 }
 
 }  // namespace lumora

@@ -9,7 +9,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { ElementHandle } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
-import { bandedPng, pngSize } from '../src/palettes.js';
+import { bandedPng } from '../src/palettes.js';
+import { pngSize } from '../src/png.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;

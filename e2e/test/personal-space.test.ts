@@ -6,8 +6,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { ElementHandle } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
+import { chooseOption } from '../src/menus.js';
 import { openMainPage, serviceMark, signInThroughStore, waitForServiceRequest } from '../src/material.js';
-import { waitFor, waitForStill } from '../src/wait.js';
+import { waitFor } from '../src/wait.js';
 
 let h: Harness;
 const pageErrors: string[] = [];
@@ -131,16 +132,7 @@ describe('personal space', () => {
     await h.waitForReceived((m) => m.kind === 'page' && m.text === '0f', { since, what: 'GET_SLIDE' });
     await page.waitForSelector('[data-testid="slide-picture"]', { timeout: 10_000 });
     await typeInto('[data-testid="slide-name"]', '上皮细胞');
-    await page.click('[role="combobox"]');
-    await page.waitForSelector('[role="option"]');
-    for (const option of await page.$$('[role="option"]')) {
-      if ((await option.evaluate((e) => e.textContent)) === 'Tissues') {
-        await waitForStill(option, 'the Tissues entry');
-        await option.click();
-      }
-    }
-    // The list fades out over the confirm button before it is removed.
-    await page.waitForSelector('[role="listbox"]', { hidden: true });
+    await chooseOption(page, '[role="combobox"]', 'Tissues');
     await h.screenshot('main', 'upload-slide-filled');
     const servicesSince = await serviceMark(h);
     await page.click('[data-testid="upload-confirm"]');

@@ -8,9 +8,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
+import { chooseOption } from '../src/menus.js';
 import { answerDialog, busEvents, dialogsAsked, watchChannel } from '../src/pageDialogs.js';
 import { decodePng, pngSize } from '../src/png.js';
-import { waitFor, waitForStill } from '../src/wait.js';
+import { waitFor } from '../src/wait.js';
 
 let h: Harness;
 let out = '';
@@ -105,23 +106,7 @@ async function waitForNotice(kind: 'success' | 'error', text: string, timeoutMs 
 
 /** Opens a selector (by its label) and picks an item (by its text). */
 async function pick(selector: string, item: string): Promise<void> {
-  const p = page();
-  const box = await p.waitForSelector(`::-p-aria([name="${selector}"][role="combobox"])`);
-  // A click that lands while the viewer is busy drawing can be lost: open again until the menu shows.
-  await waitFor(
-    `the ${selector} menu to open`,
-    async () => {
-      if (await p.$('[role="listbox"]')) return true;
-      await box?.click();
-      return (await p.waitForSelector('[role="listbox"]', { timeout: 5000 }).catch(() => null)) !== null;
-    },
-    { timeoutMs: 60_000 },
-  );
-  const option = await p.waitForSelector(`::-p-aria([name="${item}"][role="option"])`);
-  assert.ok(option, `the ${selector} menu offers ${item}`);
-  await waitForStill(option, `the ${item} entry`);
-  await option.click();
-  await p.waitForSelector('[role="listbox"]', { hidden: true });
+  await chooseOption(page(), `::-p-aria([name="${selector}"][role="combobox"])`, item);
 }
 
 async function click(text: string): Promise<void> {

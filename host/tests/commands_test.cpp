@@ -3,6 +3,7 @@
 #include "bridge/Executor.h"
 #include "bridge/PageFiles.h"
 #include "fakes.h"
+#include "link/LinkHandler.h"
 #include "logging/LogInstall.h"
 #include "store/Store.h"
 #include "test_support.h"
@@ -22,7 +23,7 @@ namespace {
 
 struct CommandRig {
     ScopedWorkDir wd;
-    std::shared_ptr<Store> store = Store::open(wd.file("store"));
+    std::shared_ptr<Store> store;
     FakeKeychain keychain;
     EventLog events;
     FakeHttpServer service;
@@ -30,7 +31,9 @@ struct CommandRig {
     CommandTable table;
     Workers workers;  // joined first: its work uses everything above
 
-    CommandRig() {
+    // `storePath`: a store that outlives the rig (a restart); else a fresh one.
+    explicit CommandRig(const QString &storePath = {})
+        : store(Store::open(storePath.isEmpty() ? wd.file("store") : storePath)) {
         auto [tx, rx] = TextChannel::create();
         toAddin = std::move(rx);
         registerCommands(table, MyState{store, std::move(tx)},
@@ -166,6 +169,9 @@ TEST(Commands, ArgumentsAreCheckedBeforeAnythingRuns) {
         {"set_password", {{"value", QJsonArray{"a"}}}, "[account or null, password]"},
         {"tauri_log", {{"scope", "App"}}, "missing required key `content`"},
         {"new_input", {}, "missing required key `invokeMessage`"},
+        {"complete_sign_in", {{"token", "t"}}, "missing required key `accountId`"},
+        {"complete_sign_in", {{"token", 5}, {"accountId", "7"}}, "`token` must be a string"},
+        {"complete_sign_in", {{"token", ""}, {"accountId", "7"}}, "must not be empty"},
         {"no_such_command", {}, "command no_such_command not found"},
     };
     for (const Case &c : cases) {
@@ -205,20 +211,119 @@ TEST(Commands, PasswordsLiveInTheKeychainOnly) {
     EXPECT_EQ(rig.store->get("password").status, Store::Status::Absent);
 }
 
-TEST(Commands, DeletingTheTokenSignsInAgainFromTheSavedPassword) {
-    CommandRig rig;
-    ASSERT_TRUE(rig.store->insert("token", "old"));
-    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
-    rig.keychain.entries["a@b.c"] = "derived";
-    rig.service.route = [](const HttpExchange &) {
-        return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"new-token"}})", 0};
+// The settings page's "Clear login status" (delete_store of "token") and
+// sign_out both sign out for good: the saved credential goes with the token,
+// so no sign-in from it follows, now or on the add-in's next "3".
+TEST(Commands, SigningOutRemovesTheSavedCredentialToo) {
+    const std::pair<const char *, QJsonObject> ways[] = {
+        {"delete_store", {{"key", "token"}}},
+        {"sign_out", {}},
     };
-    EXPECT_TRUE(rig.call("delete_store", {{"key", "token"}}).ok);
-    EXPECT_EQ(drain(rig.toAddin), (QStringList{"40", "40"}));
-    EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"});
-    EXPECT_EQ(rig.store->get("token").value, QByteArray("new-token"));
+    for (const auto &[name, args] : ways) {
+        CommandRig rig;
+        ASSERT_TRUE(rig.store->insert("token", "old"));
+        ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+        rig.keychain.entries["a@b.c"] = "derived";
+        rig.service.route = [](const HttpExchange &) {
+            return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"new-token"}})", 0};
+        };
+        EXPECT_TRUE(rig.call(name, args).ok) << name;
+        EXPECT_EQ(drain(rig.toAddin), QStringList{"40"}) << name;
+        EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"}) << name;
+        EXPECT_EQ(rig.store->get("token").status, Store::Status::Absent) << name;
+        EXPECT_EQ(rig.store->get("email_or_phone").status, Store::Status::Absent) << name;
+        EXPECT_TRUE(rig.keychain.entries.isEmpty()) << name;
+        EXPECT_TRUE(rig.service.received.empty()) << name;  // nobody signed in again
+    }
     // Deleting an absent key is fine.
+    CommandRig rig;
     EXPECT_TRUE(rig.call("delete_store", {{"key", "never"}}).ok);
+    EXPECT_TRUE(drain(rig.toAddin).isEmpty());
+}
+
+// A keychain that cannot forget: the account name is removed anyway, and the
+// host only ever signs in with the account named there.
+TEST(Commands, SignOutSticksEvenWhenTheKeychainKeepsThePassword) {
+    struct StubbornKeychain : FakeKeychain {
+        bool remove(const QString &) override { return false; }
+    };
+    CommandRig rig;
+    StubbornKeychain stubborn;
+    stubborn.entries["a@b.c"] = "derived";
+    CommandTable table;
+    Workers workers;
+    auto [tx, rx] = TextChannel::create();
+    registerCommands(table, MyState{rig.store, std::move(tx)},
+                     CommandDeps{stubborn, rig.service.base() + "/account", rig.events.emitter(),
+                                 [&] { return rig.wd.file("appdata"); }, workers});
+    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    bool answered = false;
+    table.dispatch("sign_out", {}, CallContext{"main", {}},
+                   [&](bool ok, const QJsonValue &) { answered = ok; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_EQ(rig.store->get("email_or_phone").status, Store::Status::Absent);
+    EXPECT_EQ(drain(rx), QStringList{"40"});
+    workers.stop();
+}
+
+// The page's sign-in completion in one call: token, account, and the
+// account's download counter started at "0" unless it already counts.
+TEST(Commands, CompleteSignInStoresTheSignInAndStartsTheCounter) {
+    CommandRig rig;
+    secret("tok-SIGNIN-SECRET");
+    ASSERT_TRUE(rig.store->insert("downloaded_count-8", "5"));
+    const std::pair<const char *, const char *> cases[] = {{"7", "0"}, {"8", "5"}};
+    for (const auto &[accountId, count] : cases) {
+        const auto r =
+            rig.call("complete_sign_in", {{"token", "tok-SIGNIN-SECRET"}, {"accountId", accountId}});
+        EXPECT_TRUE(r.ok) << accountId << " " << r.value.toString().toStdString();
+        EXPECT_EQ(rig.store->get("token").value, QByteArray("tok-SIGNIN-SECRET"));
+        EXPECT_EQ(rig.store->get("accountId").value, QByteArray(accountId));
+        EXPECT_EQ(rig.store->get(QStringLiteral("downloaded_count-") + accountId).value, QByteArray(count));
+        // The pages hear about both keys, as with set_store; the add-in hears
+        // from the page itself.
+        EXPECT_EQ(
+            rig.events.take(),
+            (QStringList{R"(get-store {"key":"token","value":"tok-SIGNIN-SECRET"})",
+                         QStringLiteral(R"(get-store {"key":"accountId","value":"%1"})").arg(accountId)}));
+        EXPECT_TRUE(drain(rig.toAddin).isEmpty());
+    }
+    EXPECT_EQ(rig.store->get("first_download_date-7").status, Store::Status::Absent);
+}
+
+// Signed in with a saved password, then "Clear login status": the add-in's
+// login-status question answers "040", and still does after a restart.
+TEST(Commands, ClearLoginStatusThenTheAddinHearsSignedOutAcrossARestart) {
+    ScopedWorkDir data;
+    const QString storePath = data.file("store");
+    auto askLoginStatus = [](CommandRig &rig) {
+        auto [otx, orx] = TextChannel::create();
+        auto [itx, irx] = TextChannel::create();
+        auto main = std::make_shared<FakeWindow>("main", nullptr);
+        auto secondary = std::make_shared<FakeWindow>("secondary", nullptr);
+        LinkHandler handler(std::move(irx), std::move(otx), rig.store, LinkHandler::Windows{main, secondary},
+                            rig.keychain, rig.service.base() + "/account", rig.events.emitter());
+        handler.handle("3");
+        return drain(orx);
+    };
+    QMap<QString, QString> keychain;
+    {
+        CommandRig rig(storePath);
+        rig.service.route = [](const HttpExchange &) {
+            return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"again"}})", 0};
+        };
+        ASSERT_TRUE(rig.call("complete_sign_in", {{"token", "tok-1"}, {"accountId", "7"}}).ok);
+        ASSERT_TRUE(rig.call("set_password", {{"value", QJsonArray{"a@b.c", "derived"}}}).ok);
+        ASSERT_TRUE(rig.call("delete_store", {{"key", "token"}}).ok);
+        EXPECT_EQ(askLoginStatus(rig), QStringList{"40"});
+        EXPECT_TRUE(rig.service.received.empty());
+        keychain = rig.keychain.entries;
+    }
+    CommandRig restarted(storePath);
+    restarted.keychain.entries = keychain;  // the keychain outlives the process too
+    EXPECT_EQ(askLoginStatus(restarted), QStringList{"40"});
+    EXPECT_TRUE(restarted.service.received.empty());
+    EXPECT_EQ(restarted.store->get("accountId").value, QByteArray("7"));
 }
 
 TEST(Commands, WindowIdAndLogging) {

@@ -1,10 +1,23 @@
-// The front end keeps copies of two host tables (the keys whose set_store
-// notifies the pages, and what get_store answers for an absent key) in
-// ui/src/host/fake.ts, its stand-in host. They must stay in step with
-// store/Keys.h.
+// The front end keeps copies of host tables: the keys whose set_store
+// notifies the pages and what get_store answers for an absent key (in
+// ui/src/host/fake.ts, its stand-in host), and the names of every bridge
+// command and event (HOST_COMMANDS and HOST_EVENTS in ui/src/host/types.ts).
+// They must stay in step with store/Keys.h, bridge/CommandNames.h and
+// events/HostEvents.h; a name changed on one side only fails here.
 
+#include "app/WindowSet.h"
+#include "bridge/CommandNames.h"
+#include "bridge/CommandTable.h"
+#include "bridge/Commands.h"
+#include "bridge/Executor.h"
+#include "bridge/PageApi.h"
+#include "events/HostEvents.h"
+#include "fakes.h"
 #include "store/Keys.h"
+#include "store/Store.h"
 #include "test_support.h"
+
+#include <QWebEngineProfile>
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -65,4 +78,89 @@ TEST(Contracts, FrontEndCopyOfTheStoreDefaultsMatchesTheHost) {
     }
     for (const keys::Default &d : keys::Defaults) host[d.key] = d.value;
     EXPECT_EQ(frontEnd, host) << file.toStdString();
+}
+
+namespace {
+
+QString text(const std::set<QString> &names) {
+    QStringList out(names.begin(), names.end());
+    return out.join(QLatin1String(", "));
+}
+
+// The names in `export const NAME = [...] as const` of ui/src/host/types.ts.
+std::set<QString> frontEndList(const char *name, QString *problem) {
+    const QString file = QStringLiteral(LUMORA_SOURCE_DIR "/ui/src/host/types.ts");
+    const QString source = QString::fromUtf8(test::readFile(file));
+    const auto body =
+        QRegularExpression(
+            QStringLiteral(R"(export const %1\s*=\s*\[([^\]]*)\]\s*as const)").arg(QLatin1String(name)))
+            .match(source);
+    if (!body.hasMatch()) {
+        *problem = QStringLiteral(
+                       "%1 does not export `const %2 = [...] as const`; the front end must list its "
+                       "names there so they can be compared with the host's")
+                       .arg(file, QLatin1String(name));
+        return {};
+    }
+    std::set<QString> names;
+    auto literals = QRegularExpression(R"(['"]([^'"]*)['"])").globalMatch(body.captured(1));
+    while (literals.hasNext()) names.insert(literals.next().captured(1));
+    return names;
+}
+
+// Names on one side only, for the failure message.
+std::string difference(const std::set<QString> &a, const char *aName, const std::set<QString> &b,
+                       const char *bName) {
+    std::set<QString> aOnly, bOnly;
+    for (const QString &n : a)
+        if (!b.count(n)) aOnly.insert(n);
+    for (const QString &n : b)
+        if (!a.count(n)) bOnly.insert(n);
+    return QStringLiteral("only in %1: [%2]; only in %3: [%4]")
+        .arg(QLatin1String(aName), text(aOnly), QLatin1String(bName), text(bOnly))
+        .toStdString();
+}
+
+}  // namespace
+
+TEST(Contracts, FrontEndCommandNamesMatchTheHost) {
+    QString problem;
+    const std::set<QString> frontEnd = frontEndList("HOST_COMMANDS", &problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    std::set<QString> host;
+    for (QLatin1String n : commands::All) host.insert(n);
+    EXPECT_EQ(host, frontEnd) << difference(host, "the host", frontEnd, "the front end");
+}
+
+TEST(Contracts, FrontEndEventNamesMatchTheHost) {
+    QString problem;
+    const std::set<QString> frontEnd = frontEndList("HOST_EVENTS", &problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    std::set<QString> host;
+    for (QLatin1String n : events::All) host.insert(n);
+    EXPECT_EQ(host, frontEnd) << difference(host, "the host", frontEnd, "the front end");
+}
+
+// What the bridge really registers is the declared table: a command added or
+// renamed with a bare name in one bridge file fails here.
+TEST(Contracts, TheBridgeRegistersExactlyTheDeclaredCommands) {
+    test::ScopedWorkDir wd;
+    test::FakeKeychain keychain;
+    Workers workers;
+    auto [tx, rx] = TextChannel::create();
+    QWebEngineProfile profile;
+    WindowSet windows(&profile);
+    CommandTable table;
+    registerCommands(table, MyState{Store::openInMemory(), std::move(tx)},
+                     CommandDeps{keychain, QStringLiteral("http://127.0.0.1:1"),
+                                 [](const QString &, const QJsonValue &) { return true; },
+                                 [&] { return wd.path(); }, workers});
+    registerPageApi(table, windows, workers.files);
+    const QStringList names = table.names();
+    const std::set<QString> registered(names.begin(), names.end());
+    std::set<QString> declared;
+    for (QLatin1String n : commands::All) declared.insert(n);
+    EXPECT_EQ(registered, declared) << difference(registered, "the bridge", declared,
+                                                  "bridge/CommandNames.h");
+    workers.stop();
 }

@@ -21,19 +21,15 @@ class FakeWindow : public WindowControl {
 public:
     explicit FakeWindow(QString name, QStringList *journal) : name_(std::move(name)), journal_(journal) {}
     bool visible = false, minimized = false, failShow = false;
-    bool show() override {
-        note("show");
-        if (failShow) return false;
-        visible = true;
-        return true;
+    Revealed reveal() override {
+        note("reveal");
+        if (!failShow) visible = true;
+        minimized = false;
+        return {!failShow, true, true};
     }
     bool unminimize() override {
         note("unminimize");
         minimized = false;
-        return true;
-    }
-    bool focus() override {
-        note("focus");
         return true;
     }
     bool hide() override {

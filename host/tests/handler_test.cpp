@@ -1,5 +1,7 @@
 #include "fakes.h"
+#include "link/AddinMessage.h"
 #include "link/LinkHandler.h"
+#include "logging/LogInstall.h"
 #include "store/Store.h"
 #include "test_support.h"
 
@@ -40,6 +42,22 @@ struct HandlerRig {
     bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
 };
 
+// What `f` writes to the log, as "level message" lines.
+QString captureLog(const std::function<void()> &f) {
+    ScopedWorkDir logDir;
+    log::Config c = log::builtinConfig();
+    log::AppenderConfig file;
+    file.kind = "file";
+    file.path = logDir.file("handler.log").toStdString();
+    file.pattern = log::translatePattern("{l} {m}{n}");
+    c.appenders["f"] = file;
+    c.root.appenders = {"f"};
+    log::install(c);
+    f();
+    restoreLogging();
+    return QString::fromUtf8(readFile(logDir.file("handler.log")));
+}
+
 QString capture(const std::function<void()> &f) {
     testing::internal::CaptureStdout();
     f();
@@ -54,12 +72,12 @@ TEST(LinkHandler, ShowSelectsTheWindowByItsSecondCharacterOnly) {
         QStringList ops;
         const char *prints;
     };
-    const QStringList showMain{"main.show", "main.unminimize", "main.focus"};
+    const QStringList showMain{"main.reveal"};
     const Case cases[] = {
         {"0", showMain, nullptr},
         {"00", showMain, nullptr},
         {"00junk", showMain, nullptr},
-        {"01", {"secondary.show", "secondary.unminimize", "secondary.focus"}, nullptr},
+        {"01", {"secondary.reveal"}, nullptr},
         {"02", {}, "Ignored SHOW_WINDOW with arg: 2"},
         {QString::fromUtf8("0é"), {}, "Ignored SHOW_WINDOW with arg: é"},
     };
@@ -73,11 +91,14 @@ TEST(LinkHandler, ShowSelectsTheWindowByItsSecondCharacterOnly) {
     }
 }
 
-TEST(LinkHandler, AFailedShowStepStillRunsTheNextOnes) {
+TEST(LinkHandler, AFailedRevealStepIsLoggedAndTheOthersStillRun) {
     HandlerRig rig;
     rig.main->failShow = true;
-    rig.handler->handle("0");
-    EXPECT_EQ(rig.journal, (QStringList{"main.show", "main.unminimize", "main.focus"}));
+    const QString log = captureLog([&] { rig.handler->handle("0"); });
+    EXPECT_EQ(rig.journal, QStringList{"main.reveal"});
+    EXPECT_TRUE(log.contains("warning show window error")) << log.toStdString();
+    EXPECT_FALSE(log.contains("unminimize window error")) << log.toStdString();
+    EXPECT_FALSE(log.contains("focus window error")) << log.toStdString();
 }
 
 TEST(LinkHandler, WindowCommands) {
@@ -206,6 +227,24 @@ TEST(LinkHandler, SignOutInOrder) {
     EXPECT_FALSE(rig.has("email_or_phone"));
     EXPECT_EQ(drain(rig.toAddin), QStringList{"40"});
     EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"});
+}
+
+// After the add-in's sign-out nothing signs the user back in: the next "3"
+// answers "040" without asking the service.
+TEST(LinkHandler, SignOutSticksForTheNextLoginStatus) {
+    HandlerRig rig;
+    ASSERT_TRUE(rig.store->insert("token", "t"));
+    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    rig.keychain.entries["a@b.c"] = "derived";
+    rig.service.route = [](const HttpExchange &) {
+        return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"again"}})", 0};
+    };
+    rig.handler->handle("4");
+    EXPECT_EQ(drain(rig.toAddin), QStringList{"40"});
+    rig.handler->handle("3");
+    EXPECT_EQ(drain(rig.toAddin), QStringList{"40"});
+    EXPECT_TRUE(rig.service.received.empty());
+    EXPECT_FALSE(rig.has("token"));
 }
 
 // The login-status flows against a local account service.
@@ -365,4 +404,61 @@ TEST(LinkHandler, MessagesAreHandledOneAtATimeInOrder) {
     EXPECT_EQ(rig.journal, (QStringList{"main.hide", "secondary.hide"}));
     rig.inboundTx = QueueSender();  // closes the inbound queue
     rig.handler->stop();
+}
+
+// The add-in's texts as the host reads them, malformed ones included.
+TEST(AddinMessage, DecodesEveryCommandAndIgnoresTheRest) {
+    using K = AddinMessage::Kind;
+    struct Case {
+        QString wire;
+        AddinMessage want;
+    };
+    const Case cases[] = {
+        {"0", {K::ShowMain, {}, false}},
+        {"00", {K::ShowMain, {}, false}},
+        {"00junk", {K::ShowMain, {}, false}},
+        {"01", {K::ShowSecondary, {}, false}},
+        {"011", {K::ShowSecondary, {}, false}},
+        {"02", {K::ShowUnknownWindow, "2", false}},
+        {QString::fromUtf8("0\xf0\x9f\x98\x80x"),
+         {K::ShowUnknownWindow, QString::fromUtf8("\xf0\x9f\x98\x80"), false}},
+        {"1", {K::Hide, {}, false}},
+        {"1/online_material", {K::Hide, {}, false}},  // the host reads no route
+        {"2", {K::Quit, {}, false}},
+        {"3", {K::LoginStatus, {}, false}},
+        {"4", {K::Logout, {}, false}},
+        {"5zh", {K::SetLanguage, "zh", false}},
+        {"5en", {K::SetLanguage, "en", false}},
+        {"5fr", {K::Ignored, {}, false}},
+        {"5zhx", {K::Ignored, {}, false}},
+        {"5", {K::Ignored, {}, false}},
+        {"6token", {K::GetStore, "token", false}},
+        {"6", {K::GetStore, "", false}},
+        {"6a,b c", {K::GetStore, "a,b c", false}},
+        {"7", {K::Ignored, {}, false}},
+        {"8", {K::Minimize, {}, false}},
+        {"9", {K::Restore, {}, false}},
+        {"a", {K::ConfirmDownload, {}, false}},
+        {"w", {K::WaitPreviousDownload, {}, false}},
+        {"s", {K::SelectSlide, {}, false}},
+        {"U", {K::ShowProfileWindow, {}, false}},
+        {"u", {K::Ignored, {}, false}},
+        {"Twps", {K::AppType, "wps", false}},
+        {"T", {K::AppType, "", false}},
+        {"k1", {K::DownloadEnded, {}, true}},
+        {"k10", {K::DownloadEnded, {}, true}},
+        {"k0", {K::DownloadEnded, {}, false}},
+        {"k", {K::Ignored, {}, false}},
+        {"", {K::Ignored, {}, false}},
+        {"z", {K::Ignored, {}, false}},
+        {QString::fromUtf8("\xf0\x9f\x98\x80"), {K::Ignored, {}, false}},
+        {QString(QChar(0xD800)), {K::Ignored, {}, false}},  // a lone surrogate
+        {QString(QChar(0)) + "3", {K::Ignored, {}, false}},
+    };
+    for (const Case &c : cases) {
+        const AddinMessage got = decodeAddinMessage(c.wire);
+        EXPECT_EQ(int(got.kind), int(c.want.kind)) << c.wire.toStdString();
+        EXPECT_EQ(got.text, c.want.text) << c.wire.toStdString();
+        EXPECT_EQ(got.completed, c.want.completed) << c.wire.toStdString();
+    }
 }

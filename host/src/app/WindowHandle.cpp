@@ -4,6 +4,18 @@
 
 namespace lumora {
 
+void windowops::reveal(QWidget &w) {
+    w.show();
+    unminimize(w);
+    w.raise();
+    w.activateWindow();
+    w.setFocus();
+}
+
+void windowops::unminimize(QWidget &w) {
+    if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+}
+
 WindowHandle::WindowHandle(QWidget *window) : window_(window) {}
 
 bool WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) {
@@ -17,22 +29,14 @@ bool WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) {
     return done;
 }
 
-bool WindowHandle::show() {
-    return onUiThread([](QWidget &w) { w.show(); });
+WindowControl::Revealed WindowHandle::reveal() {
+    // The three steps cannot fail apart: the window is there or it is gone.
+    const bool done = onUiThread([](QWidget &w) { windowops::reveal(w); });
+    return {done, done, done};
 }
 
 bool WindowHandle::unminimize() {
-    return onUiThread([](QWidget &w) {
-        if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
-    });
-}
-
-bool WindowHandle::focus() {
-    return onUiThread([](QWidget &w) {
-        w.raise();
-        w.activateWindow();
-        w.setFocus();
-    });
+    return onUiThread([](QWidget &w) { windowops::unminimize(w); });
 }
 
 bool WindowHandle::hide() {

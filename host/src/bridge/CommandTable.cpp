@@ -16,6 +16,12 @@ void CommandTable::dispatch(const QString &name, const QJsonObject &args, const 
     it->second(args, ctx, std::move(reply));
 }
 
+QStringList CommandTable::names() const {
+    QStringList out;
+    for (const auto &entry : handlers_) out << entry.first;
+    return out;
+}
+
 QJsonValue Args::take(const char *name, bool required) {
     const QJsonValue v = o_.value(QLatin1String(name));
     if (required && (v.isUndefined() || v.isNull()) && error_.isEmpty())

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <QJsonArray>
 #include <functional>
@@ -34,6 +35,8 @@ public:
     void add(const QString &name, Handler handler);
     // Unknown names are answered with "command NAME not found".
     void dispatch(const QString &name, const QJsonObject &args, const CallContext &ctx, Reply reply) const;
+    // Every registered name, sorted.
+    QStringList names() const;
 
 private:
     std::map<QString, Handler> handlers_;

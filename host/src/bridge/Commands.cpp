@@ -1,8 +1,8 @@
 #include "bridge/Commands.h"
 
-#include "account/AccountFlows.h"
-#include "account/Keychain.h"
+#include "account/AccountSession.h"
 #include "app/WindowSet.h"
+#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Executor.h"
 #include "events/HostEvents.h"
@@ -27,8 +27,18 @@ struct Ctx {
     std::function<QString()> localAppData;
     Workers &workers;
 
-    LoginReports login(std::stop_token stop) const {
-        return LoginReports(AccountFlows(state.store, keychain, accountBase, stop), state.link, emit);
+    // One per call: `stop` is that call's, so shut-down aborts its requests.
+    AccountSession account(std::stop_token stop) const {
+        return AccountSession(state.store, keychain, accountBase, loginReports(state.link, emit), stop);
+    }
+
+    // "get-store" to every window after a write of a key the pages follow.
+    // For "accountId" a failed emit fails the command.
+    bool announce(const QString &key, const QString &value) const {
+        if (!keys::notifiesPages(key) || emit(events::GetStore, events::storePayload(key, value)))
+            return true;
+        log::warn(log::Base, "failed to emit event");
+        return key != keys::AccountId;
     }
 };
 
@@ -50,9 +60,13 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
         return reply(false, QStringLiteral("cannot find the local application-data folder"));
 
     if (account && key == keys::Password) {
-        const auto secret = c->keychain.read(*account);
+        const auto secret = c->account(stop).savedPassword(*account);
         if (!secret) return reply(false, QStringLiteral("no saved password"));
         return reply(true, *secret);
+    }
+    if (key == keys::Token) {
+        const AccountSession::TokenRead token = c->account(stop).readToken();
+        return token.ok ? reply(true, token.value) : reply(false, token.error);
     }
     const Store::Read r = c->state.store->get(key);
     if (r.status == Store::Status::Error) {
@@ -65,21 +79,10 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
             log::warn(log::Base, "Value can't be converted to str");
             return reply(false, QStringLiteral("stored value is not text"));
         }
-        if (key == keys::Token) {
-            log::print(QStringLiteral("Get token from store: "));
-            c->login(stop).checkToken(*value);
-        } else {
-            log::print(QStringLiteral("Get ") + key + QStringLiteral(" from store: ") + *value);
-        }
+        log::print(QStringLiteral("Get ") + key + QStringLiteral(" from store: ") + *value);
         return reply(true, *value);
     }
     log::print(QStringLiteral("Failed to get ") + key + QStringLiteral(" from store"));
-    if (key == keys::Token) {
-        LoginReports login = c->login(stop);
-        login.reportSignedOut("failed to send signal");
-        login.emitLogout();
-        return reply(true, QString());
-    }
     reply(true, keys::defaultFor(key, localAppData));
 }
 
@@ -91,22 +94,16 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::o
             return reply(true, QJsonValue::Null);
         }
         log::print("Password cleaned.");
-        if (!c->keychain.remove(*account)) log::warn(log::Base, "failed to delete password");
+        c->account(stop).forgetPassword(*account);
+        return reply(true, QJsonValue::Null);
+    }
+    // Removing the token is how the settings page clears the login status:
+    // a full sign-out, so the saved credential cannot sign the user back in.
+    if (key == keys::Token) {
+        c->account(stop).signOut();
         return reply(true, QJsonValue::Null);
     }
     if (!c->state.store->remove(key)) log::warn(log::Base, "failed to remove key");
-    if (key == keys::Token) {
-        LoginReports login = c->login(stop);
-        login.reportSignedOut("failed to send signal");
-        login.emitLogout();
-        const Store::Read saved = c->state.store->get(keys::EmailOrPhone);
-        if (saved.status == Store::Status::Ok) {
-            if (const auto name = utf8Text(saved.value))
-                login.signInFromSaved(*name);
-            else
-                log::warn(log::Base, "failed to resolve value");
-        }
-    }
     reply(true, QJsonValue::Null);
 }
 
@@ -116,7 +113,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
     auto c = std::make_shared<Ctx>(
         Ctx{state, deps.keychain, deps.accountBase, deps.emit, deps.localAppData, deps.workers});
 
-    table.add(QStringLiteral("get_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+    table.add(commands::GetStore, [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString key = a.text("key");
         const auto account = a.optText("emailOrPhoneOption");
@@ -125,7 +122,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
               [c, key, account, reply](std::stop_token stop) { getStore(c, key, account, reply, stop); });
     });
 
-    table.add(QStringLiteral("set_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+    table.add(commands::SetStore, [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString key = a.text("key");
         const QString value = a.text("value");
@@ -135,10 +132,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
             // Not stored: the page must not believe it was.
             return reply(false, QStringLiteral("failed to insert"));
         }
-        if (keys::notifiesPages(key) && !c->emit(events::GetStore, events::storePayload(key, value))) {
-            log::warn(log::Base, "failed to emit event");
-            if (key == keys::AccountId) return reply(false, QStringLiteral("failed to emit event"));
-        }
+        if (!c->announce(key, value)) return reply(false, QStringLiteral("failed to emit event"));
         if (key == keys::HeadImgUrl && !value.isEmpty()) {
             if (!c->state.link.send(wire::storeNotice(key, value)))
                 log::warn(log::Base, "signal failed to send");
@@ -146,7 +140,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         reply(true, QJsonValue::Null);
     });
 
-    table.add(QStringLiteral("delete_store"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+    table.add(commands::DeleteStore, [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString key = a.text("key");
         const auto account = a.optText("emailOrPhoneOption");
@@ -155,7 +149,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
               [c, key, account, reply](std::stop_token stop) { deleteStore(c, key, account, reply, stop); });
     });
 
-    table.add(QStringLiteral("set_password"), [c](const QJsonObject &o, const CallContext &, Reply reply) {
+    table.add(commands::SetPassword, [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QJsonArray value = a.array("value");
         if (!a.ok()) return reply(false, a.error());
@@ -168,22 +162,43 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         }
         // The keychain answers later; the page's call waits, the UI thread does not.
         const QString account = value[0].toString(), password = value[1].toString();
-        runOn(c->workers.account, reply, [c, account, password, reply](std::stop_token) {
-            if (!c->keychain.write(account, password)) {
-                log::warn(log::Base, "failed to set password");
-                return reply(true, QJsonValue::Null);
-            }
-            if (!c->state.store->insert(keys::EmailOrPhone, account))
-                log::warn(log::Base, "failed to insert store");
+        runOn(c->workers.account, reply, [c, account, password, reply](std::stop_token stop) {
+            c->account(stop).savePassword(account, password);
             reply(true, QJsonValue::Null);
         });
     });
 
-    table.add(QStringLiteral("get_window_id"), [](const QJsonObject &, const CallContext &ctx, Reply reply) {
+    // The end of every page sign-in: the token, the account and its download
+    // counter. The page still tells the add-in itself.
+    table.add(commands::CompleteSignIn, [c](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString token = a.text("token");
+        const QString accountId = a.text("accountId");
+        if (!a.ok()) return reply(false, a.error());
+        if (token.isEmpty() || accountId.isEmpty())
+            return reply(false, QStringLiteral("invalid args: `token` and `accountId` must not be empty"));
+        runOn(c->workers.store, reply, [c, token, accountId, reply](std::stop_token stop) {
+            if (const auto failed = c->account(stop).completeSignIn(token, accountId))
+                return reply(false, *failed);
+            const bool told = c->announce(keys::Token, token) && c->announce(keys::AccountId, accountId);
+            reply(told,
+                  told ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral("failed to emit event")));
+        });
+    });
+
+    // Signing out for good: the token and the saved credential.
+    table.add(commands::SignOut, [c](const QJsonObject &, const CallContext &, Reply reply) {
+        runOn(c->workers.account, reply, [c, reply](std::stop_token stop) {
+            c->account(stop).signOut();
+            reply(true, QJsonValue::Null);
+        });
+    });
+
+    table.add(commands::GetWindowId, [](const QJsonObject &, const CallContext &ctx, Reply reply) {
         reply(true, ctx.windowLabel == QLatin1String(WindowSet::Main) ? 0 : 1);
     });
 
-    table.add(QStringLiteral("tauri_log"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+    table.add(commands::TauriLog, [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString scope = a.text("scope");
         const QString content = a.text("content");
@@ -192,7 +207,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         reply(true, QJsonValue::Null);
     });
 
-    table.add(QStringLiteral("new_input"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+    table.add(commands::NewInput, [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString message = a.text("invokeMessage");
         if (!a.ok()) return reply(false, a.error());

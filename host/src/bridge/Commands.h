@@ -32,8 +32,9 @@ struct CommandDeps {
     Workers &workers;
 };
 
-// get_store, set_store, delete_store, set_password, get_window_id, tauri_log,
-// new_input.
+// get_store, set_store, delete_store, set_password, complete_sign_in,
+// sign_out, get_window_id, tauri_log, new_input. Everything about the
+// signed-in account is the AccountSession's; these only read the arguments.
 void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps);
 
 }  // namespace lumora

@@ -1,7 +1,9 @@
 #include "bridge/PageApi.h"
 
 #include "app/PageWindow.h"
+#include "app/WindowHandle.h"
 #include "app/WindowSet.h"
+#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
@@ -18,13 +20,13 @@ namespace {
 
 // Operations on the calling page's own window; they run on the UI thread.
 void addWindowOps(CommandTable &t) {
-    auto op = [&t](const char *name, auto fn) {
-        t.add(QString::fromLatin1(name), [fn](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+    auto op = [&t](QLatin1String name, auto fn) {
+        t.add(name, [fn](const QJsonObject &args, const CallContext &ctx, Reply reply) {
             if (!ctx.window) return reply(false, QStringLiteral("window is gone"));
             fn(*ctx.window, args, reply);
         });
     };
-    op("window.setSize", [](PageWindow &w, const QJsonObject &o, Reply reply) {
+    op(commands::WindowSetSize, [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const double width = a.number("width"), height = a.number("height");
         if (!a.ok()) return reply(false, a.error());
@@ -33,29 +35,33 @@ void addWindowOps(CommandTable &t) {
         w.setLogicalSize(width, height);
         reply(true, QJsonValue::Null);
     });
-    op("window.center", [](PageWindow &w, const QJsonObject &, Reply reply) {
+    op(commands::WindowCenter, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.centerOnScreen();
         reply(true, QJsonValue::Null);
     });
-    op("window.hide", [](PageWindow &w, const QJsonObject &, Reply reply) {
+    op(commands::WindowHide, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.hide();
         reply(true, QJsonValue::Null);
     });
-    op("window.show", [](PageWindow &w, const QJsonObject &, Reply reply) {
+    op(commands::WindowShow, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.show();
         reply(true, QJsonValue::Null);
     });
-    op("window.minimize", [](PageWindow &w, const QJsonObject &, Reply reply) {
+    op(commands::WindowReveal, [](PageWindow &w, const QJsonObject &, Reply reply) {
+        windowops::reveal(w);
+        reply(true, QJsonValue::Null);
+    });
+    op(commands::WindowMinimize, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.showMinimized();
         reply(true, QJsonValue::Null);
     });
-    op("window.unminimize", [](PageWindow &w, const QJsonObject &, Reply reply) {
-        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    op(commands::WindowUnminimize, [](PageWindow &w, const QJsonObject &, Reply reply) {
+        windowops::unminimize(w);
         reply(true, QJsonValue::Null);
     });
-    op("window.isVisible",
+    op(commands::WindowIsVisible,
        [](PageWindow &w, const QJsonObject &, Reply reply) { reply(true, w.isVisible()); });
-    op("window.setAlwaysOnTop", [](PageWindow &w, const QJsonObject &o, Reply reply) {
+    op(commands::WindowSetAlwaysOnTop, [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const bool on = a.boolean("value");
         if (!a.ok()) return reply(false, a.error());
@@ -64,23 +70,23 @@ void addWindowOps(CommandTable &t) {
         if (visible) w.show();
         reply(true, QJsonValue::Null);
     });
-    op("window.startDragging",
+    op(commands::WindowStartDragging,
        [](PageWindow &w, const QJsonObject &, Reply reply) { reply(w.startDragging(), QJsonValue::Null); });
-    op("window.interceptClose", [](PageWindow &w, const QJsonObject &o, Reply reply) {
+    op(commands::WindowInterceptClose, [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const bool on = a.boolean("value");
         if (!a.ok()) return reply(false, a.error());
         w.setInterceptClose(on);
         reply(true, QJsonValue::Null);
     });
-    op("window.close", [](PageWindow &w, const QJsonObject &, Reply reply) {
+    op(commands::WindowClose, [](PageWindow &w, const QJsonObject &, Reply reply) {
         reply(true, QJsonValue::Null);
         w.close();
     });
 }
 
 void addEvents(CommandTable &t) {
-    t.add(QStringLiteral("event.emit"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+    t.add(commands::EventEmit, [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString event = a.text("event");
         const QJsonValue payload = o.value(QStringLiteral("payload"));

@@ -1,5 +1,6 @@
 #include "bridge/PageDesktop.h"
 
+#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "logging/Log.h"
 
@@ -27,13 +28,13 @@ UrlOpener systemUrlOpener() {
 }
 
 void addDesktop(CommandTable &t, UrlOpener open) {
-    t.add(QStringLiteral("clipboard.readText"), [](const QJsonObject &, const CallContext &, Reply reply) {
+    t.add(commands::ClipboardReadText, [](const QJsonObject &, const CallContext &, Reply reply) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
         reply(true, clipboard->text());
     });
 
-    t.add(QStringLiteral("clipboard.writeText"), [](const QJsonObject &o, const CallContext &, Reply reply) {
+    t.add(commands::ClipboardWriteText, [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString text = a.text("text");
         if (!a.ok()) return reply(false, a.error());
@@ -43,7 +44,7 @@ void addDesktop(CommandTable &t, UrlOpener open) {
         reply(true, QJsonValue::Null);
     });
 
-    t.add(QStringLiteral("shell.open"),
+    t.add(commands::ShellOpen,
           [open = std::move(open)](const QJsonObject &o, const CallContext &, Reply reply) {
               Args a(o);
               const QString text = a.text("url");

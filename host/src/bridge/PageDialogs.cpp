@@ -1,6 +1,7 @@
 #include "bridge/PageDialogs.h"
 
 #include "app/PageWindow.h"
+#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 
 #include <QCoreApplication>
@@ -194,50 +195,46 @@ QWidget *parentOf(const CallContext &ctx) { return ctx.window.data(); }
 std::shared_ptr<Dialogs> qtDialogs() { return std::make_shared<QtDialogs>(); }
 
 void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
-    t.add(QStringLiteral("dialog.open"),
-          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-              Args a(o);
-              OpenDialogRequest r;
-              r.title = a.optText("title").value_or(QString());
-              r.multiple = a.optBool("multiple").value_or(false);
-              r.directory = a.optBool("directory").value_or(false);
-              r.defaultPath = a.optText("defaultPath").value_or(QString());
-              if (!a.ok()) return reply(false, a.error());
-              QString error;
-              if (!readFilters(o, r.filters, error)) return reply(false, error);
-              const bool multiple = r.multiple;
-              dialogs->open(parentOf(ctx), r, [reply, multiple](const QStringList &paths) {
-                  if (paths.isEmpty()) return reply(true, QJsonValue::Null);
-                  if (multiple) return reply(true, QJsonArray::fromStringList(paths));
-                  reply(true, paths.first());
-              });
-          });
+    t.add(commands::DialogOpen, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+        Args a(o);
+        OpenDialogRequest r;
+        r.title = a.optText("title").value_or(QString());
+        r.multiple = a.optBool("multiple").value_or(false);
+        r.directory = a.optBool("directory").value_or(false);
+        r.defaultPath = a.optText("defaultPath").value_or(QString());
+        if (!a.ok()) return reply(false, a.error());
+        QString error;
+        if (!readFilters(o, r.filters, error)) return reply(false, error);
+        const bool multiple = r.multiple;
+        dialogs->open(parentOf(ctx), r, [reply, multiple](const QStringList &paths) {
+            if (paths.isEmpty()) return reply(true, QJsonValue::Null);
+            if (multiple) return reply(true, QJsonArray::fromStringList(paths));
+            reply(true, paths.first());
+        });
+    });
 
-    t.add(QStringLiteral("dialog.save"),
-          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-              Args a(o);
-              SaveDialogRequest r;
-              r.title = a.optText("title").value_or(QString());
-              r.defaultPath = a.optText("defaultPath").value_or(QString());
-              if (!a.ok()) return reply(false, a.error());
-              QString error;
-              if (!readFilters(o, r.filters, error)) return reply(false, error);
-              dialogs->save(parentOf(ctx), r, [reply](const QString &path) {
-                  reply(true, path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
-              });
-          });
+    t.add(commands::DialogSave, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+        Args a(o);
+        SaveDialogRequest r;
+        r.title = a.optText("title").value_or(QString());
+        r.defaultPath = a.optText("defaultPath").value_or(QString());
+        if (!a.ok()) return reply(false, a.error());
+        QString error;
+        if (!readFilters(o, r.filters, error)) return reply(false, error);
+        dialogs->save(parentOf(ctx), r, [reply](const QString &path) {
+            reply(true, path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
+        });
+    });
 
-    t.add(QStringLiteral("dialog.message"),
-          [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-              MessageArgs m;
-              QString error;
-              if (!readMessageArgs(o, m, error)) return reply(false, error);
-              dialogs->message(parentOf(ctx), m.title, m.message, m.kind.value_or(MessageKind::Info),
-                               [reply] { reply(true, QJsonValue::Null); });
-          });
+    t.add(commands::DialogMessage, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+        MessageArgs m;
+        QString error;
+        if (!readMessageArgs(o, m, error)) return reply(false, error);
+        dialogs->message(parentOf(ctx), m.title, m.message, m.kind.value_or(MessageKind::Info),
+                         [reply] { reply(true, QJsonValue::Null); });
+    });
 
-    t.add(QStringLiteral("dialog.confirm"), [dialogs](const QJsonObject &o, const CallContext &ctx,
-                                                      Reply reply) {
+    t.add(commands::DialogConfirm, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
         MessageArgs m;
         QString error;
         if (!readMessageArgs(o, m, error)) return reply(false, error);

@@ -1,5 +1,6 @@
 #include "bridge/PageHttp.h"
 
+#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
@@ -286,8 +287,8 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, con
 void addHttp(CommandTable &table, QNetworkAccessManager &network) {
     auto transfers = std::make_shared<Transfers>();
 
-    table.add(QStringLiteral("http.fetch"), [&network, transfers](const QJsonObject &args,
-                                                                  const CallContext &ctx, Reply reply) {
+    table.add(commands::HttpFetch, [&network, transfers](const QJsonObject &args, const CallContext &ctx,
+                                                         Reply reply) {
         Outgoing out;
         QString error = parseRequest(args, out);
         const std::optional<QString> progressId = progressIdOf(args, error);
@@ -323,7 +324,7 @@ void addHttp(CommandTable &table, QNetworkAccessManager &network) {
 
     // How far the upload of a named transfer got: {sent, total} in bytes
     // (total -1 while unknown), or null when no such transfer is in flight.
-    table.add(QStringLiteral("http.progress"),
+    table.add(commands::HttpProgress,
               [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
                   Args a(args);
                   const QString id = a.text("progressId");
@@ -336,19 +337,18 @@ void addHttp(CommandTable &table, QNetworkAccessManager &network) {
 
     // Cancels a named transfer; its `http.fetch` fails with "request cancelled".
     // Answers whether a transfer was in flight.
-    table.add(QStringLiteral("http.abort"),
-              [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
-                  Args a(args);
-                  const QString id = a.text("progressId");
-                  if (!a.ok()) return reply(false, a.error());
-                  const auto it = transfers->find(transferKey(ctx, id));
-                  if (it == transfers->end() || !it->second.reply) return reply(true, false);
-                  QNetworkReply *net = it->second.reply.data();
-                  net->setProperty(CancelledProperty, true);
-                  log::info(log::Commands, "http.fetch {} cancelled by the page", id.toStdString());
-                  net->abort();
-                  reply(true, true);
-              });
+    table.add(commands::HttpAbort, [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+        Args a(args);
+        const QString id = a.text("progressId");
+        if (!a.ok()) return reply(false, a.error());
+        const auto it = transfers->find(transferKey(ctx, id));
+        if (it == transfers->end() || !it->second.reply) return reply(true, false);
+        QNetworkReply *net = it->second.reply.data();
+        net->setProperty(CancelledProperty, true);
+        log::info(log::Commands, "http.fetch {} cancelled by the page", id.toStdString());
+        net->abort();
+        reply(true, true);
+    });
 }
 
 }  // namespace lumora

@@ -2,6 +2,7 @@
 
 #include "app/PageWindow.h"
 #include "app/WindowSet.h"
+#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "logging/Log.h"
 
@@ -31,70 +32,67 @@ bool allowedAddress(const QUrl &url) {
 }  // namespace
 
 void addLabelledWindows(CommandTable &t, WindowSet &windows) {
-    t.add(
-        QStringLiteral("windows.create"), [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
-            Args a(o);
-            const QString label = a.text("label");
-            const QString urlText = a.text("url");
-            const double width = a.number("width"), height = a.number("height");
-            const bool center = a.optBool("center").value_or(false);
-            const bool onTop = a.optBool("alwaysOnTop").value_or(false);
-            const bool resizable = a.optBool("resizable").value_or(true);
-            const auto title = a.optText("title");
-            if (!a.ok()) return reply(false, a.error());
-            if (!validLabel(label))
-                return reply(
-                    false, QStringLiteral("invalid args: `label` may hold only letters, digits and _ : / -"));
-            if (!(width > 0 && height > 0 && width <= MaxSide && height <= MaxSide))
-                return reply(false, QStringLiteral("invalid args: size out of range"));
-            const QUrl url(urlText, QUrl::StrictMode);
-            if (!allowedAddress(url))
-                return reply(false, QStringLiteral("url not allowed: only http:// and https:// addresses"));
-            if (windows.find(label))
-                return reply(false, QStringLiteral("a window labelled %1 already exists").arg(label));
+    t.add(commands::WindowsCreate, [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString label = a.text("label");
+        const QString urlText = a.text("url");
+        const double width = a.number("width"), height = a.number("height");
+        const bool center = a.optBool("center").value_or(false);
+        const bool onTop = a.optBool("alwaysOnTop").value_or(false);
+        const bool resizable = a.optBool("resizable").value_or(true);
+        const auto title = a.optText("title");
+        if (!a.ok()) return reply(false, a.error());
+        if (!validLabel(label))
+            return reply(false,
+                         QStringLiteral("invalid args: `label` may hold only letters, digits and _ : / -"));
+        if (!(width > 0 && height > 0 && width <= MaxSide && height <= MaxSide))
+            return reply(false, QStringLiteral("invalid args: size out of range"));
+        const QUrl url(urlText, QUrl::StrictMode);
+        if (!allowedAddress(url))
+            return reply(false, QStringLiteral("url not allowed: only http:// and https:// addresses"));
+        if (windows.find(label))
+            return reply(false, QStringLiteral("a window labelled %1 already exists").arg(label));
 
-            PageWindow *w = windows.open(label, url);
-            // An outside page draws no title bar of its own, so the window gets the
-            // system's: the user can see what it is, move it and close it.
-            Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                    Qt::WindowCloseButtonHint;
-            if (resizable) flags |= Qt::WindowMaximizeButtonHint;
-            if (onTop) flags |= Qt::WindowStaysOnTopHint;
-            w->setWindowFlags(flags);
-            w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-            w->setWindowTitle(title.value_or(QCoreApplication::applicationName()));
-            w->setLogicalSize(width, height);  // fixed: not resizable
-            if (resizable) {
-                w->setMinimumSize(0, 0);
-                w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            }
-            if (center) w->centerOnScreen();
-            w->show();
-            w->raise();
-            w->activateWindow();
-            log::info(log::Commands, "opened window {}", label);
-            reply(true, QJsonValue::Null);
-        });
+        PageWindow *w = windows.open(label, url);
+        // An outside page draws no title bar of its own, so the window gets the
+        // system's: the user can see what it is, move it and close it.
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                Qt::WindowCloseButtonHint;
+        if (resizable) flags |= Qt::WindowMaximizeButtonHint;
+        if (onTop) flags |= Qt::WindowStaysOnTopHint;
+        w->setWindowFlags(flags);
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        w->setWindowTitle(title.value_or(QCoreApplication::applicationName()));
+        w->setLogicalSize(width, height);  // fixed: not resizable
+        if (resizable) {
+            w->setMinimumSize(0, 0);
+            w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        if (center) w->centerOnScreen();
+        w->show();
+        w->raise();
+        w->activateWindow();
+        log::info(log::Commands, "opened window {}", label);
+        reply(true, QJsonValue::Null);
+    });
 
-    t.add(QStringLiteral("windows.exists"),
-          [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
-              Args a(o);
-              const QString label = a.text("label");
-              if (!a.ok()) return reply(false, a.error());
-              reply(true, windows.find(label) != nullptr);
-          });
+    t.add(commands::WindowsExists, [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString label = a.text("label");
+        if (!a.ok()) return reply(false, a.error());
+        reply(true, windows.find(label) != nullptr);
+    });
 
     // Closing goes through the window's close request, so a page that
     // intercepts it still decides; closing an absent window is no error.
-    t.add(QStringLiteral("windows.close"),
-          [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
-              Args a(o);
-              const QString label = a.text("label");
-              if (!a.ok()) return reply(false, a.error());
-              reply(true, QJsonValue::Null);
-              if (PageWindow *w = windows.find(label)) w->close();
-          });
+    t.add(commands::WindowsClose, [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
+        Args a(o);
+        const QString label = a.text("label");
+        if (!a.ok()) return reply(false, a.error());
+        reply(true, QJsonValue::Null);
+        if (PageWindow *w = windows.find(label)) w->close();
+    });
 }
 
 }  // namespace lumora

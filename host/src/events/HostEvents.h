@@ -1,6 +1,7 @@
 #pragma once
 
-// The events the host emits to the pages, and their fixed payloads.
+// The events the host emits to the pages, and their fixed payloads; and the
+// names of the events pages pass to each other over the same bus.
 
 #include <QJsonObject>
 #include <QLatin1String>
@@ -15,6 +16,15 @@ inline constexpr QLatin1String SelectSlide{"select_slide"};
 inline constexpr QLatin1String ShowProfileWindow{"show_profile_window"};
 // To one window only: its page decides what a close request means.
 inline constexpr QLatin1String CloseRequested{"window.closeRequested"};
+// Between pages, through the bus; the host neither emits nor reads them.
+inline constexpr QLatin1String ChangeLanguage{"changeLanguage"};
+inline constexpr QLatin1String UpdateColor{"updateColor"};
+
+// Every event a page may meet. The front end's list of the same names
+// (HOST_EVENTS in ui/src/host/types.ts) is compared with it by a test.
+inline constexpr QLatin1String All[] = {
+    GetStore,          Logout,         ConfirmDownload, WaitPreviousDownload, SelectSlide,
+    ShowProfileWindow, CloseRequested, ChangeLanguage,  UpdateColor};
 
 inline constexpr QLatin1String LoggedOut{"You are logged out"};
 inline constexpr QLatin1String Inserted{"The material is successfully inserted into powerpoint"};

@@ -1,37 +1,21 @@
 #include "link/LinkHandler.h"
 
-#include "account/Keychain.h"
 #include "events/HostEvents.h"
+#include "link/LoginReports.h"
 #include "link/Wire.h"
 #include "logging/Log.h"
 #include "store/Keys.h"
 #include "store/Store.h"
 
-#include <QDate>
 #include <QThread>
 
-#include <climits>
-
 namespace lumora {
-
-namespace {
-
-// The first character of a text, whole (a surrogate pair counts as one).
-QString firstCharacter(const QString &text) {
-    if (text.isEmpty()) return {};
-    return text.left(text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1);
-}
-
-bool is(const QString &character, char code) { return character == QLatin1Char(code); }
-
-}  // namespace
 
 LinkHandler::LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
                          Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit)
     : inbound_(std::move(inbound)), outbound_(outbound), store_(store), windows_(std::move(windows)),
-      keychain_(keychain), emit_(emit),
-      login_(AccountFlows(store, keychain, std::move(accountBase), stop_.get_token()), std::move(outbound),
-             emit) {}
+      emit_(emit), account_(store, keychain, std::move(accountBase), loginReports(std::move(outbound), emit),
+                            stop_.get_token()) {}
 
 LinkHandler::~LinkHandler() { stop(); }
 
@@ -56,59 +40,56 @@ void LinkHandler::stop() {
     thread_ = nullptr;
 }
 
-void LinkHandler::handle(const QString &message) {
-    const QString first = firstCharacter(message);
-    if (first.size() != 1) return;  // empty, or outside the basic plane: no command is
-    const QString rest = message.mid(1);
-    namespace c = wire::command;
-    switch (first.at(0).unicode()) {
-    case c::SHOW: show(rest); break;
-    case c::HIDE: hideAll(); break;
-    case c::QUIT: quit(); break;
-    case c::GET_LOGIN_STATUS: login_.loginStatus(); break;
-    case c::LOGOUT: signOut(); break;
-    case c::SET_LANGUAGE: setLanguage(rest); break;
-    case c::GET_STORE: getStore(rest); break;
-    case c::MINIMIZE: minimize(); break;
-    case c::RESOTRE: restore(); break;
-    case c::CONFIRM_DOWNLOAD:
+void LinkHandler::handle(const QString &message) { handle(decodeAddinMessage(message)); }
+
+void LinkHandler::handle(const AddinMessage &m) {
+    using Kind = AddinMessage::Kind;
+    switch (m.kind) {
+    case Kind::Ignored: break;
+    case Kind::ShowMain:
+        log::info(log::Ipc, "Show the main window");
+        reveal(*windows_.main);
+        break;
+    case Kind::ShowSecondary:
+        log::info(log::Ipc, "Show the secondary window");
+        reveal(*windows_.secondary);
+        break;
+    case Kind::ShowUnknownWindow:
+        log::print(QStringLiteral("Ignored SHOW_WINDOW with arg: ") + m.text);
+        break;
+    case Kind::Hide: hideAll(); break;
+    case Kind::Quit: quit(); break;
+    case Kind::LoginStatus: account_.loginStatus(); break;
+    case Kind::Logout: signOut(); break;
+    case Kind::SetLanguage: setLanguage(m.text); break;
+    case Kind::GetStore: getStore(m.text); break;
+    case Kind::Minimize: minimize(); break;
+    case Kind::Restore: restore(); break;
+    case Kind::ConfirmDownload:
         emitNotice(events::ConfirmDownload, events::Inserted,
                    "failed to emit the signal of confirming download");
         break;
-    case c::WAIT_PREVIOUS_DOWNLOAD:
+    case Kind::WaitPreviousDownload:
         emitNotice(events::WaitPreviousDownload, events::DownloadBusy,
                    "failed to emit the signal of confirming download");
         break;
-    case c::SELECT_SLIDE:
+    case Kind::SelectSlide:
         emitNotice(events::SelectSlide, events::NoSlide, "failed to emit the signal of confirming download");
         break;
-    case c::SHOW_PROFILE_WINDOW:
+    case Kind::ShowProfileWindow:
         emitNotice(events::ShowProfileWindow, events::ProfileAccounts,
                    "failed to open account display window");
         break;
-    case c::APP_TYPE: storeAppType(rest); break;
-    case c::DOWNLOAD_COUNT: countDownload(rest); break;
-    default: break;  // GET_WINDOW_HANDLE and everything else: no reaction
+    case Kind::AppType: storeAppType(m.text); break;
+    case Kind::DownloadEnded: account_.countDownload(m.completed); break;
     }
 }
 
-void LinkHandler::show(const QString &arg) {
-    // Only the selector character counts; later ones are ignored.
-    const QString selector = firstCharacter(arg);
-    WindowControl *w = nullptr;
-    if (selector.isEmpty() || is(selector, wire::SHOW_MAIN)) {
-        log::info(log::Ipc, "Show the main window");
-        w = windows_.main.get();
-    } else if (is(selector, wire::SHOW_SECONDARY)) {
-        log::info(log::Ipc, "Show the secondary window");
-        w = windows_.secondary.get();
-    } else {
-        log::print(QStringLiteral("Ignored SHOW_WINDOW with arg: ") + selector);
-        return;
-    }
-    if (!w->show()) log::warn(log::Base, "show window error");
-    if (!w->unminimize()) log::warn(log::Base, "unminimize window error");
-    if (!w->focus()) log::warn(log::Base, "focus window error");
+void LinkHandler::reveal(WindowControl &window) {
+    const WindowControl::Revealed done = window.reveal();
+    if (!done.shown) log::warn(log::Base, "show window error");
+    if (!done.unminimized) log::warn(log::Base, "unminimize window error");
+    if (!done.focused) log::warn(log::Base, "focus window error");
 }
 
 void LinkHandler::hideAll() {
@@ -121,13 +102,12 @@ void LinkHandler::quit() {
     if (!windows_.secondary->close()) log::warn(log::Base, "close secondary_window error");
 }
 
-void LinkHandler::setLanguage(const QString &arg) {
-    if (arg != wire::LANGUAGE_ZH && arg != wire::LANGUAGE_EN) return;
-    if (!store_->insert(keys::Lang, arg)) {
+void LinkHandler::setLanguage(const QString &code) {
+    if (!store_->insert(keys::Lang, code)) {
         log::error(log::Base, "failed to insert");
         return;
     }
-    log::info(log::Base, "Set language to {}", arg);
+    log::info(log::Base, "Set language to {}", code);
 }
 
 void LinkHandler::getStore(const QString &key) {
@@ -154,24 +134,9 @@ void LinkHandler::getStore(const QString &key) {
 }
 
 void LinkHandler::signOut() {
-    const Store::Read account = store_->get(keys::EmailOrPhone);
-    if (account.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get email_or_phone from store");
-    } else if (account.status == Store::Status::Absent) {
-        log::info(log::Base, "Failed to get email_or_phone from store");
-    } else if (const auto name = utf8Text(account.value)) {
-        if (!keychain_.remove(*name)) log::warn(log::Base, "failed to delete password");
-    } else {
-        log::warn(log::Base, "Value can't be converted to str");
-    }
+    // The add-in's sign-out also puts the main window away.
     if (!windows_.main->hide()) log::warn(log::Base, "failed to hide main_window");
-    if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
-    if (!store_->remove(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
-    if (outbound_.send(wire::loginStatus(false)))
-        log::info(log::Base, "Logout signal sent success!");
-    else
-        log::warn(log::Base, "signal sent fail");
-    login_.emitLogout();
+    account_.signOut();
 }
 
 void LinkHandler::minimize() {
@@ -200,63 +165,6 @@ void LinkHandler::storeAppType(const QString &type) {
         return;
     }
     log::info(log::Base, "Stored app type: {}", type);
-}
-
-void LinkHandler::countDownload(const QString &arg) {
-    if (arg.isEmpty()) return;  // "k" alone
-    const Store::Read id = store_->get(keys::AccountId);
-    if (id.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get accountId from store");
-        return;
-    }
-    if (id.status == Store::Status::Absent) {
-        log::warn(log::Base, "Account id is empty");
-        return;
-    }
-    const auto account = utf8Text(id.value);
-    if (!account) {
-        log::warn(log::Base, "Value can't be converted to str");
-        return;
-    }
-    const QString countKey = keys::downloadCount(*account);
-    const QString dateKey = keys::firstDownloadDate(*account);
-    log::print(QStringLiteral("count_account is ") + countKey);
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
-    log::print(QStringLiteral("Today is ") + today);
-    if (arg.at(0) != QLatin1Char(wire::DOWNLOAD_DONE)) return;
-
-    const Store::Read count = store_->get(countKey);
-    if (count.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get account related count from store");
-        return;
-    }
-    if (count.status == Store::Status::Absent) {
-        log::warn(log::Base, "Downloaded count is empty");
-        return;
-    }
-    const auto text = utf8Text(count.value);
-    if (!text) {
-        log::warn(log::Base, "Value can't be converted to str");
-        return;
-    }
-    bool ok = false;
-    const qlonglong n = text->toLongLong(&ok);
-    // A 32-bit signed decimal, nothing around it; the next count must fit as well.
-    if (!ok || n < INT_MIN || n >= INT_MAX || text->trimmed() != *text) {
-        log::warn(log::Base, "Value can't be converted to integer-32");
-        return;
-    }
-    const qlonglong next = n + 1;
-    if (!store_->insert(countKey, QString::number(next))) {
-        log::warn(log::Base, "failed to insert store");
-        return;
-    }
-    if (next == 1) {
-        if (!store_->insert(dateKey, today)) log::warn(log::Base, "failed to insert store");
-        log::info(log::Base, "First download of today, set count to 1");
-    } else {
-        log::info(log::Base, "Set count to {}", next);
-    }
 }
 
 }  // namespace lumora

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "account/AccountSession.h"
 #include "events/EventBus.h"
-#include "link/LoginReports.h"
+#include "link/AddinMessage.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 
@@ -19,7 +20,9 @@ class Store;
 
 // Interprets what the add-in sends the host, one message at a time in
 // arrival order: the reaction to a message (its store work, service requests
-// and sends) ends before the next message is taken.
+// and sends) ends before the next message is taken. Messages are decoded by
+// decodeAddinMessage; everything about the signed-in account is the
+// AccountSession's.
 class LinkHandler {
 public:
     struct Windows {
@@ -44,28 +47,27 @@ public:
 
     // One message's reaction, on the calling thread.
     void handle(const QString &message);
+    void handle(const AddinMessage &message);
 
 private:
-    void show(const QString &message);
+    void reveal(WindowControl &window);
     void hideAll();
     void quit();
-    void setLanguage(const QString &arg);
+    void setLanguage(const QString &code);
     void getStore(const QString &key);
     void signOut();
     void minimize();
     void restore();
     void emitNotice(QLatin1String event, QLatin1String text, const char *failure);
     void storeAppType(const QString &type);
-    void countDownload(const QString &arg);
 
     QueueReceiver inbound_;
     QueueSender outbound_;
     std::shared_ptr<Store> store_;
     Windows windows_;
-    Keychain &keychain_;
     EmitEvent emit_;
     std::stop_source stop_;
-    LoginReports login_;
+    AccountSession account_;
     QThread *thread_ = nullptr;
 };
 

@@ -14,6 +14,10 @@ export interface HostCommands {
   set_store: { args: { key: string; value: string }; result: null };
   delete_store: { args: { key: string; emailOrPhoneOption?: string }; result: null };
   set_password: { args: { value: [string | null, string] }; result: null };
+  /** The end of every sign-in: stores the token and the account and starts the account's download counter. */
+  complete_sign_in: { args: { token: string; accountId: string }; result: null };
+  /** Signs out for good: the token and the saved credential. */
+  sign_out: { args: Record<string, never>; result: null };
   get_window_id: { args: Record<string, never>; result: number };
   tauri_log: { args: { scope: string; content: string }; result: null };
   new_input: { args: { invokeMessage: string }; result: null };
@@ -125,6 +129,8 @@ export interface PlatformCalls {
   'window.center': { args: NoArgs; result: null };
   'window.hide': { args: NoArgs; result: null };
   'window.show': { args: NoArgs; result: null };
+  /** Shows, un-minimises and focuses the window. */
+  'window.reveal': { args: NoArgs; result: null };
   'window.minimize': { args: NoArgs; result: null };
   'window.unminimize': { args: NoArgs; result: null };
   'window.isVisible': { args: NoArgs; result: boolean };
@@ -167,6 +173,74 @@ export type BridgeCalls = HostCommands & PlatformCalls;
 export type BridgeCallName = keyof BridgeCalls;
 export type CallArgs<K extends BridgeCallName> = BridgeCalls[K]['args'];
 export type CallResult<K extends BridgeCallName> = BridgeCalls[K]['result'];
+
+/** Every bridge call name; the host's test compares it with its own table. */
+export const HOST_COMMANDS = [
+  'get_store',
+  'set_store',
+  'delete_store',
+  'set_password',
+  'complete_sign_in',
+  'sign_out',
+  'get_window_id',
+  'tauri_log',
+  'new_input',
+  'event.emit',
+  'window.setSize',
+  'window.center',
+  'window.hide',
+  'window.show',
+  'window.reveal',
+  'window.minimize',
+  'window.unminimize',
+  'window.isVisible',
+  'window.setAlwaysOnTop',
+  'window.startDragging',
+  'window.interceptClose',
+  'window.close',
+  'windows.create',
+  'windows.exists',
+  'windows.close',
+  'http.fetch',
+  'http.progress',
+  'http.abort',
+  'fs.readFile',
+  'fs.readTextFile',
+  'fs.writeFile',
+  'fs.writeTextFile',
+  'fs.createDir',
+  'fs.removeDir',
+  'fs.exists',
+  'fs.freeSpace',
+  'dialog.open',
+  'dialog.save',
+  'dialog.message',
+  'dialog.confirm',
+  'clipboard.readText',
+  'clipboard.writeText',
+  'shell.open',
+] as const satisfies readonly BridgeCallName[];
+
+/** Every event name a page may meet; the host's test compares it with its own table. */
+export const HOST_EVENTS = [
+  'get-store',
+  'logout',
+  'confirm_download',
+  'wait_previous_download',
+  'select_slide',
+  'show_profile_window',
+  'changeLanguage',
+  'updateColor',
+  'window.closeRequested',
+] as const satisfies readonly HostEventName[];
+
+/** Names the lists above leave out (must stay `never`). */
+export type UnlistedCommand = Exclude<BridgeCallName, (typeof HOST_COMMANDS)[number]>;
+export type UnlistedEvent = Exclude<HostEventName, (typeof HOST_EVENTS)[number]>;
+const everyCommandListed: [UnlistedCommand] extends [never] ? true : false = true;
+const everyEventListed: [UnlistedEvent] extends [never] ? true : false = true;
+void everyCommandListed;
+void everyEventListed;
 
 /** Configuration the host hands to every page. */
 export interface HostConfig {

@@ -1,3 +1,4 @@
+#include "app/WindowHandle.h"
 #include "fakes.h"
 #include "link/AddinMessage.h"
 #include "link/LinkHandler.h"
@@ -7,6 +8,9 @@
 
 #include <QDate>
 #include <QTimer>
+#include <QWidget>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -461,4 +465,33 @@ TEST(AddinMessage, DecodesEveryCommandAndIgnoresTheRest) {
         EXPECT_EQ(got.text, c.want.text) << c.wire.toStdString();
         EXPECT_EQ(got.completed, c.want.completed) << c.wire.toStdString();
     }
+}
+
+// The link's reveal, from the link handler's thread: shown, no longer
+// minimised, in one hop; once the window is gone every step reports failure.
+TEST(WindowHandle, RevealBringsAHiddenMinimisedWindowBackFromAnotherThread) {
+    auto *widget = new QWidget;
+    widget->showMinimized();
+    widget->hide();
+    ASSERT_TRUE(widget->isMinimized());
+    WindowHandle handle(widget);
+    auto fromLinkThread = [&] {
+        WindowControl::Revealed got;
+        std::atomic_bool done{false};
+        std::thread t([&] {
+            got = handle.reveal();
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+        t.join();
+        return got;
+    };
+    const WindowControl::Revealed first = fromLinkThread();
+    EXPECT_TRUE(first.shown && first.unminimized && first.focused);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_FALSE(widget->isMinimized());
+
+    delete widget;
+    const WindowControl::Revealed gone = fromLinkThread();
+    EXPECT_FALSE(gone.shown || gone.unminimized || gone.focused);
 }

@@ -93,3 +93,61 @@ describe('notices', () => {
     expect(alerts().map((a) => a.textContent)).toEqual(['third']);
   });
 });
+
+describe('notices raised behind a hidden window', () => {
+  let visibility: DocumentVisibilityState = 'visible';
+  beforeEach(() => {
+    visibility = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+  const setShown = async (shown: boolean): Promise<void> => {
+    visibility = shown ? 'visible' : 'hidden';
+    await act(async () => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+  };
+
+  it('wait, then show in order for their full time when the window is next shown', async () => {
+    await setShown(false);
+    await act(async () => {
+      message.error('sign-in failed');
+      message.info('second', 1000);
+    });
+    // Long enough for both to have run out had they been shown at once.
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(MESSAGE_DURATION_MS * 3);
+    });
+    expect(alerts()).toHaveLength(0);
+    // A visibility change that leaves the window hidden shows nothing.
+    await setShown(false);
+    expect(alerts()).toHaveLength(0);
+
+    await setShown(true);
+    expect(alerts().map((a) => [a.getAttribute('data-notice'), a.textContent])).toEqual([
+      ['error', 'sign-in failed'],
+      ['info', 'second'],
+    ]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(MESSAGE_DURATION_MS - 10);
+    });
+    expect(alerts().map((a) => a.textContent)).toEqual(['sign-in failed']);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20);
+    });
+    expect(alerts()).toHaveLength(0);
+    // Shown once: hiding and showing again brings nothing back.
+    await setShown(false);
+    await setShown(true);
+    expect(alerts()).toHaveLength(0);
+  });
+
+  it('a notice raised while the window is shown appears at once', async () => {
+    await act(async () => {
+      message.success('saved');
+    });
+    expect(alerts().map((a) => a.textContent)).toEqual(['saved']);
+  });
+});

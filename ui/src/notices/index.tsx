@@ -1,7 +1,7 @@
 import Alert, { type AlertColor } from '@mui/material/Alert';
 import ClickAwayListener from '@mui/material/ClickAwayListener';
 import { ThemeProvider } from '@mui/material/styles';
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { theme } from '../styles/theme';
 
@@ -95,6 +95,22 @@ function whenShown(show: () => void): void {
   if (!windowHidden()) return show();
   waiting.push(show);
   if (waiting.length === 1) document.addEventListener('visibilitychange', showWaiting);
+}
+
+/**
+ * Whether the window is shown, following it as it is hidden and shown. A
+ * page's own notice (a snackbar) opens only while this is true, so that one
+ * raised behind a hidden window waits for it like the notices above.
+ */
+export function useWindowShown(): boolean {
+  const [shown, setShown] = useState(() => !windowHidden());
+  useEffect(() => {
+    const follow = (): void => setShown(!windowHidden());
+    follow();
+    document.addEventListener('visibilitychange', follow);
+    return () => document.removeEventListener('visibilitychange', follow);
+  }, []);
+  return shown;
 }
 
 /**

@@ -1,6 +1,7 @@
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MESSAGE_DURATION_MS, message } from '.';
+import { createRoot } from 'react-dom/client';
+import { MESSAGE_DURATION_MS, message, useWindowShown } from '.';
 
 const alerts = () => [...document.querySelectorAll('#myMessageWrapper [role="alert"]')];
 
@@ -149,5 +150,28 @@ describe('notices raised behind a hidden window', () => {
       message.success('saved');
     });
     expect(alerts().map((a) => a.textContent)).toEqual(['saved']);
+  });
+});
+
+describe('a page notice of its own', () => {
+  it('opens only while the window is shown', async () => {
+    let visibility: DocumentVisibilityState = 'hidden';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const seen: boolean[] = [];
+    function Probe() {
+      seen.push(useWindowShown());
+      return null;
+    }
+    const holder = document.createElement('div');
+    const root = createRoot(holder);
+    await act(async () => root.render(<Probe />));
+    expect(seen.at(-1)).toBe(false);
+    visibility = 'visible';
+    await act(async () => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    expect(seen.at(-1)).toBe(true);
+    await act(async () => root.unmount());
+    vi.restoreAllMocks();
   });
 });

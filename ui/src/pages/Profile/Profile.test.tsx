@@ -119,12 +119,12 @@ describe('profile page', () => {
     expect(h.to('/accounts/is_password_set')).toEqual([]);
   });
 
-  it.each([
+  it.each<[Record<string, string>, string]>([
     // [what the store holds, why it is not this account's yes]
     [{ accountId: '1002', passwordSet: '1' }, 'the old single key, written for whoever was signed in'],
     [{ accountId: '1002', passwordSet: '1', 'passwordSet-1001': '1' }, "another account's own key"],
     [{ passwordSet: '1' }, 'the old key with no account id stored'],
-  ])('a second account does not show "Set" from %o (%s)', async (stored) => {
+  ])('a second account does not show "Set" from %o (%s)', async (stored, _why) => {
     for (const [key, value] of Object.entries(stored)) h.fake.store.set(key, value);
     await mountProfile();
     expect(row('password')).toBe('未设置');

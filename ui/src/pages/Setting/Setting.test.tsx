@@ -169,7 +169,10 @@ describe('settings page, general tab', { timeout: 30_000 }, () => {
     await act(() => i18n.changeLanguage('en'));
     expect(input('language-en').checked).toBe(true);
     expect(document.getElementById('clear-cache')?.textContent).toBe('Clear cache');
-    const namesAfter = Array.from(document.querySelectorAll('[aria-label="语言/Language"] label'), (l) => l.textContent);
+    const namesAfter = Array.from(
+      document.querySelectorAll('[aria-label="语言/Language"] label'),
+      (l) => l.textContent,
+    );
     expect(namesAfter).toEqual(['中文', 'English']);
   });
 

@@ -31,6 +31,10 @@ const EVERY_LANGUAGE = new Set([
   '更多说明：',
   '发现新版本，前往官网更新',
   '登录失败，请十分钟后再重试',
+  // fixed buttons of the personal space and the slide upload that are also table texts
+  '确认',
+  '取消',
+  '删除',
 ]);
 
 // Chinese texts of the table that English mode must not show: those with Han
@@ -185,6 +189,9 @@ async function showBoth(): Promise<void> {
 }
 
 /** Opens every route in both windows, with a screenshot of each; answers the table texts of Chinese seen. */
+/** Chinese on screen in English that is not a table text (fixed texts, or text not yet in the tables). */
+const otherChinese = new Map<string, Set<string>>();
+
 async function everyRoute(lng: 'zh' | 'en'): Promise<Leftover[]> {
   const leftovers: Leftover[] = [];
   for (const route of ROUTES) {
@@ -194,7 +201,13 @@ async function everyRoute(lng: 'zh' | 'en'): Promise<Leftover[]> {
       const lang = await quietly(() => h.page(label).evaluate(() => document.documentElement.lang), '');
       assert.equal(lang, lng, `the ${label} window on /${route} (at ${reached}) is in ${lng}`);
       if (lng === 'en') {
-        for (const hit of chineseFromTable(await screenTexts(label))) leftovers.push({ window: label, route, ...hit });
+        const texts = await screenTexts(label);
+        const hits = chineseFromTable(texts);
+        for (const hit of hits) leftovers.push({ window: label, route, ...hit });
+        for (const text of texts) {
+          if (!HAN.test(text) || hits.some((hit) => hit.shown === text)) continue;
+          otherChinese.set(text, (otherChinese.get(text) ?? new Set()).add(`${label} /${route}`));
+        }
       }
     }
   }
@@ -245,6 +258,10 @@ describe('both languages on every route', () => {
     const leftovers = await everyRoute('en');
     const file = join(h.outputDir, 'language-leftovers.json');
     writeFileSync(file, JSON.stringify(leftovers, null, 2) + '\n');
+    // For review, not checked: Chinese that is no table text (fixed texts the pages show in every language,
+    // or texts still written into a page instead of the tables).
+    const other = Object.fromEntries([...otherChinese].map(([text, where]) => [text, [...where]]));
+    writeFileSync(join(h.outputDir, 'language-other-chinese.json'), JSON.stringify(other, null, 2) + '\n');
     const summary = [...new Map(leftovers.map((l) => [l.text, `${l.keys.join(' | ')} -> ${l.text}`])).values()];
     assert.deepEqual(
       summary,

@@ -137,8 +137,11 @@ describe('smart erase with a rotated phone picture', () => {
       canvas.height = img.naturalHeight;
       const ctx = canvas.getContext('2d')!;
       ctx.drawImage(img, 0, 0);
-      const at = (x: number, y: number) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
-      return [at(10, 5), at(10, 35)];
+      // No named helper here: the page gets this function's text alone.
+      return [
+        [10, 5],
+        [10, 35],
+      ].map(([x, y]) => Array.from(ctx.getImageData(x!, y!, 1, 1).data.slice(0, 3)));
     }, bytes.toString('base64'));
     assert.ok(top![0]! > 200 && top![2]! < 60, `red at the top: ${top}`);
     assert.ok(bottom![2]! > 200 && bottom![0]! < 60, `blue at the bottom: ${bottom}`);

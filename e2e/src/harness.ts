@@ -183,6 +183,7 @@ export class Harness {
   private browser: Browser | null = null;
   private pages = new Map<WindowLabel, Page>();
   private workDir = '';
+  private hostStarts = 0;
   private exitHook = () => this.children.forEach((c) => c.killNow());
   adminUrl = '';
   servicesUrl = '';
@@ -248,6 +249,18 @@ export class Harness {
     this.servicesAdminUrl = devReady.urls.admin;
     this.adminUrl = simReady.urls.admin;
     this.addinPort = simReady.ports.ws;
+    await this.startHost();
+  }
+
+  /**
+   * Starts the host on the same working directory (its store and web
+   * profile) and attaches to both windows' pages; used by boot and restartHost.
+   */
+  private async startHost(): Promise<void> {
+    const binary = process.env.LUMORA_HOST_BINARY ?? join(repoDir, 'build', 'host', 'lumora');
+    const logs = join(this.outputDir, 'logs');
+    this.pages.clear();
+    this.hostStarts++;
     this.devtoolsPort = await freePort();
 
     // The host keeps its web profile and local application data under the
@@ -264,7 +277,11 @@ export class Harness {
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
-    const host = new Child('host', binary, [], { cwd: this.workDir, env, logFile: join(logs, 'host.log') });
+    const host = new Child('host', binary, [], {
+      cwd: this.workDir,
+      env,
+      logFile: join(logs, this.hostStarts === 1 ? 'host.log' : `host-${this.hostStarts}.log`),
+    });
     this.children.push(host);
 
     const browserURL = `http://127.0.0.1:${this.devtoolsPort}`;
@@ -302,6 +319,14 @@ export class Harness {
         { timeoutMs: this.startTimeoutMs },
       );
     }
+  }
+
+  /** Ends the host (SIGTERM) and starts it again on the same store, as a user restarting the program. */
+  async restartHost(): Promise<void> {
+    const code = await this.terminateHost();
+    if (code === null) throw new Error('the host did not end within 10 s');
+    this.children = this.children.filter((c) => c.name !== 'host');
+    await this.startHost();
   }
 
   /** The page of a window, found by the route the host opened it on. */

@@ -104,7 +104,12 @@ describe('settings page', () => {
       const [main, secondary] = await Promise.all([pageText('main'), pageText('secondary')]);
       return main.includes('Welcome') && secondary.includes('Clear login status');
     });
-    assert.equal(await h.page('secondary').$eval('#language-en', (el) => (el as HTMLInputElement).disabled), true);
+    // Both languages are offered by their own names, English no longer disabled.
+    const names = await h
+      .page('secondary')
+      .$$eval('#language-zh, #language-en', (inputs) => inputs.map((i) => i.closest('label')?.textContent ?? ''));
+    assert.deepEqual(names, ['中文', 'English']);
+    assert.equal(await h.page('secondary').$eval('#language-en', (el) => (el as HTMLInputElement).disabled), false);
 
     const since = await h.mark();
     await click('#language-zh');

@@ -1,12 +1,14 @@
 // The front end, loaded by the entry script (index.tsx) once the window's
 // add-in link is on its way: language, the bridge, the first page, the render.
+// The stored language is read over the bridge and applied before the first
+// render, on every start and reload, so no page draws in the other language.
 
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import App from './App';
 import { connectHost } from './host';
-import { initI18n } from './i18n';
+import { applyStoredLanguage, initI18n } from './i18n';
 import { preloadPage } from './pages/registry';
 
 initI18n();
@@ -35,7 +37,7 @@ const firstPage = preloadPage(window.location.pathname).catch((err: unknown) => 
 // connected before the first render. Without it the pages still render;
 // their host calls then fail and are logged where they are made.
 connectHost().then(
-  () => firstPage.then(render),
+  () => Promise.all([firstPage, applyStoredLanguage()]).then(render),
   (err: unknown) => {
     console.error('[host] could not connect to the host bridge', err);
     void firstPage.then(render);

@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import jpeg from 'jpeg-js';
 import { cutColumns, sdfRecord, typeChemComps } from '../src/archives.js';
+import { decodeImage } from '../src/images.js';
 import { start, json, post, type Running } from './helpers.js';
 
 let s: Running;
@@ -115,6 +116,10 @@ describe('support service, manifest and echo', () => {
 
   it('publishes the version manifest and an echo with open CORS', async () => {
     expect(await json(await fetch(s.url('site', '/static/lumora-version.json')))).toEqual({ version: 'v1.3.2' });
+    const qr = await fetch(s.url('site', '/static/lumora-channel-qr.png'));
+    expect([qr.status, qr.headers.get('content-type')]).toEqual([200, 'image/png']);
+    const picture = decodeImage(Buffer.from(await qr.arrayBuffer()));
+    expect([picture.width, picture.height]).toEqual([296, 296]);
     const echo = await fetch(s.url('echo', ''));
     expect(echo.status).toBe(200);
     expect(echo.headers.get('access-control-allow-origin')).toBe('*');

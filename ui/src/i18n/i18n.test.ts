@@ -1,6 +1,7 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost, HostError, setHostBackend } from '../host';
 import en from './en.json';
-import i18n from './index';
+import i18n, { applyStoredLanguage } from './index';
 import zh from './zh.json';
 
 afterEach(async () => {
@@ -86,5 +87,52 @@ describe('tables', () => {
       'My Lib': 'My Material Library',
       'Language Setting': '语言/Language',
     });
+  });
+});
+
+describe('the stored language at start', () => {
+  let fake: FakeHost;
+  beforeEach(() => {
+    fake = new FakeHost({ label: 'main' });
+    setHostBackend(fake);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+  });
+  afterEach(() => {
+    setHostBackend(null);
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    // [stored "language", stored "lang" (the add-in's own), language in force]
+    [undefined, undefined, 'zh'],
+    ['en', undefined, 'en'],
+    ['zh', 'en', 'zh'],
+    // the add-in's "5" message stores "lang"; the pages do not follow it
+    [undefined, 'en', 'zh'],
+    ['fr', undefined, 'zh'],
+    ['', undefined, 'zh'],
+  ])('"language" %s with "lang" %s starts the window in %s', async (language, lang, expected) => {
+    if (language !== undefined) fake.store.set('language', language);
+    if (lang !== undefined) fake.store.set('lang', lang);
+    expect(await applyStoredLanguage()).toBe(expected);
+    expect(i18n.language).toBe(expected);
+    expect(document.documentElement.lang).toBe(expected);
+    expect(fake.callsTo('get_store')).toEqual([{ key: 'language' }]);
+  });
+
+  it('a window reloaded after English was chosen starts in English again', async () => {
+    fake.store.set('language', 'en');
+    await applyStoredLanguage();
+    await i18n.changeLanguage('zh'); // what a reload starts from
+    await applyStoredLanguage();
+    expect(i18n.t('Wrong password')).toBe('Wrong password');
+  });
+
+  it('an unreadable store leaves Chinese and does not reject', async () => {
+    fake.handle('get_store', () => {
+      throw new HostError('store unavailable', 'get_store');
+    });
+    await expect(applyStoredLanguage()).resolves.toBe('zh');
+    expect(i18n.language).toBe('zh');
   });
 });

@@ -1,7 +1,7 @@
 import Alert, { type AlertColor } from '@mui/material/Alert';
 import ClickAwayListener from '@mui/material/ClickAwayListener';
 import { ThemeProvider } from '@mui/material/styles';
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { theme } from '../styles/theme';
 
@@ -73,11 +73,53 @@ function noticeStack(bottom: number): HTMLElement {
   return wrapper;
 }
 
+// Notices raised while the window is hidden, shown in order when it is next shown.
+const waiting: Array<() => void> = [];
+
+function windowHidden(): boolean {
+  return typeof document !== 'undefined' && document.visibilityState === 'hidden';
+}
+
+function showWaiting(): void {
+  if (windowHidden()) return;
+  document.removeEventListener('visibilitychange', showWaiting);
+  for (const show of waiting.splice(0)) show();
+}
+
+/**
+ * Runs `show` now, or, while the window is hidden, when it is next shown: a
+ * notice raised behind a hidden window (a sign-in that failed while the QR
+ * window had the screen) would otherwise run out before anyone saw it.
+ */
+function whenShown(show: () => void): void {
+  if (!windowHidden()) return show();
+  waiting.push(show);
+  if (waiting.length === 1) document.addEventListener('visibilitychange', showWaiting);
+}
+
+/**
+ * Whether the window is shown, following it as it is hidden and shown. A
+ * page's own notice (a snackbar) opens only while this is true, so that one
+ * raised behind a hidden window waits for it like the notices above.
+ */
+export function useWindowShown(): boolean {
+  const [shown, setShown] = useState(() => !windowHidden());
+  useEffect(() => {
+    const follow = (): void => setShown(!windowHidden());
+    follow();
+    document.addEventListener('visibilitychange', follow);
+    return () => document.removeEventListener('visibilitychange', follow);
+  }, []);
+  return shown;
+}
+
 /**
  * Shows one self-closing notice at the bottom centre of the window. It goes
  * after `durationMs` (3 seconds unless given) or at the next click outside
  * it, whichever comes first. `bottom` moves the whole stack (pages whose
- * layout needs more room). A line break in `text` starts a new line.
+ * layout needs more room). A line break in `text` starts a new line. Raised
+ * while the window is hidden, the notice waits and shows (for its full time)
+ * when the window is next shown.
  */
 export function showMessage(
   type: MessageType,
@@ -85,6 +127,10 @@ export function showMessage(
   bottom = NOTICE_BOTTOM,
   durationMs = MESSAGE_DURATION_MS,
 ): void {
+  whenShown(() => showNow(type, text, bottom, durationMs));
+}
+
+function showNow(type: MessageType, text: string, bottom: number, durationMs: number): void {
   const wrapper = noticeStack(bottom);
   const holder = document.createElement('div');
   wrapper.appendChild(holder);

@@ -176,13 +176,19 @@ describe('new password', () => {
     expect(subpage()).toBe('SET_PWD');
   });
 
-  it('a refused reset also returns to LOGIN, with the message shown', async () => {
+  it('a refused reset (an expired code) stays on SET_PWD with the message; a second try can succeed', async () => {
     h.answer('/accounts/forget_password', () => json({ code: 10, message: 'Invalid code.' }));
     await openSetPassword();
     typePasswords('lumora2024');
     await confirmAndWait();
     expect(errorNotice()).toBe('Invalid code.');
-    expect(subpage()).toBe('LOGIN');
+    expect(subpage()).toBe('SET_PWD');
+    expect([field('plain_password').value, field('passwordConfirmation').value]).toEqual(['', '']);
+    h.answer('/accounts/forget_password', () => json({ code: 0, message: 'Set password successfully' }));
+    typePasswords('lumora2025');
+    fireEvent.click(button('set-password-submit'));
+    await vi.waitFor(() => expect(subpage()).toBe('LOGIN'), { timeout: 5000 });
+    expect(h.to('/accounts/forget_password')).toHaveLength(2);
   });
 
   it.each([

@@ -38,9 +38,14 @@ export function SetPasswordForm({
         const derived = await derivePassword(plain_password);
         const result = await resetPassword(verified.emailOrPhone, verified.code, derived);
         if (result.kind === 'tooMany') throw new Error(t('Too many requests'));
-        if (result.kind === 'refused') setErr(result.message);
-        else setSuccess(t('Set password successfully!'));
-        setPage(AccountPage.LOGIN);
+        // A refused reset (an expired code, say) stays here with the reason,
+        // so the user can try again without starting over.
+        if (result.kind === 'refused') {
+          setErr(result.message);
+        } else {
+          setSuccess(t('Set password successfully!'));
+          setPage(AccountPage.LOGIN);
+        }
       } catch (err) {
         logError(RESET_SCOPE, 'setting the new password failed', err);
         setErr(failureText(err));

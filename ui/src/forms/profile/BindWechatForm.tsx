@@ -33,6 +33,7 @@ export function BindWechatForm({ profile, token, close, refreshProfile, binding,
   const [tmpUid] = useState(chooseTmpUid);
   const [polling, setPolling] = useState(false);
   const title = useLatest(t('Wechat Bind'));
+  const networkError = useLatest(t('Network error occurred. Please try again.'));
 
   const end = useLatest((): void => {
     setPolling(false);
@@ -49,9 +50,16 @@ export function BindWechatForm({ profile, token, close, refreshProfile, binding,
     const timer = setTimeout(() => {
       void (async () => {
         try {
-          const address = await wechatBindQr(token, tmpUid);
+          let address: string | undefined;
+          try {
+            address = await wechatBindQr(token, tmpUid);
+            if (address === undefined) throw new Error('the reply carries no qrcode');
+          } catch (err) {
+            // The user is told before the form closes, not left wondering.
+            if (!left) profileNotice.error(networkError.current);
+            throw err;
+          }
           if (left) return;
-          if (address === undefined) throw new Error('the reply carries no qrcode');
           await openQrWindow(WECHAT_BIND_WINDOW, address, title.current);
           if (!left) setPolling(true);
         } catch (err) {
@@ -64,7 +72,7 @@ export function BindWechatForm({ profile, token, close, refreshProfile, binding,
       left = true;
       clearTimeout(timer);
     };
-  }, [binding, token, tmpUid, title, end]);
+  }, [binding, token, tmpUid, title, networkError, end]);
 
   useQrWindowPolling({
     label: WECHAT_BIND_WINDOW,

@@ -33,6 +33,17 @@ describe('plain numbers', () => {
     expect(isOwnContact('', { email: null, phone_number: null })).toBe(false);
     expect(isOwnContact('13800000001', { email: 'demo@example.com', phone_number: null })).toBe(false);
   });
+
+  it.each([
+    // [typed or lower-cased by the form rules, stored address, own?]
+    ['demo@example.com', 'Demo@Example.COM', true],
+    ['DEMO@example.com', 'demo@example.com', true],
+    ['Demo@Example.COM', 'Demo@Example.COM', true],
+    ['demo@example.co', 'Demo@Example.COM', false],
+    ['', '', false],
+  ])('an address compares without case: %s against stored %s -> %s', (value, email, own) => {
+    expect(isOwnContact(value, { email, phone_number: null })).toBe(own);
+  });
 });
 
 describe('new contact patterns', () => {

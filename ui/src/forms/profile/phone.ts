@@ -27,10 +27,15 @@ export function maskPlainNumber(plain: string): string {
   return plain.slice(0, 3) + '****' + plain.slice(-4);
 }
 
-/** Whether `value` is the profile's e-mail address or its plain number. */
+/**
+ * Whether `value` is the profile's e-mail address or its plain number. Case
+ * does not matter in an address: the form's rules lower-case what it sends,
+ * and the service may keep an address with capitals.
+ */
 export function isOwnContact(value: string, profile: { email: string | null; phone_number: string | null }): boolean {
   if (value === '') return false;
-  return value === profile.email || value === plainNumber(profile.phone_number);
+  const sameEmail = profile.email !== null && value.toLowerCase() === profile.email.toLowerCase();
+  return sameEmail || value === plainNumber(profile.phone_number);
 }
 
 /** A new e-mail address as the set-new form accepts it. */

@@ -56,6 +56,20 @@ describe('about page', { timeout: 30_000 }, () => {
     expect(fake.window).toMatchObject({ width: 565, height: 302, centered: 1 });
   });
 
+  it("shows the official channel's QR picture from the configured site, not a code of the web address", async () => {
+    await renderRoute('/about');
+    const picture = document.getElementById('channel-qr') as HTMLImageElement;
+    expect(picture.tagName).toBe('IMG');
+    expect(picture.getAttribute('src')).toBe('http://site.test/site/static/lumora-channel-qr.png');
+    expect(picture.alt).toBe('扫码关注官方公众号');
+    expect(picture.draggable).toBe(false);
+    // A picture that cannot be loaded leaves its label in its place.
+    fireEvent.error(picture);
+    await settle();
+    expect(document.getElementById('channel-qr')).toBeNull();
+    expect(document.getElementById('channel-qr-missing')?.textContent).toBe('扫码关注官方公众号');
+  });
+
   it('the same version in the manifest gives the "already lateset version" message', async () => {
     await check();
     expect(requests.map((r) => [r.method, r.url, r.headers['Content-Type']])).toEqual([

@@ -3,14 +3,20 @@ import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
 import Typography from '@mui/material/Typography';
-import { QRCodeSVG } from 'qrcode.react';
 import { useRef, useState, type SyntheticEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { BrandLogo } from '../../components/BrandLogo';
 import { dialog, hostConfig, logError, shell } from '../../host';
 import { siteService } from '../../services';
-import { FRONTEND_VERSION, PRIMARY_MAIN } from '../../utils/constants';
-import { isOtherVersion, manifestVersion, UPDATE_DATE, UPDATE_PROMPT, vendorHome } from './updateCheck';
+import { FRONTEND_VERSION } from '../../utils/constants';
+import {
+  channelQrPicture,
+  isOtherVersion,
+  manifestVersion,
+  UPDATE_DATE,
+  UPDATE_PROMPT,
+  vendorHome,
+} from './updateCheck';
 
 const SCOPE = 'About';
 
@@ -27,6 +33,9 @@ export function About() {
   const [checking, setChecking] = useState(false);
   const running = useRef(false);
   const home = vendorHome(hostConfig().versionManifest);
+  const channelQr = channelQrPicture(hostConfig().versionManifest);
+  // Without the picture (offline) the label says what would be there.
+  const [qrMissing, setQrMissing] = useState(false);
 
   const checkForUpdate = async () => {
     if (running.current) return;
@@ -61,13 +70,25 @@ export function About() {
 
   return (
     <Box data-page="About" sx={{ height: '100%', display: 'flex', alignItems: 'center', px: 3, gap: 3 }}>
-      <Box
-        {...still}
-        role="img"
-        aria-label={t('Scan QR code to follow our official channel')}
-        sx={{ height: '80%', aspectRatio: '1', flex: 'none', userSelect: 'none' }}
-      >
-        <QRCodeSVG value={home} size={256} fgColor={PRIMARY_MAIN} style={{ width: '100%', height: '100%' }} />
+      <Box sx={{ height: '80%', aspectRatio: '1', flex: 'none', userSelect: 'none', display: 'flex' }}>
+        {qrMissing ? (
+          <Typography
+            id="channel-qr-missing"
+            sx={{ m: 'auto', fontSize: 12, color: 'text.secondary', textAlign: 'center' }}
+          >
+            {t('Scan QR code to follow our official channel')}
+          </Typography>
+        ) : (
+          <Box
+            component="img"
+            id="channel-qr"
+            {...still}
+            src={channelQr}
+            alt={t('Scan QR code to follow our official channel')}
+            onError={() => setQrMissing(true)}
+            sx={{ width: '100%', height: '100%', objectFit: 'contain' }}
+          />
+        )}
       </Box>
       <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 1.5 }}>
         <Box {...still} sx={{ userSelect: 'none' }}>

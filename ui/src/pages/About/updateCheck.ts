@@ -33,3 +33,11 @@ export function vendorHome(manifestUrl: string): string {
   if (manifestUrl.endsWith(MANIFEST_PATH)) return manifestUrl.slice(0, -MANIFEST_PATH.length) + '/';
   return new URL('/', manifestUrl).href;
 }
+
+/** Where the site publishes the picture of the product's official channel QR code. */
+export const CHANNEL_QR_PATH = 'static/lumora-channel-qr.png';
+
+/** The official channel's QR picture, on the same configured site as the manifest. */
+export function channelQrPicture(manifestUrl: string): string {
+  return vendorHome(manifestUrl) + CHANNEL_QR_PATH;
+}

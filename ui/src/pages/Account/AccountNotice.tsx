@@ -1,5 +1,6 @@
 import Alert from '@mui/material/Alert';
 import Snackbar from '@mui/material/Snackbar';
+import { useWindowShown } from '../../notices';
 
 /** How long an account page notice stays up. */
 export const NOTICE_DURATION_MS = 2000;
@@ -23,10 +24,12 @@ export function AccountNotice({
   notice: NoticeState;
   onClose: () => void;
 }) {
+  // Raised behind a hidden window (a WeChat sign-in that failed), it waits to be seen.
+  const shown = useWindowShown();
   return (
     <Snackbar
       key={notice.serial}
-      open={notice.open}
+      open={notice.open && shown}
       autoHideDuration={NOTICE_DURATION_MS}
       onClose={(_event, reason) => {
         if (reason !== 'clickaway') onClose();

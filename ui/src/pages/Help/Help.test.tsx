@@ -203,6 +203,25 @@ describe('help page', { timeout: 30_000 }, () => {
     expect(shown()).toEqual(['Palettes']);
   });
 
+  it('refetches when the window is activated while it stays visible, once when shown and activated together', async () => {
+    await mountHelp();
+    expect(requests).toHaveLength(1);
+    answer = () => ok([{ 名称: '新功能', 位置: '功能区' }]);
+    act(() => {
+      window.dispatchEvent(new Event('focus'));
+    });
+    await flush();
+    expect(requests).toHaveLength(2);
+    expect(shown()).toEqual(['新功能']);
+    // Shown and activated at the same moment: one fetch, not two.
+    act(() => {
+      window.dispatchEvent(new Event('visibilitychange'));
+      window.dispatchEvent(new Event('focus'));
+    });
+    await flush();
+    expect(requests).toHaveLength(3);
+  });
+
   it('a return while the last catalogue is cached shows it at once, while a fresh one is fetched', async () => {
     await mountHelp();
     cleanup();

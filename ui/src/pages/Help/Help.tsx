@@ -3,7 +3,7 @@ import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PageLoading } from '../../components/page';
 import { useServiceQuery } from '../../services';
@@ -60,6 +60,17 @@ export function Help() {
     queryFn: fetchFunctionDoc,
     gcTime: FUNCTION_DOC_CACHE_MS,
   });
+  // The request cache refetches when the window becomes visible; a window
+  // that was only behind another one and is activated again fetches too.
+  const { refetch } = query;
+  useEffect(() => {
+    const onFocus = (): void => {
+      // Joins a fetch already running (the same activation may also have made the window visible).
+      refetch({ cancelRefetch: false }).catch(() => undefined);
+    };
+    window.addEventListener('focus', onFocus);
+    return () => window.removeEventListener('focus', onFocus);
+  }, [refetch]);
   let body;
   if (query.data) {
     body = <Catalogue entries={query.data} />;

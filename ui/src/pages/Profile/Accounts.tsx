@@ -21,8 +21,25 @@ import { AvatarButton } from './AvatarButton';
 
 const SCOPE = 'accounts';
 
-/** Store key that remembers that the account has a password. */
+/**
+ * Store key that once remembered, for whoever was signed in, that the account
+ * has a password. It is still written, but a yes is read only from the key of
+ * the signed-in account ("passwordSet-" + account id): the old key cannot say
+ * which account it was written for.
+ */
 export const PASSWORD_SET_KEY = 'passwordSet';
+
+/** The signed-in account's own "passwordSet" key; null while no account id is stored. */
+async function passwordSetKey(): Promise<string | null> {
+  const accountId = await invoke('get_store', { key: 'accountId' });
+  return accountId ? `${PASSWORD_SET_KEY}-${accountId}` : null;
+}
+
+async function rememberPasswordSet(): Promise<void> {
+  const own = await passwordSetKey();
+  if (own !== null) await invoke('set_store', { key: own, value: '1' });
+  await invoke('set_store', { key: PASSWORD_SET_KEY, value: '1' });
+}
 
 /** Pause between "Unbind" and its request. */
 export const UNBIND_DELAY_MS = 100;
@@ -71,19 +88,21 @@ export const Accounts = observer(function Accounts() {
     refreshProfile();
   }, [refreshProfile]);
 
-  // Is there a password? The store remembers a yes; otherwise the service is asked.
+  // Is there a password? The store remembers a yes for each account (another
+  // account on this machine must not show "Set"); otherwise the service is asked.
   useEffect(() => {
-    if (passwordSet) return;
+    setPasswordSet(false);
     let live = true;
     void (async () => {
       try {
-        if ((await invoke('get_store', { key: PASSWORD_SET_KEY })) === '1') {
+        const own = await passwordSetKey();
+        if (own !== null && (await invoke('get_store', { key: own })) === '1') {
           if (live) setPasswordSet(true);
           return;
         }
         if (token === '' || !(await isPasswordSet(token))) return;
         if (live) setPasswordSet(true);
-        await invoke('set_store', { key: PASSWORD_SET_KEY, value: '1' });
+        await rememberPasswordSet();
       } catch (err) {
         logError(SCOPE, 'the password check failed', err);
       }
@@ -91,13 +110,11 @@ export const Accounts = observer(function Accounts() {
     return () => {
       live = false;
     };
-  }, [passwordSet, token]);
+  }, [token]);
 
   const onPasswordSet = useCallback(() => {
     setPasswordSet(true);
-    invoke('set_store', { key: PASSWORD_SET_KEY, value: '1' }).catch((err: unknown) =>
-      logError(SCOPE, 'storing passwordSet failed', err),
-    );
+    rememberPasswordSet().catch((err: unknown) => logError(SCOPE, 'storing passwordSet failed', err));
   }, []);
 
   const unbind = (): void => {

@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { HostError } from '../../host';
 import { QR_POLL_INTERVAL_MS } from '../../hooks/useQrWindowPolling';
 import { MESSAGE_WRAPPER_ID } from '../../notices';
 import { defaultStore } from '../../stores';
@@ -110,17 +111,32 @@ describe('profile page', () => {
     expect(h.fake.store.has('passwordSet')).toBe(false);
   });
 
-  it('takes a stored "passwordSet" without asking the service', async () => {
-    h.fake.store.set('passwordSet', '1');
+  it('takes the account\'s own stored "passwordSet" without asking the service', async () => {
+    h.fake.store.set('accountId', '1001');
+    h.fake.store.set('passwordSet-1001', '1');
     await mountProfile();
     expect(row('password')).toBe('已设置');
     expect(h.to('/accounts/is_password_set')).toEqual([]);
   });
 
-  it('remembers a password the service reports', async () => {
+  it.each<[Record<string, string>, string]>([
+    // [what the store holds, why it is not this account's yes]
+    [{ accountId: '1002', passwordSet: '1' }, 'the old single key, written for whoever was signed in'],
+    [{ accountId: '1002', passwordSet: '1', 'passwordSet-1001': '1' }, "another account's own key"],
+    [{ passwordSet: '1' }, 'the old key with no account id stored'],
+  ])('a second account does not show "Set" from %o (%s)', async (stored, _why) => {
+    for (const [key, value] of Object.entries(stored)) h.fake.store.set(key, value);
+    await mountProfile();
+    expect(row('password')).toBe('未设置');
+    expect(h.to('/accounts/is_password_set')).toHaveLength(1);
+  });
+
+  it('remembers a password the service reports, for this account', async () => {
+    h.fake.store.set('accountId', '1002');
     h.answer('/accounts/is_password_set', () => json({ code: 0, message: 'Password set' }));
     await mountProfile();
     expect(row('password')).toBe('已设置');
+    expect(h.fake.store.get('passwordSet-1002')).toBe('1');
     expect(h.fake.store.get('passwordSet')).toBe('1');
   });
 });
@@ -225,6 +241,22 @@ describe('phone and e-mail change', () => {
     expect(menu()).toBe('4');
     expect(notices()).toContain('设置成功！');
     await vi.waitFor(() => expect(row('phone')).toBe('+86139****5678'));
+  });
+
+  it('verifies an old e-mail address stored with capitals (the form sends it lower-cased)', async () => {
+    profile = { ...profile, email: 'Demo.User@Example.COM' };
+    await mountProfile();
+    await click('change-email');
+    expect(crumb()).toBe('验证原邮箱');
+    expect(input('change-contact-old').value).toBe('Demo.User@Example.COM');
+    await click('change-contact-send');
+    expect(h.to('/accounts/send_code')).toHaveLength(1);
+    type('change-contact-code', '555555');
+    await click('change-contact-submit');
+    expect(h.to('/accounts/verify_code')).toMatchObject([
+      { query: { email_or_phone: 'demo.user@example.com', code: '555555' } },
+    ]);
+    expect(crumb()).toBe('设置新邮箱');
   });
 
   it('sets a first e-mail address directly in set-new mode; a refusal marks the code field', async () => {
@@ -346,6 +378,24 @@ describe('WeChat row', () => {
       await settle(30);
       expect(menu()).toBe('4');
       expect(notices()).toEqual([]);
+      expect(button('wechat-bind-toggle').disabled).toBe(false);
+    });
+
+    it.each([
+      [
+        'an unreachable service',
+        () => {
+          throw new HostError('connection refused', 'http.fetch');
+        },
+      ],
+      ['a reply without a QR address', () => json({ code: 0, data: {} })],
+    ])('a failed QR request (%s) shows the network-error notice and returns to the main view', async (_, answer) => {
+      h.answer('/auth_providers/bind_wechat_qrcode', answer);
+      await startBinding();
+      expect(h.to('/auth_providers/bind_wechat_qrcode')).toHaveLength(1);
+      expect(h.fake.windows.has('wxBind')).toBe(false);
+      expect(notices()).toEqual(['网络错误，请重试。']);
+      expect(menu()).toBe('4');
       expect(button('wechat-bind-toggle').disabled).toBe(false);
     });
 

@@ -11,25 +11,24 @@ import { useTranslation } from 'react-i18next';
 import type { Language } from '../../i18n';
 import { formatBytes } from '../../utils/byteSize';
 
-/** Shown on the English mark, which is not offered yet (fixed text). */
-export const EN_NOT_YET = '我们在将会下一版本推出这个功能';
+/**
+ * Each language by its own name, the same in every language, so that a user
+ * who cannot read the current one still finds theirs (fixed texts).
+ */
+export const LANGUAGE_NAMES: Record<Language, string> = { zh: '中文', en: 'English' };
 
 function LanguageMark({
   code,
   checked,
-  disabled = false,
   onChoose,
 }: {
   code: Language;
   checked: boolean;
-  disabled?: boolean;
   onChoose: (code: Language) => void;
 }) {
-  const { t } = useTranslation();
   return (
     <FormControlLabel
-      label={t(code)}
-      disabled={disabled}
+      label={<span lang={code}>{LANGUAGE_NAMES[code]}</span>}
       control={
         <Checkbox
           id={`language-${code}`}
@@ -85,12 +84,7 @@ export function GeneralTab({
         <Heading>{t('Language Setting')}</Heading>
         <Box sx={{ display: 'flex', gap: 3 }}>
           <LanguageMark code="zh" checked={language === 'zh'} onChoose={onChooseLanguage} />
-          <Tooltip title={EN_NOT_YET}>
-            {/* A disabled control gets no pointer events; the span carries the tooltip. */}
-            <span id="language-en-mark">
-              <LanguageMark code="en" checked={language === 'en'} disabled onChoose={onChooseLanguage} />
-            </span>
-          </Tooltip>
+          <LanguageMark code="en" checked={language === 'en'} onChoose={onChooseLanguage} />
         </Box>
       </Box>
       <Box component="section" aria-label={t('Cache Location Setting')}>

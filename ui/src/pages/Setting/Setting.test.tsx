@@ -5,7 +5,6 @@ import i18n from '../../i18n';
 import { addinMessages, settle } from '../../test/accountHarness';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
 import { renderRoute } from '../../test/renderRoute';
-import { EN_NOT_YET } from './GeneralTab';
 
 let fake: FakeHost;
 
@@ -143,9 +142,6 @@ describe('settings page, general tab', { timeout: 30_000 }, () => {
     expect(fake.emitted).toEqual([]);
     await openGeneral();
     expect(input('language-en').checked).toBe(true);
-    expect(input('language-en').disabled).toBe(true);
-    fireEvent.mouseOver(document.getElementById('language-en-mark') as HTMLElement);
-    expect(await screen.findByText(EN_NOT_YET)).toBeTruthy();
     newMessages();
     await click('language-zh');
     expect(fake.store.get('language')).toBe('zh');
@@ -155,6 +151,29 @@ describe('settings page, general tab', { timeout: 30_000 }, () => {
     // Chinese already on: a click chooses it again.
     await click('language-zh');
     expect(newMessages()).toEqual(['0c1', '09']);
+  });
+
+  it('offers both languages by name; choosing English stores, emits, sends "0c0" then "09" and redraws in English', async () => {
+    await mountSetting();
+    await openGeneral();
+    const names = Array.from(document.querySelectorAll('[aria-label="语言/Language"] label'), (l) => l.textContent);
+    expect(names).toEqual(['中文', 'English']);
+    expect(input('language-en').disabled).toBe(false);
+    expect(screen.queryByText('我们在将会下一版本推出这个功能')).toBeNull();
+    newMessages();
+    await click('language-en');
+    expect(fake.store.get('language')).toBe('en');
+    expect(fake.emitted).toEqual([{ event: 'changeLanguage', payload: JSON.stringify({ lng: 'en' }) }]);
+    expect(newMessages()).toEqual(['0c0', '09']);
+    // The event reaches every window, this one included (App applies it).
+    await act(() => i18n.changeLanguage('en'));
+    expect(input('language-en').checked).toBe(true);
+    expect(document.getElementById('clear-cache')?.textContent).toBe('Clear cache');
+    const namesAfter = Array.from(
+      document.querySelectorAll('[aria-label="语言/Language"] label'),
+      (l) => l.textContent,
+    );
+    expect(namesAfter).toEqual(['中文', 'English']);
   });
 
   it('chooses a cache folder; a cancelled chooser changes nothing', async () => {

@@ -1,7 +1,9 @@
 // Browser-side picture work of the page: reading a chosen file, decoding a
 // data URL into something the canvas can draw quickly, and encoding the mask.
 
+import { base64ToBytes } from '../../host';
 import { canvasSizeFor, displaySizeFor, type Size } from './geometry';
+import { uprightJpeg } from './orientation';
 
 /** A decoded picture: its natural size and a copy sized for the screen. */
 export interface DecodedPicture extends Size {
@@ -10,12 +12,22 @@ export interface DecodedPicture extends Size {
 }
 
 /**
- * A chosen file as a data URL, bytes unchanged. (The image-compression step
- * is left out: with no size or dimension limit it only re-encodes, quantising
- * PNG colours in script, which froze the page for seconds to a minute and
- * changed the very picture "下载原图" is meant to save.)
+ * A chosen file as a data URL: its bytes unchanged, except that a JPEG with
+ * an EXIF orientation is turned upright first, so that what the canvas shows
+ * and what the erase service gets are the same picture. (The image-compression
+ * step is left out: with no size or dimension limit it only re-encodes,
+ * quantising PNG colours in script, which froze the page for seconds to a
+ * minute and changed the very picture "下载原图" is meant to save.)
  */
-export function readPictureFile(file: Blob): Promise<string> {
+export async function readPictureFile(file: Blob): Promise<string> {
+  const dataUrl = await readAsDataUrl(file);
+  const comma = dataUrl.indexOf(',');
+  // Only a JPEG carries an orientation; its first bytes say so.
+  if (!dataUrl.startsWith('/9j/', comma + 1)) return dataUrl;
+  return (await uprightJpeg(base64ToBytes(dataUrl.slice(comma + 1)))) ?? dataUrl;
+}
+
+function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () =>

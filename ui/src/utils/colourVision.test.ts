@@ -40,7 +40,9 @@ describe('simulation (Machado, Oliveira and Fernandes 2009, severity 1.0)', () =
   it.each(reference)('%s sees %s as %j (within 1/255)', (kind, code, expected) => {
     const seen = simulate(code, kind);
     expect(seen).toMatch(/^#[0-9a-f]{6}$/);
-    channels(seen as string).forEach((value, i) => expect(Math.abs(value - (expected[i] as number))).toBeLessThanOrEqual(1));
+    channels(seen as string).forEach((value, i) =>
+      expect(Math.abs(value - (expected[i] as number))).toBeLessThanOrEqual(1),
+    );
   });
 
   it('works in linear RGB: a primary comes out as its column of the matrix', () => {
@@ -123,11 +125,7 @@ describe('CIEDE2000', () => {
 describe('palette check', () => {
   it.each([
     // [palette, kinds that lose a pair, the pair each of them names]
-    [
-      'a red/green pair',
-      ['#d62728', '#2ca02c', '#1f77b4'],
-      { deuteranopia: ['#d62728', '#2ca02c'] },
-    ],
+    ['a red/green pair', ['#d62728', '#2ca02c', '#1f77b4'], { deuteranopia: ['#d62728', '#2ca02c'] }],
     [
       'red, green and orange with blue',
       ['#1f77b4', '#ff7f0e', '#2ca02c', '#d62728'],

@@ -31,7 +31,11 @@ const deltaE2000 = differenceCiede2000();
 export type VisionKind = 'protanopia' | 'deuteranopia' | 'tritanopia';
 export const VISION_KINDS: readonly VisionKind[] = ['protanopia', 'deuteranopia', 'tritanopia'];
 
-type Matrix = readonly [readonly [number, number, number], readonly [number, number, number], readonly [number, number, number]];
+type Matrix = readonly [
+  readonly [number, number, number],
+  readonly [number, number, number],
+  readonly [number, number, number],
+];
 
 /** The model's matrices at severity 1.0, rows giving linear R, G and B. */
 export const SIMULATION_MATRICES: Readonly<Record<VisionKind, Matrix>> = {
@@ -122,7 +126,11 @@ export interface PaletteVision {
   failing: VisionKind[];
 }
 
-function closestPair(codes: readonly string[], labs: readonly (Lab65 | null)[], apartForAll: boolean[][]): {
+function closestPair(
+  codes: readonly string[],
+  labs: readonly (Lab65 | null)[],
+  apartForAll: boolean[][],
+): {
   closest: ColourPair | null;
   lost: boolean;
 } {
@@ -142,7 +150,11 @@ function closestPair(codes: readonly string[], labs: readonly (Lab65 | null)[], 
         difference,
       });
       if (!closest || difference < closest.difference) closest = pair();
-      if (difference < DISTINGUISHABLE && apartForAll[i]?.[j] && (!lostClosest || difference < lostClosest.difference)) {
+      if (
+        difference < DISTINGUISHABLE &&
+        apartForAll[i]?.[j] &&
+        (!lostClosest || difference < lostClosest.difference)
+      ) {
         lostClosest = pair();
       }
     }

@@ -291,8 +291,7 @@ describe('palette browser', { timeout: 20000 }, () => {
         palette: [RED_GREEN, OKABE_ITO, GREYS][kind] as string[],
       };
     });
-    const badge = (name: string) =>
-      document.querySelector(`[data-name="${name}"] [data-vision]`) as HTMLElement | null;
+    const badge = (name: string) => document.querySelector(`[data-name="${name}"] [data-vision]`) as HTMLElement | null;
 
     beforeEach(() => h.answer(PALETTE_PATH, () => json({ result: mixed })));
     afterEach(async () => {
@@ -343,7 +342,12 @@ describe('palette browser', { timeout: 20000 }, () => {
       await click(pageButton(2));
       await click(toggle);
       expect(toggle.getAttribute('aria-pressed')).toBe('true');
-      expect(cells()).toEqual(mixed.filter((p) => !p.name.startsWith('rg')).map((p) => p.name).slice(0, 8));
+      expect(cells()).toEqual(
+        mixed
+          .filter((p) => !p.name.startsWith('rg'))
+          .map((p) => p.name)
+          .slice(0, 8),
+      );
       expect(pager()).toEqual([1]);
       expect(bodies()).toEqual(asked);
       // The search still applies on top, and the next reply is narrowed too.

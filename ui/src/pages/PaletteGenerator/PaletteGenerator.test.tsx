@@ -263,6 +263,22 @@ describe('palette generator', { timeout: 30000 }, () => {
     ]);
   });
 
+  it('takes a shape whose path contains "catalog" as the shape, asked for or pushed', async () => {
+    const shape = pngHead(120, 90, 64);
+    h.fake.files.set('C:\\Users\\lin\\catalog\\shape.png', shape);
+    h.fake.files.set('D:\\catalogs\\pushed.png', shape);
+    await mountPalettePage('/1');
+    fireEvent.click(buttonWith('使用选中形状') as HTMLElement);
+    act(() => FakeWebSocket.last().receive('0C:\\Users\\lin\\catalog\\shape.png'));
+    await until(() => expect(pictureShown()).toBe('tmp.png'));
+    act(() => FakeWebSocket.last().receive('0D:\\catalogs\\pushed.png'));
+    await until(() => expect(h.fake.callsTo('fs.readFile')).toHaveLength(2));
+    expect(h.fake.callsTo('fs.readFile')).toEqual([
+      { path: 'C:\\Users\\lin\\catalog\\shape.png' },
+      { path: 'D:\\catalogs\\pushed.png' },
+    ]);
+  });
+
   it.each([
     ['a file that cannot be read', 'C:\\temp\\gone.png', null],
     ['a file that is not a PNG', 'C:\\temp\\notes.txt', new TextEncoder().encode('secret notes')],

@@ -13,15 +13,17 @@ import {
   modeRgb,
   modeXyz65,
   parse,
-  useMode,
+  useMode as registerMode,
   type Lab65,
   type Lrgb,
 } from 'culori/fn';
 
-useMode(modeRgb);
-useMode(modeLrgb);
-useMode(modeXyz65);
-useMode(modeLab65);
+// culori's tree-shakable entry knows only the colour spaces registered here
+// (its `useMode` is no React hook).
+registerMode(modeRgb);
+registerMode(modeLrgb);
+registerMode(modeXyz65);
+registerMode(modeLab65);
 
 const toLrgb = converter('lrgb');
 const toLab = converter('lab65');
@@ -172,8 +174,9 @@ function closestPair(
 export function checkPalette(codes: readonly string[]): PaletteVision {
   const linear = codes.map(readLinear);
   const typical = linear.map((c) => (c ? toLab(c) : null));
-  const apartForAll = typical.map((a) =>
-    typical.map((b) => a !== null && b !== null && deltaE2000(a, b) >= DISTINGUISHABLE),
+  // Only pairs i < j are looked at below.
+  const apartForAll = typical.map((a, i) =>
+    typical.map((b, j) => j > i && a !== null && b !== null && deltaE2000(a, b) >= DISTINGUISHABLE),
   );
   const kinds = VISION_KINDS.map((kind): KindCheck => {
     const simulated = linear.map((c) => (c ? simulateLinear(c, kind) : null));

@@ -219,4 +219,63 @@ describe('palette pages', () => {
     assert.deepEqual(pngSize(sentPicture(request.body)), { width: 300, height: 225 });
     assert.deepEqual(pageErrors, []);
   });
+
+  it('marks palettes colour-vision safe or names the kind that loses a pair, and filters on it', async () => {
+    await open('0', '[data-page="Palettes"] [data-name="红绿对照"] [data-vision]');
+    const page = h.page('main');
+    const badge = async (name: string) =>
+      page.$eval(`[data-name="${name}"] [data-vision]`, (b) => ({
+        vision: b.getAttribute('data-vision'),
+        text: b.textContent,
+        label: b.getAttribute('aria-label'),
+      }));
+    assert.deepEqual(await badge('红绿对照'), {
+      vision: 'unsafe',
+      text: '难辨：绿色盲',
+      label: '色觉不安全。 绿色盲读者难以分辨 #D62728 和 #2CA02C。',
+    });
+    assert.deepEqual(await badge('色觉友好'), {
+      vision: 'safe',
+      text: '色觉安全',
+      label: '色觉安全：红色盲、绿色盲和蓝色盲读者都能分辨每一对颜色。',
+    });
+
+    // Hovering the warning shows the palette as each kind sees it.
+    await page.hover('[data-name="红绿对照"] [data-vision]');
+    await page.waitForSelector('[role="tooltip"] [data-seen="deuteranopia"]', { timeout: 5000 });
+    const rows = await page.$$eval('[role="tooltip"] [data-seen]', (seen) =>
+      seen.map((r) => [r.getAttribute('data-seen'), r.querySelectorAll('[data-colour]').length]),
+    );
+    assert.deepEqual(rows, [
+      ['typical', 4],
+      ['protanopia', 4],
+      ['deuteranopia', 4],
+      ['tritanopia', 4],
+    ]);
+    await h.screenshot('main', 'palettes-colour-vision');
+    await page.mouse.move(0, 0);
+
+    const cells = () =>
+      page.$$eval('[data-page="Palettes"] [data-name]', (c) => c.map((e) => e.getAttribute('data-name')));
+    const before = await cells();
+    assert.equal(before.length, 9);
+    assert.ok(before.includes('红绿对照'));
+    const asked = (await servicesReceived(PALETTE)).length;
+
+    await page.click('[data-filter-vision]');
+    await waitFor('the grid to keep only safe palettes', async () => !(await cells()).includes('红绿对照'));
+    const after = await cells();
+    assert.equal(after[0], '色觉友好');
+    const visions = await page.$$eval('[data-page="Palettes"] [data-name] [data-vision]', (b) =>
+      b.map((e) => e.getAttribute('data-vision')),
+    );
+    assert.deepEqual(new Set(visions), new Set(['safe']));
+    assert.notDeepEqual(after, before);
+    assert.equal((await servicesReceived(PALETTE)).length, asked, 'the filter asks the service nothing');
+    await h.screenshot('main', 'palettes-colour-vision-filter');
+
+    await page.click('[data-filter-vision]');
+    await waitFor('the whole list again', async () => (await cells()).includes('红绿对照'));
+    assert.deepEqual(pageErrors, []);
+  });
 });

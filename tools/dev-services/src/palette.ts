@@ -39,9 +39,27 @@ function hsl(h: number, s: number, l: number): string {
   return rgbToHex(f(0) * 255, f(8) * 255, f(4) * 255).toUpperCase();
 }
 
+/**
+ * Two fixed palettes lead the collection, for the colour-vision checks: one
+ * with a red and a green that readers with deuteranopia cannot tell apart,
+ * and one built from colours every kind of colour vision keeps apart.
+ */
+export const RED_GREEN_PALETTE: PaletteRecord = {
+  name: '红绿对照',
+  name_en: 'Red Green Contrast',
+  palette: ['#D62728', '#2CA02C', '#1F77B4', '#7F7F7F'],
+  family: 2,
+};
+export const VISION_SAFE_PALETTE: PaletteRecord = {
+  name: '色觉友好',
+  name_en: 'Colour Vision Friendly',
+  palette: ['#E69F00', '#56B4E9', '#009E73', '#F0E442', '#0072B2', '#D55E00'],
+  family: 3,
+};
+
 export function generatePalettes(seed = 6101): PaletteRecord[] {
   const r = rng(seed);
-  const out: PaletteRecord[] = [];
+  const out: PaletteRecord[] = [RED_GREEN_PALETTE, VISION_SAFE_PALETTE];
   FAMILIES.forEach((fam, family) => {
     MOODS.forEach(([zh, en], i) => {
       const n = int(r, 4, 7);

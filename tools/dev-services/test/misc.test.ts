@@ -39,6 +39,19 @@ describe('palette service', () => {
     expect((await post(s.url('palette', PALETTE), { color: '5' })).status).toBe(400);
   });
 
+  it('leads with the red/green palette and the colour-vision safe one, the same on every start', async () => {
+    const all = (await json(await post(s.url('palette', PALETTE), {}))).result;
+    expect(all.slice(0, 2)).toEqual([
+      { name: '红绿对照', name_en: 'Red Green Contrast', palette: ['#D62728', '#2CA02C', '#1F77B4', '#7F7F7F'] },
+      {
+        name: '色觉友好',
+        name_en: 'Colour Vision Friendly',
+        palette: ['#E69F00', '#56B4E9', '#009E73', '#F0E442', '#0072B2', '#D55E00'],
+      },
+    ]);
+    expect((await json(await post(s.url('palette', PALETTE), {}))).result).toEqual(all);
+  });
+
   function stripes(colours: [number, number, number][], widths: number[]): PNG {
     const w = widths.reduce((a, b) => a + b, 0);
     const png = new PNG({ width: w, height: 10 });

@@ -69,7 +69,8 @@ export function useAddinRequest(options: AddinRequestOptions = {}): AddinRequest
 
   const link = useAddinLink({
     onMessage: (raw) => {
-      const parsed = parseAddinMessage(raw);
+      // Every page that makes these requests asks for shape or slide pictures.
+      const parsed = parseAddinMessage(raw, { shapeAnswer: true });
       const w = waiting.current;
       if (w && w.take(parsed, raw)) {
         clearTimeout(w.timer);

@@ -50,4 +50,25 @@ describe('messages from the add-in', () => {
   ])('%j', (text, parsed) => {
     expect(parseAddinMessage(text)).toEqual(parsed);
   });
+  it.each([
+    // [text, read by any page, read by a page that asked for a shape]
+    [
+      '0C:\\Users\\lin\\catalog\\shape.png',
+      { kind: 'category', category: '0' },
+      { kind: 'picture', path: 'C:\\Users\\lin\\catalog\\shape.png' },
+    ],
+    [
+      '0/home/lin/catalogs/deck.pptx!/tmp/slide.png',
+      { kind: 'category', category: '0' },
+      { kind: 'slide', slidePath: '/home/lin/catalogs/deck.pptx', picturePath: '/tmp/slide.png' },
+    ],
+    ['0/tmp/shape.png', { kind: 'picture', path: '/tmp/shape.png' }, { kind: 'picture', path: '/tmp/shape.png' }],
+    // Other "catalog" texts stay category messages for every page.
+    ['3catalog', { kind: 'category', category: '3' }, { kind: 'category', category: '3' }],
+    ['1catalog', { kind: 'category', category: '1' }, { kind: 'category', category: '1' }],
+    ['0', { kind: 'unknown', text: '0' }, { kind: 'unknown', text: '0' }],
+  ])('%j: any page %j, a page that asked for a shape %j', (text, anyPage, shapePage) => {
+    expect(parseAddinMessage(text)).toEqual(anyPage);
+    expect(parseAddinMessage(text, { shapeAnswer: true })).toEqual(shapePage);
+  });
 });

@@ -117,9 +117,20 @@ export type AddinMessage =
 
 const CATALOG = 'catalog';
 
+/** What the reading page expects besides the messages every page gets. */
+export interface ParseContext {
+  /**
+   * The page asked for a shape or slide picture: a "0" + path text is that
+   * answer even when the path contains "catalog" (a folder or file name),
+   * which would otherwise make it a category message.
+   */
+  shapeAnswer?: boolean;
+}
+
 /** Reads one message from the add-in. Nothing here throws; unknown texts come back as 'unknown'. */
-export function parseAddinMessage(text: string): AddinMessage {
-  if (text.includes(CATALOG)) return { kind: 'category', category: text.charAt(0) };
+export function parseAddinMessage(text: string, context: ParseContext = {}): AddinMessage {
+  const pictureAnswer = context.shapeAnswer === true && text.length > 1 && text.charAt(0) === '0';
+  if (text.includes(CATALOG) && !pictureAnswer) return { kind: 'category', category: text.charAt(0) };
   const head = text.charAt(0);
   const rest = text.slice(1);
   switch (head) {

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toAddinMessage } from '../../addin/wire';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
@@ -263,6 +263,22 @@ describe('palette generator', { timeout: 30000 }, () => {
     ]);
   });
 
+  it('takes a shape whose path contains "catalog" as the shape, asked for or pushed', async () => {
+    const shape = pngHead(120, 90, 64);
+    h.fake.files.set('C:\\Users\\lin\\catalog\\shape.png', shape);
+    h.fake.files.set('D:\\catalogs\\pushed.png', shape);
+    await mountPalettePage('/1');
+    fireEvent.click(buttonWith('使用选中形状') as HTMLElement);
+    act(() => FakeWebSocket.last().receive('0C:\\Users\\lin\\catalog\\shape.png'));
+    await until(() => expect(pictureShown()).toBe('tmp.png'));
+    act(() => FakeWebSocket.last().receive('0D:\\catalogs\\pushed.png'));
+    await until(() => expect(h.fake.callsTo('fs.readFile')).toHaveLength(2));
+    expect(h.fake.callsTo('fs.readFile')).toEqual([
+      { path: 'C:\\Users\\lin\\catalog\\shape.png' },
+      { path: 'D:\\catalogs\\pushed.png' },
+    ]);
+  });
+
   it.each([
     ['a file that cannot be read', 'C:\\temp\\gone.png', null],
     ['a file that is not a PNG', 'C:\\temp\\notes.txt', new TextEncoder().encode('secret notes')],
@@ -277,5 +293,61 @@ describe('palette generator', { timeout: 30000 }, () => {
     expect(h.fake.logs.some((l) => l.startsWith('[palette-generator] ') && l.includes(path))).toBe(true);
     expect(pictureShown()).toBe('cells.png');
     expect(plans()).toHaveLength(4);
+  });
+
+  describe('colour vision and the swatch', () => {
+    // Plan 0 (the first five) holds a red/green pair; plan 1 (the last five)
+    // does not. With the draws fixed at the first entry, plans 2 and 3 are the
+    // first five again.
+    const mixed = ['#d62728', '#2ca02c', '#1f77b4', '#E69F00', '#56B4E9', '#F0E442', '#0072B2'];
+    const badges = () =>
+      [...document.querySelectorAll('[data-plan]')].map((p) => [
+        Number(p.getAttribute('data-plan')),
+        p.querySelector('[data-vision]')?.getAttribute('data-vision'),
+      ]);
+
+    beforeEach(() => {
+      h.answer(EXTRACT_PATH, extracted(mixed));
+      vi.spyOn(Math, 'random').mockReturnValue(0);
+    });
+
+    it('badges every candidate, and "prefer colour-vision safe" puts the safest first without changing what is sent', async () => {
+      await mountPalettePage('/1');
+      await drop(picture());
+      await generate();
+      expect(badges()).toEqual([
+        [0, 'unsafe'],
+        [1, 'safe'],
+        [2, 'unsafe'],
+        [3, 'unsafe'],
+      ]);
+      const warning = document.querySelector('[data-plan="0"] [data-vision]') as HTMLElement;
+      expect(warning.getAttribute('aria-label')).toContain('绿色盲读者难以分辨 #d62728 和 #2ca02c');
+
+      const toggle = screen.getByLabelText('色觉安全优先') as HTMLInputElement;
+      expect(toggle.checked).toBe(false);
+      fireEvent.click(toggle);
+      expect(toggle.checked).toBe(true);
+      expect(badges().map(([plan]) => plan)).toEqual([1, 0, 2, 3]);
+      // The first button now inserts plan 1, with the same message as before.
+      fireEvent.click(document.querySelector('[data-insert]') as HTMLElement);
+      expect(addinMessages()).toEqual([toAddinMessage.insertTheme(mixed.slice(2))]);
+      fireEvent.click(toggle);
+      expect(badges().map(([plan]) => plan)).toEqual([0, 1, 2, 3]);
+    });
+
+    it('uses the palettes page swatch: hex and contrast on hover, a copy on click', async () => {
+      await mountPalettePage('/1');
+      await drop(picture());
+      await generate();
+      const dropEl = document.querySelector('[data-plan="1"] [data-color="#0072B2"]') as HTMLElement;
+      fireEvent.mouseOver(dropEl);
+      const tip = await screen.findByRole('tooltip');
+      expect(tip.textContent).toContain('#0072B2');
+      expect(tip.textContent).toContain('与白色的对比度');
+      fireEvent.click(dropEl);
+      await until(() => expect(h.fake.clipboard).toBe('#0072B2'));
+      await until(() => expect(notices('success')).toEqual(['已复制颜色代码！']));
+    });
   });
 });

@@ -4,36 +4,21 @@ import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
 import IconButton from '@mui/material/IconButton';
 import Typography from '@mui/material/Typography';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import FormControlLabel from '@mui/material/FormControlLabel';
+import Switch from '@mui/material/Switch';
+import { useCallback, useEffect, useState } from 'react';
 import { useDropzone, type FileRejection } from 'react-dropzone';
 import { useTranslation } from 'react-i18next';
-import { AddinRequestSuperseded, AddinRequestTimeout, useAddinRequest } from '../../addin/useAddinRequest';
-import { toAddinMessage } from '../../addin/wire';
+import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { Palette } from '../../components/Palette';
-import { fs, hostLog } from '../../host';
 import { message } from '../../notices';
-import { failureText } from '../../services';
-import { makeCandidates } from './candidates';
-import { extractColors } from './extractApi';
-import { preparePicture } from './preparePicture';
+import { usePaletteGenerator, type Candidate } from './usePaletteGenerator';
 
-/** Log scope of this page's failures. */
-export const LOG_SCOPE = 'palette-generator';
 /** Largest picture file taken, in bytes. */
 export const MAX_PICTURE_BYTES = 5 * 1024 * 1024;
 /** Side of the picture box: a share of the window's 446-pixel height. */
 const BOX_SIDE = 0.7 * 446;
-/** How long the network-error and fallback notices stay. */
-const SHORT_NOTICE_MS = 1500;
-/** Name of the file a shape's picture is wrapped in. */
-const SHAPE_FILE_NAME = 'tmp.png';
-const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-
 const ACCEPT = { 'image/png': ['.png'], 'image/jpeg': ['.jpg', '.jpeg'] };
-
-function isPng(bytes: Uint8Array): boolean {
-  return PNG_SIGNATURE.every((b, i) => bytes[i] === b);
-}
 
 /** The picture as an object address, released when it changes or the page goes. */
 function usePictureUrl(picture: File | null): string | null {
@@ -155,27 +140,42 @@ function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureB
   );
 }
 
-function Candidates({ plans, onInsert }: { plans: string[][]; onInsert: (plan: string[]) => void }) {
+interface CandidatesProps {
+  candidates: Candidate[];
+  preferSafe: boolean;
+  onPreferSafe: (on: boolean) => void;
+  onInsert: (colours: readonly string[]) => void;
+}
+
+function Candidates({ candidates, preferSafe, onPreferSafe, onInsert }: CandidatesProps) {
   const { t } = useTranslation();
   return (
-    <Box
-      role="list"
-      data-candidates
-      sx={{ display: 'grid', gridTemplateColumns: 'repeat(2, 1fr)', gap: 2, alignContent: 'start', flex: 1 }}
-    >
-      {plans.map((plan, i) => (
-        <Box
-          role="listitem"
-          key={i}
-          data-plan={i}
-          sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 1, py: 1 }}
-        >
-          <Palette colors={plan} />
-          <Button size="small" variant="outlined" onClick={() => onInsert(plan)} sx={{ py: 0 }}>
-            {t('Insert')}
-          </Button>
-        </Box>
-      ))}
+    <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
+      <FormControlLabel
+        sx={{ alignSelf: 'flex-end', mr: 0, '& .MuiFormControlLabel-label': { fontSize: 13 } }}
+        control={<Switch size="small" checked={preferSafe} onChange={(_event, on) => onPreferSafe(on)} />}
+        label={t('prefer colour-vision safe')}
+      />
+      <Box
+        role="list"
+        data-candidates
+        sx={{ display: 'grid', gridTemplateColumns: 'repeat(2, 1fr)', gap: 1.5, alignContent: 'start' }}
+      >
+        {candidates.map(({ plan, colours, vision }) => (
+          <Box
+            role="listitem"
+            key={plan}
+            data-plan={plan}
+            sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5, py: 0.5, minWidth: 0 }}
+          >
+            <Palette colors={colours} />
+            <ColourVisionBadge colours={colours} vision={vision} />
+            <Button size="small" variant="outlined" onClick={() => onInsert(colours)} sx={{ py: 0 }} data-insert>
+              {t('Insert')}
+            </Button>
+          </Box>
+        ))}
+      </Box>
     </Box>
   );
 }
@@ -183,86 +183,16 @@ function Candidates({ plans, onInsert }: { plans: string[][]; onInsert: (plan: s
 /**
  * The palette generator: a picture from a file or from the selected shape,
  * its main colours extracted by the palette service, and four candidate
- * palettes from them, each insertable as the presentation's theme.
+ * palettes from them, each insertable as the presentation's theme. The
+ * behaviour lives in usePaletteGenerator; this draws it.
  */
 export function PaletteGenerator() {
   const { t } = useTranslation();
-  const [picture, setPicture] = useState<File | null>(null);
-  const [plans, setPlans] = useState<string[][] | null>(null);
-  const [busy, setBusy] = useState(false);
-  // Counts picture changes, so an extraction that ends after its picture
-  // was removed or replaced shows nothing.
-  const pictureVersion = useRef(0);
-
-  const networkError = useCallback(
-    (err: unknown) => {
-      hostLog(LOG_SCOPE, failureText(err));
-      message.error(t('Network error occurred. Please try again.'), SHORT_NOTICE_MS);
-    },
-    [t],
-  );
-
-  const takePicture = useCallback((file: File | null) => {
-    pictureVersion.current++;
-    setPicture(file);
-    setPlans(null);
-  }, []);
-
-  const readShape = useCallback(
-    async (path: string) => {
-      if (path === '') return;
-      try {
-        const bytes = await fs.readFile(path);
-        if (!isPng(bytes)) throw new Error(`${path} is not a PNG picture`);
-        takePicture(new File([new Uint8Array(bytes)], SHAPE_FILE_NAME, { type: 'image/png' }));
-      } catch (err) {
-        networkError(err);
-      }
-    },
-    [takePicture, networkError],
-  );
-
-  // Every picture message is the selected shape, asked for or not.
-  const addin = useAddinRequest({
-    onMessage: (parsed, raw) => {
-      if (parsed.kind === 'picture' || parsed.kind === 'slide') void readShape(raw.slice(1));
-    },
-  });
-  const { getShape, send } = addin;
-
-  const takeSelectedShape = () => {
-    getShape().then(readShape, (err: unknown) => {
-      // A time-out has shown its notice; a newer request or leaving the page needs none.
-      if (!(err instanceof AddinRequestTimeout) && !(err instanceof AddinRequestSuperseded)) networkError(err);
-    });
-  };
-
-  const generate = async () => {
-    if (!picture || busy) return;
-    const version = pictureVersion.current;
-    setBusy(true);
-    try {
-      const image = await preparePicture(picture);
-      const colors = await extractColors(image);
-      if (version !== pictureVersion.current) return;
-      setPlans(makeCandidates(colors));
-      if (colors.length === 0) {
-        message.error(
-          t('We provide you with predefined color since no color can be extracted from this image'),
-          SHORT_NOTICE_MS,
-        );
-      }
-    } catch (err) {
-      networkError(err);
-    } finally {
-      setBusy(false);
-    }
-  };
-
+  const g = usePaletteGenerator();
   return (
     <Box
       data-page="PaletteGenerator"
-      data-busy={busy ? 'true' : 'false'}
+      data-busy={g.busy ? 'true' : 'false'}
       sx={{ height: '100%', display: 'flex', flexDirection: 'column', px: 3, pb: 2 }}
     >
       <Typography variant="body2" color="text.secondary" sx={{ py: 1 }}>
@@ -270,25 +200,32 @@ export function PaletteGenerator() {
       </Typography>
       <Box sx={{ display: 'flex', alignItems: 'flex-start', gap: 3, flex: 1, minHeight: 0 }}>
         <PictureBox
-          picture={picture}
-          busy={busy}
-          onPicture={takePicture}
-          onRemove={() => takePicture(null)}
-          onUseShape={takeSelectedShape}
+          picture={g.picture}
+          busy={g.busy}
+          onPicture={g.takePicture}
+          onRemove={g.removePicture}
+          onUseShape={g.takeSelectedShape}
         />
-        {picture && (
+        {g.picture && (
           <Box sx={{ alignSelf: 'center' }}>
             <Button
               variant="contained"
-              disabled={busy}
-              onClick={() => void generate()}
-              startIcon={busy ? <CircularProgress size={16} color="inherit" /> : undefined}
+              disabled={g.busy}
+              onClick={() => void g.generate()}
+              startIcon={g.busy ? <CircularProgress size={16} color="inherit" /> : undefined}
             >
               {t('Generate')}
             </Button>
           </Box>
         )}
-        {plans && <Candidates plans={plans} onInsert={(plan) => send(toAddinMessage.insertTheme(plan))} />}
+        {g.candidates && (
+          <Candidates
+            candidates={g.candidates}
+            preferSafe={g.preferSafe}
+            onPreferSafe={g.setPreferSafe}
+            onInsert={g.insert}
+          />
+        )}
       </Box>
     </Box>
   );

@@ -1,6 +1,8 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PAGE_GREETING } from '../../addin/wire';
+import i18n from '../../i18n';
+import { simulate } from '../../utils/colourVision';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
 import {
   addinMessages,
@@ -275,5 +277,107 @@ describe('palette browser', { timeout: 20000 }, () => {
     expect(tip.textContent).toContain('#0052D9');
     expect(tip.textContent).toContain('与白色的对比度 6.54:1');
     expect(tip.textContent).toContain('与黑色的对比度 3.20:1');
+  });
+
+  describe('colour vision', () => {
+    const RED_GREEN = ['#d62728', '#2ca02c', '#1f77b4'];
+    const OKABE_ITO = ['#E69F00', '#56B4E9', '#009E73', '#F0E442', '#0072B2', '#D55E00'];
+    const GREYS = ['#111111', '#555555', '#999999', '#dddddd'];
+    const mixed: PaletteElement[] = Array.from({ length: 12 }, (_, i) => {
+      const kind = i % 3;
+      return {
+        name: `${['rg', 'safe', 'grey'][kind]}-${i}`,
+        name_en: '',
+        palette: [RED_GREEN, OKABE_ITO, GREYS][kind] as string[],
+      };
+    });
+    const badge = (name: string) => document.querySelector(`[data-name="${name}"] [data-vision]`) as HTMLElement | null;
+
+    beforeEach(() => h.answer(PALETTE_PATH, () => json({ result: mixed })));
+    afterEach(async () => {
+      await i18n.changeLanguage('zh');
+    });
+
+    it('marks each card safe or names the kind that loses a pair, in words a screen reader reads', async () => {
+      await mountPalettePage('/0');
+      expect(badge('safe-1')?.getAttribute('data-vision')).toBe('safe');
+      expect(badge('safe-1')?.textContent).toBe('色觉安全');
+      expect(badge('safe-1')?.getAttribute('aria-label')).toBe(
+        '色觉安全：红色盲、绿色盲和蓝色盲读者都能分辨每一对颜色。',
+      );
+      const warning = badge('rg-0') as HTMLElement;
+      expect(warning.getAttribute('data-vision')).toBe('unsafe');
+      expect(warning.getAttribute('data-failing')).toBe('deuteranopia');
+      expect(warning.textContent).toBe('难辨：绿色盲');
+      expect(warning.getAttribute('role')).toBe('img');
+      expect(warning.getAttribute('aria-label')).toBe('色觉不安全。 绿色盲读者难以分辨 #d62728 和 #2ca02c。');
+      // Greys are told apart by lightness whatever the colour vision.
+      expect(badge('grey-2')?.getAttribute('data-vision')).toBe('safe');
+    });
+
+    it('shows on hover the palette as each kind of colour vision sees it', async () => {
+      await mountPalettePage('/0');
+      fireEvent.mouseOver(badge('rg-0') as HTMLElement);
+      const tip = await screen.findByRole('tooltip');
+      const rows = [...tip.querySelectorAll('[data-seen]')].map((row) => [
+        row.getAttribute('data-seen'),
+        [...row.querySelectorAll('[data-colour]')].map((c) => c.getAttribute('data-colour')),
+      ]);
+      expect(rows).toEqual([
+        ['typical', RED_GREEN],
+        ...(['protanopia', 'deuteranopia', 'tritanopia'] as const).map((kind) => [
+          kind,
+          RED_GREEN.map((c) => simulate(c, kind)),
+        ]),
+      ]);
+      expect(tip.textContent).toContain('绿色盲读者难以分辨 #d62728 和 #2ca02c。');
+    });
+
+    it('narrows the loaded list to safe palettes without asking the service again', async () => {
+      await mountPalettePage('/0');
+      expect(pager()).toEqual([1, 2]);
+      const asked = bodies();
+      const toggle = document.querySelector('[data-filter-vision]') as HTMLElement;
+      expect(toggle.textContent).toBe('色觉安全');
+      await click(pageButton(2));
+      await click(toggle);
+      expect(toggle.getAttribute('aria-pressed')).toBe('true');
+      expect(cells()).toEqual(
+        mixed
+          .filter((p) => !p.name.startsWith('rg'))
+          .map((p) => p.name)
+          .slice(0, 8),
+      );
+      expect(pager()).toEqual([1]);
+      expect(bodies()).toEqual(asked);
+      // The search still applies on top, and the next reply is narrowed too.
+      await type('grey');
+      expect(cells()).toEqual(['grey-2', 'grey-5', 'grey-8', 'grey-11']);
+      await click(filterButton(1));
+      await until(() => expect(bodies().at(-1)).toEqual({ color: '1' }));
+      await until(() => expect(cells()).toHaveLength(8));
+      expect(cells().some((name) => name?.startsWith('rg'))).toBe(false);
+      await click(toggle);
+      expect(cells()).toHaveLength(9);
+      expect(pager()).toEqual([1, 2]);
+    });
+
+    it('shows the English name in English where the service has one', async () => {
+      h.answer(PALETTE_PATH, () =>
+        json({
+          result: [
+            { name: '深海', name_en: 'Deep Sea Blues', palette: OKABE_ITO },
+            { name: '晨曦', name_en: '', palette: OKABE_ITO },
+          ],
+        }),
+      );
+      await i18n.changeLanguage('en');
+      await mountPalettePage('/0');
+      const shown = [...document.querySelectorAll('[data-cell-name]')].map((n) => n.textContent);
+      expect(shown).toEqual(['Deep Se...', '晨曦']);
+      expect(badge('深海')?.textContent).toBe('Colour-vision safe');
+      fireEvent.mouseOver(screen.getByText('Deep Se...'));
+      expect(await screen.findByRole('tooltip')).toHaveProperty('textContent', 'Deep Sea Blues');
+    });
   });
 });

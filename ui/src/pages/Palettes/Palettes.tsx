@@ -8,12 +8,14 @@ import TextField from '@mui/material/TextField';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useMemo, useReducer, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
+import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { Palette } from '../../components/Palette';
 import { useServiceQuery } from '../../services';
+import { checkPalette, type PaletteVision } from '../../utils/colourVision';
 import { fetchPalettes, type PaletteFilter } from './paletteApi';
 import {
   Colors,
@@ -22,15 +24,54 @@ import {
   pageOf,
   searchPalettes,
   shortName,
+  shownList,
   themeColors,
   type PaletteElement,
 } from './paletteList';
 
 const QUERY_KEY = 'palettes';
 
-function FilterRow({ filter, onChange }: { filter: PaletteFilter; onChange: (next: PaletteFilter) => void }) {
+interface FilterRowProps {
+  filter: PaletteFilter;
+  onChange: (next: PaletteFilter) => void;
+  safeOnly: boolean;
+  onSafeOnly: (on: boolean) => void;
+}
+
+function FilterRow({ filter, onChange, safeOnly, onSafeOnly }: FilterRowProps) {
+  const { t } = useTranslation();
   return (
-    <Box role="group" sx={{ display: 'flex', justifyContent: 'center', gap: '6.97vw', py: 1.5 }}>
+    <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'center', gap: 2, py: 1.5 }}>
+      <ColourFilters filter={filter} onChange={onChange} />
+      <Box
+        component="button"
+        type="button"
+        aria-pressed={safeOnly}
+        data-filter-vision
+        onClick={() => onSafeOnly(!safeOnly)}
+        sx={{
+          flex: 'none',
+          px: 1,
+          height: 26,
+          borderRadius: 13,
+          fontSize: 12,
+          cursor: 'pointer',
+          border: '1px solid',
+          borderColor: safeOnly ? 'primary.main' : 'divider',
+          color: safeOnly ? '#fff' : 'text.primary',
+          bgcolor: safeOnly ? 'primary.main' : 'transparent',
+          '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main', outlineOffset: 2 },
+        }}
+      >
+        {t('colour-vision safe')}
+      </Box>
+    </Box>
+  );
+}
+
+function ColourFilters({ filter, onChange }: { filter: PaletteFilter; onChange: (next: PaletteFilter) => void }) {
+  return (
+    <Box role="group" sx={{ display: 'flex', justifyContent: 'center', gap: '6.97vw' }}>
       {Colors.map((color, i) => {
         const chosen = filter === i;
         return (
@@ -61,20 +102,30 @@ function FilterRow({ filter, onChange }: { filter: PaletteFilter; onChange: (nex
   );
 }
 
-function PaletteCell({ record, onApply }: { record: PaletteElement; onApply: () => void }) {
-  const { t } = useTranslation();
+interface PaletteCellProps {
+  record: PaletteElement;
+  vision: PaletteVision;
+  onApply: () => void;
+}
+
+function PaletteCell({ record, vision, onApply }: PaletteCellProps) {
+  const { t, i18n } = useTranslation();
+  // The English name where the service has one, when the page is in English.
+  const name = i18n.language === 'en' && record.name_en !== '' ? record.name_en : record.name;
+  const colours = useMemo(() => themeColors(record.palette), [record.palette]);
   return (
     <Box
       role="listitem"
       data-name={record.name}
       sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5, minWidth: 0 }}
     >
-      <Tooltip title={record.name} placement="top">
+      <Tooltip title={name} placement="top">
         <Typography noWrap sx={{ fontSize: 14, maxWidth: '100%' }} data-cell-name>
-          {shortName(record.name)}
+          {shortName(name)}
         </Typography>
       </Tooltip>
-      <Palette colors={record.palette.slice(0, 6)} />
+      <Palette colors={colours} />
+      <ColourVisionBadge colours={colours} vision={vision} />
       <Button size="small" variant="outlined" onClick={onApply} sx={{ minWidth: 64, py: 0 }}>
         {t('Apply')}
       </Button>
@@ -94,6 +145,20 @@ export function Palettes() {
   const [filter, setFilter] = useState<PaletteFilter>(null);
   const [searchText, setSearchText] = useState('');
   const [list, dispatch] = useReducer(listReducer, initialList);
+  const [safeOnly, setSafeOnly] = useState(false);
+
+  // One colour-vision check per record, made when the record is first shown
+  // or filtered, over the colours "Apply" sends.
+  const visions = useRef(new WeakMap<PaletteElement, PaletteVision>());
+  const visionOf = useCallback((record: PaletteElement): PaletteVision => {
+    let vision = visions.current.get(record);
+    if (!vision) {
+      vision = checkPalette(themeColors(record.palette));
+      visions.current.set(record, vision);
+    }
+    return vision;
+  }, []);
+  const keepSafe = useCallback((record: PaletteElement) => visionOf(record).safe, [visionOf]);
 
   // The greeting goes out again with every redraw (queued while the link is down).
   useEffect(() => {
@@ -133,12 +198,16 @@ export function Palettes() {
     setFilter(next);
     dispatch({ type: 'filter' });
   };
+  const changeSafeOnly = (on: boolean) => {
+    setSafeOnly(on);
+    dispatch({ type: 'keep', keep: on ? keepSafe : null });
+  };
   const apply = (record: PaletteElement) => send(toAddinMessage.insertTheme(themeColors(record.palette)));
 
   const firstLoad = query.isPending && query.fetchStatus !== 'idle';
-  const shown = pageOf(list.displayed, list.page);
+  const shown = pageOf(shownList(list), list.page);
   const failed = query.isError && list.displayed.length === 0;
-  const empty = !firstLoad && !failed && query.data !== undefined && list.displayed.length === 0;
+  const empty = !firstLoad && !failed && query.data !== undefined && shown.length === 0;
 
   return (
     <Box
@@ -160,7 +229,7 @@ export function Palettes() {
         }}
         renderInput={(params) => <TextField {...params} size="small" label={t('search colors')} />}
       />
-      <FilterRow filter={filter} onChange={changeFilter} />
+      <FilterRow filter={filter} onChange={changeFilter} safeOnly={safeOnly} onSafeOnly={changeSafeOnly} />
       <Divider />
       <Box sx={{ flex: 1, minHeight: 0, overflowY: 'auto', pt: 1.5 }}>
         {shown.length > 0 && (
@@ -170,7 +239,12 @@ export function Palettes() {
             sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', rowGap: 2.5, columnGap: 1 }}
           >
             {shown.map((record, i) => (
-              <PaletteCell key={`${list.page}-${i}`} record={record} onApply={() => apply(record)} />
+              <PaletteCell
+                key={`${list.page}-${i}`}
+                record={record}
+                vision={visionOf(record)}
+                onApply={() => apply(record)}
+              />
             ))}
           </Box>
         )}

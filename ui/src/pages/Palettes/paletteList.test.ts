@@ -6,6 +6,7 @@ import {
   readPalettes,
   searchPalettes,
   shortName,
+  shownList,
   themeColors,
   type ListAction,
   type ListState,
@@ -78,6 +79,38 @@ describe('paging', () => {
     ]);
     expect(state.page).toBe(2);
     expect(run([{ type: 'page', page: 9 }], state).page).toBe(2);
+  });
+});
+
+describe('narrowing on this side', () => {
+  const even = (r: PaletteElement) => Number(r.name.slice(1)) % 2 === 0;
+
+  it('pages through the kept records, from page 1, and follows later replies and searches', () => {
+    const narrowed = run([
+      { type: 'reply', records: many(19) },
+      { type: 'page', page: 3 },
+      { type: 'keep', keep: even },
+    ]);
+    expect(narrowed.page).toBe(1);
+    expect(narrowed.pages).toBe(1);
+    expect(shownList(narrowed).map((r) => r.name)).toEqual(['P2', 'P4', 'P6', 'P8', 'P10', 'P12', 'P14', 'P16', 'P18']);
+    const searched = run([{ type: 'search', text: 'P1' }], narrowed);
+    expect(shownList(searched).map((r) => r.name)).toEqual(['P10', 'P12', 'P14', 'P16', 'P18']);
+    const replied = run([{ type: 'reply', records: many(40) }], searched);
+    expect(shownList(replied)).toHaveLength(20);
+    expect(replied.pages).toBe(3);
+    const all = run([{ type: 'keep', keep: null }], replied);
+    expect(shownList(all)).toHaveLength(40);
+    expect(all.pages).toBe(5);
+  });
+
+  it('keeps the page count when nothing is kept, as a search that matches nothing does', () => {
+    const none = run([
+      { type: 'reply', records: many(19) },
+      { type: 'keep', keep: () => false },
+    ]);
+    expect(shownList(none)).toEqual([]);
+    expect(none.pages).toBe(3);
   });
 });
 

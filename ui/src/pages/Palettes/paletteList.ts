@@ -84,9 +84,14 @@ export interface ListState {
   full: PaletteElement[];
   /** The full list or the search result. */
   displayed: PaletteElement[];
+  /**
+   * A narrowing the page applies on top of the displayed list, on this side
+   * of the service (the colour-vision filter); null keeps every record.
+   */
+  keep: ((record: PaletteElement) => boolean) | null;
   /** Counted from 1. */
   page: number;
-  /** Follows the displayed list while it is not empty. */
+  /** Follows the shown list while it is not empty. */
   pages: number;
 }
 
@@ -94,18 +99,26 @@ export type ListAction =
   | { type: 'reply'; records: PaletteElement[] }
   | { type: 'search'; text: string }
   | { type: 'filter' }
+  | { type: 'keep'; keep: ((record: PaletteElement) => boolean) | null }
   | { type: 'page'; page: number };
 
-export const initialList: ListState = { full: [], displayed: [], page: 1, pages: 1 };
+export const initialList: ListState = { full: [], displayed: [], keep: null, page: 1, pages: 1 };
+
+/** The records the grid pages through: the displayed list, narrowed when the page narrows it. */
+export function shownList(state: ListState): PaletteElement[] {
+  return state.keep ? state.displayed.filter(state.keep) : state.displayed;
+}
 
 function sameRecords(a: readonly PaletteElement[], b: readonly PaletteElement[]): boolean {
   return a.length === b.length && a.every((r, i) => r === b[i]);
 }
 
 function show(state: ListState, displayed: PaletteElement[], page: number): ListState {
-  const pages = displayed.length > 0 ? pageCount(displayed.length) : state.pages;
+  const next = { ...state, displayed };
+  const shown = shownList(next).length;
+  const pages = shown > 0 ? pageCount(shown) : state.pages;
   // A shorter list must not leave the grid on a page that no longer exists.
-  return { ...state, displayed, pages, page: Math.max(1, Math.min(page, pages)) };
+  return { ...next, pages, page: Math.max(1, Math.min(page, pages)) };
 }
 
 export function listReducer(state: ListState, action: ListAction): ListState {
@@ -121,6 +134,8 @@ export function listReducer(state: ListState, action: ListAction): ListState {
     }
     case 'filter':
       return state.page === 1 ? state : { ...state, page: 1 };
+    case 'keep':
+      return show({ ...state, keep: action.keep }, state.displayed, 1);
     case 'page':
       return { ...state, page: Math.max(1, Math.min(action.page, state.pages)) };
   }

@@ -79,7 +79,7 @@ export function Uploader() {
 
   useAddinLink({
     onMessage: (raw) => {
-      const parsed = parseAddinMessage(raw);
+      const parsed = parseAddinMessage(raw, { shapeAnswer: true });
       if (parsed.kind !== 'picture' && parsed.kind !== 'slide') return;
       readPushedImage(raw.slice(1)).then(take, (err: unknown) => {
         logError(SCOPE, 'reading the pushed image failed', err);

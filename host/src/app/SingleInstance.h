@@ -17,7 +17,6 @@ namespace lumora {
 // window, and ends. A lock left by a program that was killed (its process is
 // gone) is taken over.
 class SingleInstance : public QObject {
-    Q_OBJECT
 public:
     enum class Outcome {
         First,      // this process holds the lock; listen() next

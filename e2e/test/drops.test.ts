@@ -75,4 +75,21 @@ describe('drops from another program', () => {
     assert.equal(canvas, '560x374');
     await h.screenshot('main', 'drop-smart-erase');
   });
+
+  it('the palette generator drop zone takes the same PNG', async () => {
+    await waitFor(
+      'the main window to switch to the palette generator',
+      async () => {
+        await h.sendToPages('11');
+        await new Promise((r) => setTimeout(r, 300));
+        return (await page().$('[data-page="PaletteGenerator"] [data-dropzone]')) !== null;
+      },
+      { timeoutMs: 20_000 },
+    );
+    const at = await screenPoint('[data-page="PaletteGenerator"] [data-dropzone]');
+    const action = await source!.dropAt(at.x, at.y);
+    assert.notEqual(action, 'ignore', 'the drop was taken');
+    await page().waitForSelector('[data-picture] img', { timeout: 15_000 });
+    await h.screenshot('main', 'drop-palette-generator');
+  });
 });

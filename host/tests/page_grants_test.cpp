@@ -276,8 +276,12 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
         SCOPED_TRACE(c.what);
         const auto a = c.act();
         EXPECT_EQ(a.ok, c.allowed) << a.text.toStdString();
-        if (!c.allowed) EXPECT_TRUE(a.text.contains("refused")) << a.text.toStdString();
-        if (c.afterwards) EXPECT_TRUE(c.afterwards());
+        if (!c.allowed) {
+            EXPECT_TRUE(a.text.contains("refused")) << a.text.toStdString();
+        }
+        if (c.afterwards) {
+            EXPECT_TRUE(c.afterwards());
+        }
     }
     // The secrets never reached a page.
     EXPECT_TRUE(QFileInfo::exists(home + "/.ssh/id_rsa"));

@@ -156,6 +156,13 @@ class Child {
   killNow(): void {
     if (this.proc.pid !== undefined) signalGroup(this.proc.pid, 'SIGKILL');
   }
+
+  /** Its exit code once it has ended by itself, or null if it still runs after `ms`. */
+  async ended(ms: number): Promise<number | null> {
+    if (!this.running) return this.proc.exitCode;
+    const done = await Promise.race([this.exited.then(() => true), sleep(ms).then(() => false)]);
+    return done ? this.proc.exitCode : null;
+  }
 }
 
 function signalGroup(pid: number, sig: NodeJS.Signals): void {
@@ -184,6 +191,8 @@ export class Harness {
   private pages = new Map<WindowLabel, Page>();
   private workDir = '';
   private hostStarts = 0;
+  private hostEnvironment: NodeJS.ProcessEnv = {};
+  private hostBinaryPath = '';
   private exitHook = () => this.children.forEach((c) => c.killNow());
   adminUrl = '';
   servicesUrl = '';
@@ -208,6 +217,33 @@ export class Harness {
       throw e;
     }
     return h;
+  }
+
+  /** The host binary and the environment it was started with (to start another one beside it). */
+  get hostBinary(): string {
+    return this.hostBinaryPath;
+  }
+  get hostEnv(): NodeJS.ProcessEnv {
+    return { ...this.hostEnvironment };
+  }
+
+  /** The host's exit code once it has ended by itself, or null if it still runs after `ms`. */
+  async hostExit(ms = 10_000): Promise<number | null> {
+    const host = this.children.find((c) => c.name === 'host');
+    if (!host) throw new Error('the host was not started');
+    return host.ended(ms);
+  }
+
+  /** kill -9 of the host and its helper processes; the stand-ins keep running. */
+  async killHost(): Promise<void> {
+    const host = this.children.find((c) => c.name === 'host');
+    if (!host) throw new Error('the host was not started');
+    if (this.browser) {
+      await this.browser.disconnect().catch(() => undefined);
+      this.browser = null;
+    }
+    host.killNow();
+    await host.ended(5000);
   }
 
   /** The host's working directory (its store lives in lumora_store/ there). */
@@ -277,6 +313,8 @@ export class Harness {
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
+    this.hostEnvironment = env;
+    this.hostBinaryPath = binary;
     const host = new Child('host', binary, [], {
       cwd: this.workDir,
       env,
@@ -327,6 +365,17 @@ export class Harness {
     if (code === null) throw new Error('the host did not end within 10 s');
     this.children = this.children.filter((c) => c.name !== 'host');
     await this.startHost();
+  }
+
+  /** The page of any window whose address starts with `prefix` (e.g. an outside window), once it is there. */
+  async pageAt(prefix: string, timeoutMs = 15_000): Promise<Page> {
+    if (!this.browser) throw new Error('not attached to the host');
+    const target = await this.browser.waitForTarget((t) => t.type() === 'page' && t.url().startsWith(prefix), {
+      timeout: timeoutMs,
+    });
+    const page = await target.page();
+    if (!page) throw new Error(`no page at ${prefix}`);
+    return page;
   }
 
   /** The page of a window, found by the route the host opened it on. */

@@ -70,9 +70,10 @@ export async function watchChannel(page: Page): Promise<void> {
       if (data.type === INVOKE && data.object === 'host' && Array.isArray(a) && a.length === 3) {
         const [id, name, argsJson] = a as [number, string, string];
         const queue = watch.answers[name];
+        // Every file dialog is recorded; with no queued answer it goes to the host (a real dialog).
+        if (name === 'dialog.save' || name === 'dialog.open') watch.asked.push({ name, args: JSON.parse(argsJson) });
         if (queue && queue.length > 0 && watch.repliedSignal !== null) {
           const answer = queue.shift() ?? null;
-          watch.asked.push({ name, args: JSON.parse(argsJson) });
           const reply = {
             type: SIGNAL,
             object: 'host',
@@ -107,7 +108,7 @@ export async function answerDialog(page: Page, name: DialogName, ...answers: (st
   );
 }
 
-/** The dialogs the page asked for (and got a queued answer), oldest first. */
+/** The file dialogs the page asked for (answered by the watcher or by the host), oldest first. */
 export async function dialogsAsked(page: Page): Promise<{ name: string; args: unknown }[]> {
   return page.evaluate(() => [...((window as WatchedWindow).__e2eDialogs?.asked ?? [])]);
 }

@@ -48,3 +48,22 @@ export async function answerFileDialog(title: string, path: string, timeoutMs = 
     intervalMs: 200,
   });
 }
+
+/** Waits for the file dialog titled `title` and cancels it (Escape), as a user would. */
+export async function cancelFileDialog(title: string, timeoutMs = 15_000): Promise<void> {
+  let id = '';
+  await waitFor(
+    `a dialog titled "${title}"`,
+    async () => {
+      id = (await windowsTitled(title))[0] ?? '';
+      return id !== '';
+    },
+    { timeoutMs, intervalMs: 200 },
+  );
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('key', 'Escape');
+  await waitFor(`the dialog "${title}" to close`, async () => (await windowsTitled(title)).length === 0, {
+    timeoutMs,
+    intervalMs: 200,
+  });
+}

@@ -9,7 +9,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
 import { chooseOption } from '../src/menus.js';
-import { answerDialog, busEvents, dialogsAsked, watchChannel } from '../src/pageDialogs.js';
+import { busEvents, dialogsAsked, watchChannel } from '../src/pageDialogs.js';
+import { answerFileDialog, cancelFileDialog } from '../src/saveDialog.js';
 import { decodePng, pngSize } from '../src/png.js';
 import { waitFor } from '../src/wait.js';
 
@@ -247,8 +248,10 @@ describe('protein page', () => {
     });
     const path = join(out, 'shot.png');
     const since = await h.mark();
-    await answerDialog(page(), 'dialog.save', path);
+    // The user picks the file in the host's real dialog: only a path chosen
+    // there may be written by the page.
     await click('Download Screenshot');
+    await answerFileDialog('Save PNG Image', path, 120_000);
     await waitForNotice('success', `png文件成功保存在：${path}`);
     const png = decodePng(readFileSync(path));
     assert.deepEqual(pngSize(readFileSync(path)), { width: 500, height: 500 });
@@ -262,8 +265,9 @@ describe('protein page', () => {
   it('exports the slide picture at 3840 x 2160 with a transparent background and hands it to the add-in', async () => {
     const path = join(out, 'slide.png');
     const since = await h.mark();
-    await answerDialog(page(), 'dialog.save', path);
     await click('导出无背景超清2D图');
+    // The picture is drawn before the dialog opens: minutes on a software renderer.
+    await answerFileDialog('Save PNG Image', path, 400_000);
     const got = await h.waitForReceived((m) => m.text === '0h' + path, {
       since,
       // About three minutes at 3840 x 2160 on a software renderer.
@@ -295,8 +299,8 @@ describe('protein page', () => {
 
   it('exports the model as binary glTF', async () => {
     const path = join(out, 'model.glb');
-    await answerDialog(page(), 'dialog.save', path);
     await click('导出3D模型');
+    await answerFileDialog('Save Model', path, 120_000);
     await waitForNotice('success', `模型文件成功保存在：${path}`, 120_000);
     const glb = readFileSync(path);
     assert.equal(glb.toString('latin1', 0, 4), 'glTF');
@@ -315,8 +319,8 @@ describe('protein page', () => {
   it('writes and sends nothing when the save dialog is cancelled', async () => {
     const since = await h.mark();
     const asked = (await dialogsAsked(page())).length;
-    await answerDialog(page(), 'dialog.save', null);
     await click('Download Screenshot');
+    await cancelFileDialog('Save PNG Image', 120_000);
     await waitFor('the dialog to be answered', async () => (await dialogsAsked(page())).length === asked + 1, {
       timeoutMs: 120_000,
       intervalMs: 1000,
@@ -339,8 +343,8 @@ describe('protein page', () => {
   });
 
   it('opens a MOL file from this computer', async () => {
-    await answerDialog(page(), 'dialog.open', '/usr/share/pymol/test/dat/small01.mol');
     await click('打开本地文件');
+    await answerFileDialog('打开本地文件', '/usr/share/pymol/test/dat/small01.mol');
     await waitForState('ready');
     const shown = await groups();
     assert.ok(shown.length > 0 && shown.some((g) => g.visible), JSON.stringify(shown));

@@ -220,9 +220,10 @@ TEST(Faults, ABurstOfAddinMessagesIsHandledAndMemoryComesBack) {
     waitUntil([] { return false; }, 3000);  // settle
     const long before = host.residentKb();
 
-    const char *kinds[] = {"0",   "00",     "01",      "02", "1", "2", "3", "4", "5zh",
-                           "5en", "6tools", "6absent", "7",  "8", "9", "a", "w", "s",
-                           "U",   "Twps",   "k1",      "k0", "k", "x", ""};
+    // Every kind but the quit ("2"), which ends the process (the end-to-end
+    // life-cycle test covers it).
+    const char *kinds[] = {"0", "00", "01", "02", "1", "3", "4",    "5zh", "5en", "6tools", "6absent", "7",
+                           "8", "9",  "a",  "w",  "s", "U", "Twps", "k1",  "k0",  "k",      "x",       ""};
     // Several rounds: memory that stays taken grows round after round, while
     // caches and allocator pools fill once and then stay.
     const int rounds = setting("LUMORA_FAULT_ROUNDS", 3);
@@ -280,7 +281,8 @@ TEST(Faults, AMisbehavingAccountServiceNeverHoldsUpThePages) {
     ASSERT_TRUE(waitUntil([&] { return addin.host != nullptr; }, 20000));
     PageSession page;
     ASSERT_TRUE(page.open(sockets.value("main")) && installHostCaller(page));
-    const QString file = QDir(wd.path()).filePath("lumora_store");
+    // The program's own cache folder: pages may look into it (the store is out of their reach).
+    const QString file = QDir(wd.path()).filePath("cache/LUMORA");
 
     const std::pair<AccountService::Mood, const char *> moods[] = {{AccountService::Mood::Silent, "silent"},
                                                                    {AccountService::Mood::Garbage, "garbage"},

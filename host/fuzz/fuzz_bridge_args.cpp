@@ -12,6 +12,7 @@
 #include "bridge/HostObject.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
+#include "bridge/PageGrants.h"
 #include "store/Store.h"
 
 #include <QDir>
@@ -48,6 +49,8 @@ struct Rig {
     QueueReceiver toAddin;
     CommandTable table;
     Workers workers;
+    PageGrants grants{
+        {QDir::tempPath() + QStringLiteral("/lumora-fuzz-store"), store, [] { return QDir::tempPath(); }}};
     std::unique_ptr<HostObject> host;
 
     Rig() {
@@ -57,7 +60,7 @@ struct Rig {
                          CommandDeps{keychain, QStringLiteral("http://127.0.0.1:1/account"),
                                      [](const QString &, const QJsonValue &) { return true; },
                                      [] { return QDir::tempPath(); }, workers});
-        addDialogs(table, std::make_shared<NoDialogs>());
+        addDialogs(table, std::make_shared<NoDialogs>(), grants);
         addDesktop(table, [](const QUrl &) { return true; });
         host = std::make_unique<HostObject>(table, CallContext{QStringLiteral("main"), {}},
                                             QStringLiteral("{}"));

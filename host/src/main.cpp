@@ -8,6 +8,7 @@
 #include "app/EngineSwitches.h"
 #include "app/PageWindow.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "app/SystemKeychain.h"
 #include "app/UiThread.h"
 #include "app/WindowHandle.h"
@@ -18,6 +19,7 @@
 #include "bridge/Executor.h"
 #include "bridge/PageApi.h"
 #include "bridge/PageBridge.h"
+#include "bridge/PageGrants.h"
 #include "events/EventBus.h"
 #include "link/LinkClient.h"
 #include "link/LinkHandler.h"
@@ -33,7 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
-#include <QProcessEnvironment>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
@@ -52,8 +54,9 @@ namespace {
 constexpr const char *LogConfigFile = "log4rs.yaml";
 
 // The update check of the compiled-in configuration: verified downloads go
-// to "LUMORA/updates" in the platform's cache folder; an update replaces
-// $APPIMAGE when the program runs as an AppImage, the executable otherwise.
+// to "LUMORA/updates" in the platform's cache folder; an update that
+// replaces a file replaces the running executable, never a file an
+// environment variable names.
 UpdaterSettings updaterSettings(const AppConfig &config) {
     UpdaterSettings s;
     s.currentVersion = config.version;
@@ -62,8 +65,7 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
     s.platform = currentPlatformKey();
     s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                      .filePath(QStringLiteral("LUMORA/updates"));
-    const QString appImage = QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPIMAGE"));
-    s.executablePath = appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage;
+    s.executablePath = QCoreApplication::applicationFilePath();
     return s;
 }
 
@@ -86,6 +88,18 @@ int main(int argc, char *argv[]) {
         QString why;
         if (!enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile), &why))
             stop(qPrintable(why));
+    }
+
+    // One program per data folder: a second start shows the first one's main
+    // window and ends, before it touches the store or the logs.
+    SingleInstance instance(QDir::currentPath());
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::First: break;
+    case SingleInstance::Outcome::Signalled:
+        std::fprintf(stderr, "LUMORA already runs in %s; its main window was shown\n",
+                     qPrintable(QDir::currentPath()));
+        return 0;
+    case SingleInstance::Outcome::Failed: stop("another LUMORA holds this data folder and does not answer");
     }
 
     // 1. Logging.
@@ -111,7 +125,8 @@ int main(int argc, char *argv[]) {
     linkClient.start();
 
     // 4. Store, in its fixed directory under the working directory.
-    const auto store = Store::open(QDir::current().filePath(QString::fromLatin1(Store::DirectoryName)));
+    const QString storeDir = QDir::current().filePath(QString::fromLatin1(Store::DirectoryName));
+    const auto store = Store::open(storeDir);
     if (!store) stop("open");
 
     // 5. Store self-test.
@@ -140,7 +155,11 @@ int main(int argc, char *argv[]) {
     WindowSet windows(profile);
     attachBridge(windows, commands,
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
-    registerPageApi(commands, windows, workers.files);
+    // What pages may reach on disk: what dialogs and the add-in handed them,
+    // and the marked cache folder; never the store.
+    PageGrants grants({storeDir, store, localAppDataFolder});
+    grants.prepareDefaultCache();
+    registerPageApi(commands, windows, workers.files, grants);
     windows.build();
 
     // 7. Both declared windows must exist.
@@ -156,6 +175,14 @@ int main(int argc, char *argv[]) {
         {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow)},
         keychain, config.accountBase, emitEvent);
     handler.start();
+
+    instance.listen([mainWindow = QPointer<PageWindow>(mainWindow)] {
+        if (!mainWindow) return;
+        mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
+        mainWindow->show();
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    });
 
     // 9. Shadows for the undecorated windows.
     if (!enableWindowShadow(mainWindow) || !enableWindowShadow(secondaryWindow))
@@ -178,6 +205,17 @@ int main(int argc, char *argv[]) {
     delete profile;
     linkClient.stop();
     handler.stop();
-    workers.stop();
+    // Work stuck in the system (a read on a hung mount, a credential store
+    // that does not answer) must not keep the program alive: after a bounded
+    // wait it ends without running destructors. Every acknowledged store
+    // write is already on disk.
+    if (!workers.stop(1500)) {
+        log::warn(log::Base, "background work did not end in time; leaving it behind");
+        log::flush();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+    log::info(log::Base, "Shut down");
+    log::flush();
     return rc;
 }

@@ -2,6 +2,7 @@
 #include "bridge/CommandTable.h"
 #include "bridge/Executor.h"
 #include "bridge/PageFiles.h"
+#include "bridge/PageGrants.h"
 #include "fakes.h"
 #include "link/LinkHandler.h"
 #include "logging/LogInstall.h"
@@ -351,7 +352,9 @@ TEST(Commands, WindowIdAndLogging) {
 // answer before any check does.
 TEST(Commands, SlowTokenChecksNeverHoldUpStoreReadsOrFileReads) {
     CommandRig rig;
-    addFiles(rig.table, rig.workers.files);
+    PageGrants grants({rig.wd.file("lumora_store"), rig.store, [] { return QString(); }});
+    addFiles(rig.table, rig.workers.files, grants);
+    grants.grantOpened(rig.wd.file("notes.txt"), "main");
     ASSERT_TRUE(rig.store->insert("token", "tok"));
     ASSERT_TRUE(rig.store->insert("lang", "en"));
     QFile notes(rig.wd.file("notes.txt"));

@@ -9,8 +9,10 @@
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
 #include "bridge/PageFiles.h"
+#include "bridge/PageGrants.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "store/Store.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -418,13 +420,20 @@ TEST_F(PageApiHttp, ConnectionRefusedRejectsWithTheErrorText) {
 
 // ---- files ------------------------------------------------------------------------------
 
+// The file operations themselves, inside the program's (marked) default
+// cache folder, where pages may do all of them.
 class PageApiFiles : public ::testing::Test {
 protected:
-    void SetUp() override { addFiles(table, files); }
+    void SetUp() override {
+        ASSERT_TRUE(grants.prepareDefaultCache());
+        addFiles(table, files, grants);
+    }
     QString at(const QString &name) const { return dir.filePath(name); }
 
     CommandTable table;
-    QTemporaryDir dir;
+    QTemporaryDir tmp;
+    QDir dir{tmp.filePath("LUMORA")};
+    PageGrants grants{{tmp.filePath("lumora_store"), Store::openInMemory(), [this] { return tmp.path(); }}};
     Executor files{QStringLiteral("files"), 2};
 };
 
@@ -539,8 +548,10 @@ TEST_F(PageApiFiles, RelativeAndEmptyPathsAreRefusedBeforeAnythingHappens) {
 
 class PageApiDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { addDialogs(table, dialogs); }
+    void SetUp() override { addDialogs(table, dialogs, grants); }
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    QTemporaryDir tmp;
+    PageGrants grants{{tmp.filePath("lumora_store"), nullptr, [this] { return tmp.path(); }}};
     CommandTable table;
 };
 
@@ -710,13 +721,14 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
     int opened = 0;
     addHttp(table, network);
     Executor files(QStringLiteral("files"), 2);
-    addFiles(table, files);
-    addDialogs(table, dialogs);
+    QTemporaryDir dir;
+    PageGrants grants({dir.filePath("lumora_store"), nullptr, [&] { return dir.path(); }});
+    addFiles(table, files, grants);
+    addDialogs(table, dialogs, grants);
     addDesktop(table, [&](const QUrl &) {
         ++opened;
         return true;
     });
-    QTemporaryDir dir;
     const QString file = dir.filePath("x");
 
     const auto fetch = [](QJsonObject changes) {

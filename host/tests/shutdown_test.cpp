@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -130,4 +131,63 @@ TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     EXPECT_TRUE(waitUntil([&] { return service.closed.load() == 2; }, 3000))
         << service.closed.load() << " of 2 checks given up";
     UiThread::reopen();
+}
+
+// Once the receiving end has closed, no sender calls its notify callback any
+// more, not even one that was about to: the callback may capture an object
+// that is deleted right after close() (the sanitizer build reports a use).
+TEST(Shutdown, QueueNotifyNeverRunsAfterTheReceiverClosed) {
+    for (int round = 0; round < 200; ++round) {
+        auto [tx, rx] = TextChannel::create();
+        auto target = std::make_unique<std::atomic_int>(0);
+        std::atomic_bool closed{false};
+        std::atomic_bool late{false};
+        rx.setNotify([t = target.get(), &closed, &late] {
+            if (closed) late = true;
+            t->fetch_add(1);
+        });
+        std::atomic_bool go{true};
+        std::thread sender([&, tx = tx] {
+            while (go) tx.send(QStringLiteral("x"));
+        });
+        while (target->load() == 0) std::this_thread::yield();
+        rx.close();
+        closed = true;
+        target.reset();  // what the callback pointed at is gone
+        go = false;
+        sender.join();
+        EXPECT_FALSE(late) << "round " << round;
+    }
+}
+
+// Work stuck in the system (a read on a hung mount) does not hold shut-down
+// without bound: stop() gives up after its limit and says so.
+TEST(Shutdown, ExecutorStopIsBoundedAndReportsStuckWork) {
+    std::atomic_bool release{false};
+    std::atomic_bool started{false};
+    auto executor = std::make_unique<Executor>(QStringLiteral("stuck"), 1);
+    ASSERT_TRUE(executor->run([&](std::stop_token) {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // ignores the token
+    }));
+    while (!started) std::this_thread::yield();
+    EXPECT_FALSE(executor->stop(100));
+    EXPECT_FALSE(executor->run([](std::stop_token) {})) << "no new work once stopping";
+    release = true;
+    EXPECT_TRUE(executor->stop(-1));
+}
+
+// A wait on the UI thread that never finishes gives up after its limit; the
+// work, if it finishes later, touches only what it owns.
+TEST(Shutdown, UiThreadWaitWithATimeOutGivesUp) {
+    auto later = std::make_shared<std::function<void()>>();
+    std::atomic_int result{-1};
+    std::thread worker([&] {
+        result = UiThread::await([later](std::function<void()> finished) { *later = finished; }, 200) ? 1 : 0;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return result.load() != -1; }, 10000));
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    ASSERT_TRUE(*later);
+    (*later)();  // finishing after the caller gave up is harmless
 }

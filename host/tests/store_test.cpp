@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -109,4 +112,37 @@ TEST(Store, AcknowledgedWriteSurvivesKill9) {
     ASSERT_TRUE(store);
     EXPECT_EQ(store->get("token").value, QByteArray("abc"));
     EXPECT_EQ(store->get("accountId").value, QByteArray("42"));
+}
+
+// The store holds the sign-in token: other users of the machine read none of
+// it, whatever the umask, and a store made by an older version is tightened.
+TEST(Store, FolderAndFilesAreTheOwnersAlone) {
+    test::ScopedWorkDir wd;
+    const mode_t previous = ::umask(022);
+    const QString dir = wd.file("lumora_store");
+    {
+        auto store = Store::open(dir);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->insert("token", "t"));
+    }
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(dir), 0700);
+    EXPECT_EQ(mode(dir + "/store.db"), 0600);
+
+    // An older store, readable by all: opened again, it is the owner's alone.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir + "/store.db").constData(), 0644), 0);
+    {
+        auto store = Store::open(dir);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->get("token").value, QByteArray("t"));
+        ASSERT_TRUE(store->insert("token", "u"));
+        EXPECT_EQ(mode(dir + "/store.db-wal"), 0600);
+    }
+    EXPECT_EQ(mode(dir), 0700);
+    EXPECT_EQ(mode(dir + "/store.db"), 0600);
+    ::umask(previous);
 }

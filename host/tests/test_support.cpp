@@ -53,6 +53,7 @@ QByteArray httpGet(const QString &url, int timeoutMs) {
 }
 
 QByteArray readFile(const QString &path) {
+    log::flush();  // info lines are written in batches; a test reads what was logged so far
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -56,8 +56,10 @@ struct TestKey {
     QString setting() const { return QString::fromLatin1(publicKeyFile().toBase64()); }
 
     // The .sig text for data; `stampedId` replaces the key id written into it.
-    QByteArray sign(const QByteArray &data, bool prehashed, const QByteArray &trusted = "timestamp:1\tfile:x",
-                    std::optional<std::array<unsigned char, 8>> stampedId = {}) const {
+    QByteArray sign(
+        const QByteArray &data, bool prehashed,
+        const QByteArray &trusted = "timestamp:1\tfile:lumora_1.4.0_amd64.AppImage\tversion:1.4.0",
+        std::optional<std::array<unsigned char, 8>> stampedId = {}) const {
         QByteArray message = data;
         if (prehashed) {
             message.resize(crypto_generichash_BYTES_MAX);
@@ -514,6 +516,41 @@ TEST(UpdaterCheck, UnverifiedDownloadsAreRefusedAndNothingIsInstalled) {
     }
 }
 
+// A good signature on the wrong release: the trusted comment binds the
+// version and the file, so an older build (a rollback) or another package
+// offered under the new version's name is refused.
+TEST(UpdaterCheck, SignedVersionAndFileMustBeTheOffersOwn) {
+    const struct {
+        const char *name;
+        QByteArray trusted;
+    } cases[] = {
+        {"older signed build offered as 1.4.0",
+         "timestamp:1\tfile:lumora_1.4.0_amd64.AppImage\tversion:1.3.0"},
+        {"same version as the running one", "timestamp:1\tfile:lumora_1.4.0_amd64.AppImage\tversion:1.3.1"},
+        {"another version", "timestamp:1\tfile:lumora_1.4.0_amd64.AppImage\tversion:1.5.0"},
+        {"another file", "timestamp:1\tfile:lumora_1.4.0_amd64.deb\tversion:1.4.0"},
+        {"no version", "timestamp:1\tfile:lumora_1.4.0_amd64.AppImage"},
+        {"no file", "version:1.4.0"},
+        {"minisign's default comment", "timestamp:1\tfile:x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.publish(QStringLiteral("1.4.0"), NewBuild, rig.key.sign(NewBuild, true, c.trusted));
+        EXPECT_EQ(rig.run(), Updater::Outcome::NotVerified);
+        EXPECT_EQ(rig.told, QStringList{Updater::notVerifiedText()});
+        EXPECT_TRUE(rig.targetUntouched());
+        EXPECT_TRUE(rig.cached().isEmpty());
+        EXPECT_TRUE(rig.restarted.isEmpty());
+    }
+    // The fields may come in any order, beside minisign's own.
+    Rig rig;
+    rig.publish(
+        QStringLiteral("1.4.0"), NewBuild,
+        rig.key.sign(NewBuild, true, "version:1.4.0 timestamp:9\tfile:lumora_1.4.0_amd64.AppImage\thashed"));
+    EXPECT_EQ(rig.run(), Updater::Outcome::Installed);
+}
+
 TEST(UpdaterCheck, DeclinedDialogDownloadsNothing) {
     Rig rig;
     rig.answer = false;
@@ -530,7 +567,8 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
         SCOPED_TRACE("linux .deb");
         Rig rig;
         const QByteArray deb("!<arch>\ndebian-binary");
-        rig.publish("1.4.0", deb, rig.key.sign(deb, true), "/dl/lumora_1.4.0_amd64.deb");
+        rig.publish("1.4.0", deb, rig.key.sign(deb, true, "file:lumora_1.4.0_amd64.deb version:1.4.0"),
+                    "/dl/lumora_1.4.0_amd64.deb");
         EXPECT_EQ(rig.run(), Updater::Outcome::Installed);
         const QString cached = QDir(rig.cache).filePath("lumora_1.4.0_amd64.deb");
         EXPECT_EQ(rig.opened, QStringList{cached});
@@ -544,7 +582,8 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
         Rig rig;
         rig.platform = "windows-x86_64";
         const QByteArray msi("\xd0\xcf\x11\xe0 installer");
-        rig.publish("1.4.0", msi, rig.key.sign(msi, true), "/dl/lumora_1.4.0_x64_en-US.msi");
+        rig.publish("1.4.0", msi, rig.key.sign(msi, true, "file:lumora_1.4.0_x64_en-US.msi version:1.4.0"),
+                    "/dl/lumora_1.4.0_x64_en-US.msi");
         EXPECT_EQ(rig.run(), Updater::Outcome::Installed);
         EXPECT_EQ(rig.installersStarted, QStringList{QDir(rig.cache).filePath("lumora_1.4.0_x64_en-US.msi")});
         EXPECT_EQ(rig.quits, 1);
@@ -554,7 +593,8 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
         SCOPED_TRACE("linux archive: verified but not installable");
         Rig rig;
         const QByteArray tgz("\x1f\x8b archive");
-        rig.publish("1.4.0", tgz, rig.key.sign(tgz, true), "/dl/lumora.AppImage.tar.gz");
+        rig.publish("1.4.0", tgz, rig.key.sign(tgz, true, "file:lumora.AppImage.tar.gz version:1.4.0"),
+                    "/dl/lumora.AppImage.tar.gz");
         EXPECT_EQ(rig.run(), Updater::Outcome::Failed);
         EXPECT_EQ(rig.told.size(), 1);
         EXPECT_TRUE(rig.targetUntouched());

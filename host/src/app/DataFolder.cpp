@@ -43,6 +43,8 @@ bool enterDataFolder(const QString &folder, const QString &defaultLogConfig, con
         if (error) *error = QStringLiteral("cannot make or enter the data folder \"%1\"").arg(folder);
         return false;
     }
+    // It holds the store (the sign-in token) and the logs: the user's alone.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QFile::exists(logConfigName) && QFile::exists(defaultLogConfig)) {
         // An installed file is read-only; the user's copy must be editable.
         if (QFile::copy(defaultLogConfig, logConfigName))

@@ -1,9 +1,11 @@
 #include "app/PageWindow.h"
 
 #include "app/AppIcon.h"
+#include "app/AssetScheme.h"
 #include "logging/Log.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -28,14 +30,38 @@ QString withoutQueries(QString text) {
     return text.replace(address, QStringLiteral("\\1"));
 }
 
+bool isOwnAddress(const QUrl &url) {
+    return url.scheme() == QLatin1String(AssetScheme::Scheme) && url.host() == QLatin1String("localhost");
+}
+
 // Sends the page's console to the host log, scope "page": messages at debug,
-// warnings and errors at info (a page's trouble is not the host's).
+// warnings and errors at info (a page's trouble is not the host's). Keeps
+// the window's main frame where it was opened (see PageWindow::keepTo).
 class Page : public QWebEnginePage {
 public:
     Page(QWebEngineProfile *profile, QString label, QObject *parent)
         : QWebEnginePage(profile, parent), label_(std::move(label)) {}
 
+    enum class Home { Unset, Ours, Outside };
+    Home home = Home::Unset;
+
 protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override {
+        // Frames inside a page get no bridge; only the window's own document matters.
+        if (!isMainFrame || home == Home::Unset) return true;
+        const bool own = isOwnAddress(url);
+        if (home == Home::Ours ? own : !own) return true;
+        const QString shown = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        if (home == Home::Ours && type == NavigationTypeLinkClicked &&
+            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
+            log::info(log::Base, "window {}: link to {} opened in the system browser", label_, shown);
+            QDesktopServices::openUrl(url);
+            return false;
+        }
+        log::warn(log::Base, "window {}: navigation to {} refused", label_, shown);
+        return false;
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                   const QString &source) override {
         const QString where =
@@ -67,7 +93,6 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     : QWebEngineView(parent), label_(label) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAcceptDrops(false);  // file drop disabled
     setObjectName(label);
     setWindowTitle(QStringLiteral("LUMORA"));
     setWindowIcon(applicationIcon());
@@ -77,6 +102,14 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     setPage(page);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &PageWindow::rendererEnded);
     setLogicalSize(800, 600);
+}
+
+void PageWindow::keepTo(const QUrl &home) {
+    static_cast<Page *>(page())->home = isOwnAddress(home) ? Page::Home::Ours : Page::Home::Outside;
+}
+
+bool PageWindow::showsOwnPage() const {
+    return static_cast<Page *>(page())->home == Page::Home::Ours && isOwnAddress(url());
 }
 
 void PageWindow::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {

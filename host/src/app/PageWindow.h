@@ -20,6 +20,15 @@ public:
 
     QString label() const { return label_; }
 
+    // The page the window is opened on decides where it may go: a window on
+    // one of our pages stays on our scheme (a link the user clicks to a web
+    // address opens in the system browser; anything else is refused), and a
+    // window on an outside address never comes to our pages. Call before
+    // loading `home`.
+    void keepTo(const QUrl &home);
+    // The window's page is one of ours (and it was opened on ours).
+    bool showsOwnPage() const;
+
     // While set, a close request raises closeRequested() instead of closing
     // the window.
     void setInterceptClose(bool on) { interceptClose_ = on; }

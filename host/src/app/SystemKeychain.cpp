@@ -12,6 +12,11 @@ namespace lumora {
 
 namespace {
 
+// A credential store that does not answer in this time is taken as failing:
+// a wait must never hold a worker (and the store reads queued behind it) for
+// ever.
+constexpr int KeychainTimeoutMs = 15000;
+
 // Starts `job` on the UI thread (the Secret Service backend is not safe to
 // drive from other threads) and waits for its end without running an event
 // loop of its own. `read` takes the result from the finished job there.
@@ -22,16 +27,20 @@ bool runOnUiThread(std::function<QKeychain::Job *()> makeJob, std::function<void
         return false;
     }
     auto ok = std::make_shared<std::atomic_bool>(false);
-    const bool finished = UiThread::await([makeJob, read, ok](std::function<void()> done) {
-        QKeychain::Job *job = makeJob();
-        job->setAutoDelete(true);
-        QObject::connect(job, &QKeychain::Job::finished, job, [read, ok, done](QKeychain::Job *j) {
-            *ok = j->error() == QKeychain::NoError;
-            if (*ok && read) read(*j);
-            done();
-        });
-        job->start();
-    });
+    const bool finished = UiThread::await(
+        [makeJob, read, ok](std::function<void()> done) {
+            QKeychain::Job *job = makeJob();
+            job->setAutoDelete(true);
+            QObject::connect(job, &QKeychain::Job::finished, job, [read, ok, done](QKeychain::Job *j) {
+                *ok = j->error() == QKeychain::NoError;
+                if (*ok && read) read(*j);
+                done();
+            });
+            job->start();
+        },
+        KeychainTimeoutMs);
+    if (!finished && !UiThread::isShuttingDown())
+        log::warn(log::Base, "keychain: no answer within {} s", KeychainTimeoutMs / 1000);
     return finished && *ok;
 }
 

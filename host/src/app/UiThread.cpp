@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ Hops &hops() {
 struct Waiter {
     bool running = false;  // `start` is executing on the UI thread
     bool finished = false;
+    bool abandoned = false;  // the caller gave up waiting before `start` ran
 };
 
 bool closingLocked() { return hops().closing || QCoreApplication::closingDown(); }
@@ -68,7 +70,7 @@ bool UiThread::call(const std::function<void()> &fn) {
     });
 }
 
-bool UiThread::await(std::function<void(std::function<void()> finished)> start) {
+bool UiThread::await(std::function<void(std::function<void()> finished)> start, int timeoutMs) {
     if (isCurrent()) return false;
     Hops &h = hops();
     auto waiter = std::make_shared<Waiter>();
@@ -85,7 +87,7 @@ bool UiThread::await(std::function<void(std::function<void()> finished)> start) 
         [waiter, start = std::move(start), finished] {
             {
                 std::lock_guard check(hops().mutex);
-                if (closingLocked()) return;
+                if (closingLocked() || waiter->abandoned) return;
                 waiter->running = true;
             }
             start(finished);
@@ -97,7 +99,14 @@ bool UiThread::await(std::function<void(std::function<void()> finished)> start) 
     if (!queued) return false;
     // While `start` runs it may use what the caller handed it, so the caller
     // is only released at shut-down when `start` is not running.
-    h.changed.wait(lock, [&] { return waiter->finished || (h.closing && !waiter->running); });
+    const auto settled = [&] { return waiter->finished || (h.closing && !waiter->running); };
+    if (timeoutMs < 0) {
+        h.changed.wait(lock, settled);
+    } else if (!h.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), settled)) {
+        // Not begun: it never will. Begun: let `start` itself return first.
+        waiter->abandoned = true;
+        h.changed.wait(lock, [&] { return !waiter->running; });
+    }
     return waiter->finished;
 }
 

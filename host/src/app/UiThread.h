@@ -22,8 +22,10 @@ public:
     // Starts asynchronous work on the UI thread and waits, off that thread,
     // until the work calls `finished`. The wait runs no event loop of its
     // own. False when the application ended first, or when called on the UI
-    // thread itself (which must never wait on itself).
-    static bool await(std::function<void(std::function<void()> finished)> start);
+    // thread itself (which must never wait on itself). With `timeoutMs` >= 0
+    // the wait gives up after that long (false); `start` must then own what
+    // it uses (capture by value), since it may still run or finish later.
+    static bool await(std::function<void(std::function<void()> finished)> start, int timeoutMs = -1);
 
     // Shut-down has begun: see above. Called by main once the event loop has
     // returned, before the workers are joined.

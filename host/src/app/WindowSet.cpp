@@ -22,6 +22,7 @@ void WindowSet::build() {
 PageWindow *WindowSet::open(const QString &label, const QUrl &url) {
     auto *w = new PageWindow(label, profile_);
     track(w);
+    w->keepTo(url);
     Q_EMIT opened(w, url);
     w->load(url);
     return w;

@@ -127,17 +127,21 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         const QString key = a.text("key");
         const QString value = a.text("value");
         if (!a.ok()) return reply(false, a.error());
-        if (!c->state.store->insert(key, value)) {
-            log::error(log::Base, "failed to insert");
-            // Not stored: the page must not believe it was.
-            return reply(false, QStringLiteral("failed to insert"));
-        }
-        if (!c->announce(key, value)) return reply(false, QStringLiteral("failed to emit event"));
-        if (key == keys::HeadImgUrl && !value.isEmpty()) {
-            if (!c->state.link.send(wire::storeNotice(key, value)))
-                log::warn(log::Base, "signal failed to send");
-        }
-        reply(true, QJsonValue::Null);
+        // The durable write waits for the disk: off the UI thread, on one
+        // thread so writes keep their order, answered once on disk.
+        runOn(c->workers.writes, reply, [c, key, value, reply](std::stop_token) {
+            if (!c->state.store->insert(key, value)) {
+                log::error(log::Base, "failed to insert");
+                // Not stored: the page must not believe it was.
+                return reply(false, QStringLiteral("failed to insert"));
+            }
+            if (!c->announce(key, value)) return reply(false, QStringLiteral("failed to emit event"));
+            if (key == keys::HeadImgUrl && !value.isEmpty()) {
+                if (!c->state.link.send(wire::storeNotice(key, value)))
+                    log::warn(log::Base, "signal failed to send");
+            }
+            reply(true, QJsonValue::Null);
+        });
     });
 
     table.add(commands::DeleteStore, [c](const QJsonObject &o, const CallContext &, Reply reply) {

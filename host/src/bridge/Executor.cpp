@@ -7,7 +7,10 @@ Executor::Executor(const QString &name, int threads) {
     pool_.setMaxThreadCount(threads);
 }
 
-Executor::~Executor() { stop(); }
+Executor::~Executor() {
+    // Work still running after a bounded stop() uses this pool: wait for it.
+    stop();
+}
 
 bool Executor::run(std::function<void(std::stop_token)> work) {
     if (stopped_) return false;
@@ -18,11 +21,11 @@ bool Executor::run(std::function<void(std::stop_token)> work) {
     return true;
 }
 
-void Executor::stop() {
+bool Executor::stop(int waitMs) {
     stopped_ = true;
     stop_.request_stop();
     pool_.clear();
-    pool_.waitForDone();
+    return pool_.waitForDone(waitMs);
 }
 
 }  // namespace lumora

@@ -13,10 +13,21 @@ namespace lumora {
 
 HostObject::HostObject(const CommandTable &table, CallContext ctx, QString configJson, QObject *parent)
     : QObject(parent), table_(table), ctx_(std::move(ctx)), config_(std::move(configJson)) {
-    connect(&EventBus::instance(), &EventBus::delivered, this, &HostObject::event);
+    connect(&EventBus::instance(), &EventBus::delivered, this, &HostObject::sendEvent);
+}
+
+bool HostObject::ownPage() const {
+    // Without a window the object is driven directly (tests, fuzzing).
+    return !ctx_.window || ctx_.window->showsOwnPage();
+}
+
+QString HostObject::config() const {
+    // Read by the channel when a document connects: an outside document gets nothing.
+    return ownPage() ? config_ : QStringLiteral("{}");
 }
 
 void HostObject::sendEvent(const QString &name, const QString &payloadJson) {
+    if (!ownPage()) return;  // events may carry the token
     Q_EMIT event(name, payloadJson);
 }
 
@@ -35,7 +46,8 @@ void HostObject::call(int id, const QString &name, const QString &argsJson) {
 
     // Only our own pages may use the host; a window that navigated elsewhere
     // (or was opened on an outside address) gets nothing.
-    if (ctx_.window && ctx_.window->url().scheme() != QLatin1String("lumora")) {
+    if (!ownPage()) {
+        log::warn(log::Base, "command {} from an outside page in window {} refused", name, ctx_.windowLabel);
         reply(false, QStringLiteral("command %1 refused: page is not the application's").arg(name));
         return;
     }

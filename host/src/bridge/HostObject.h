@@ -18,9 +18,11 @@ public:
     HostObject(const CommandTable &table, CallContext ctx, QString configJson, QObject *parent = nullptr);
 
     QString label() const { return ctx_.windowLabel; }
-    QString config() const { return config_; }
+    // The pages' configuration; nothing for a document that is not ours.
+    QString config() const;
 
-    // Sends an event to this page only.
+    // Sends an event to this page only, if the window still shows one of our
+    // pages.
     void sendEvent(const QString &name, const QString &payloadJson);
 
 public Q_SLOTS:
@@ -31,6 +33,8 @@ Q_SIGNALS:
     void event(const QString &name, const QString &payloadJson);
 
 private:
+    bool ownPage() const;
+
     const CommandTable &table_;
     CallContext ctx_;
     QString config_;

@@ -99,14 +99,14 @@ void addEvents(CommandTable &t) {
 
 }  // namespace
 
-void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files) {
+void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants) {
     addWindowOps(table);
     addLabelledWindows(table, windows);
     addEvents(table);
     // The pages' HTTP client lives on the UI thread as long as the windows do.
     addHttp(table, *new QNetworkAccessManager(&windows));
-    addFiles(table, files);
-    addDialogs(table, qtDialogs());
+    addFiles(table, files, grants);
+    addDialogs(table, qtDialogs(), grants);
     addDesktop(table, systemUrlOpener());
 }
 

@@ -35,9 +35,11 @@ void installBridgeScripts(QWebEngineProfile *profile, const QString &addinLinkUr
         log::error(log::Base, "qwebchannel.js is missing; pages cannot reach the host");
         return;
     }
+    // Only our own documents get the channel's page side.
     QWebEngineScript script;
     script.setName(QStringLiteral("lumora-bridge"));
-    script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setSourceCode(QStringLiteral("if (location.protocol === '%1:') {\n%2\n}")
+                             .arg(QLatin1String(AssetScheme::Scheme), QString::fromUtf8(file.readAll())));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);

@@ -3,6 +3,7 @@
 #include "app/PageWindow.h"
 #include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
+#include "bridge/PageGrants.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,8 +195,9 @@ QWidget *parentOf(const CallContext &ctx) { return ctx.window.data(); }
 
 std::shared_ptr<Dialogs> qtDialogs() { return std::make_shared<QtDialogs>(); }
 
-void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
-    t.add(commands::DialogOpen, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &grants) {
+    t.add(commands::DialogOpen, [dialogs, &grants](const QJsonObject &o, const CallContext &ctx,
+                                                            Reply reply) {
         Args a(o);
         OpenDialogRequest r;
         r.title = a.optText("title").value_or(QString());
@@ -205,26 +207,36 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs) {
         if (!a.ok()) return reply(false, a.error());
         QString error;
         if (!readFilters(o, r.filters, error)) return reply(false, error);
-        const bool multiple = r.multiple;
-        dialogs->open(parentOf(ctx), r, [reply, multiple](const QStringList &paths) {
+        const bool multiple = r.multiple, directory = r.directory;
+        const QString who = ctx.windowLabel;
+        dialogs->open(parentOf(ctx), r, [reply, multiple, directory, who, &grants](const QStringList &paths) {
             if (paths.isEmpty()) return reply(true, QJsonValue::Null);
+            // What the user chose is what the page may now use.
+            for (const QString &p : multiple ? paths : paths.mid(0, 1)) {
+                if (directory)
+                    grants.grantFolderChosen(p, who);
+                else
+                    grants.grantOpened(p, who);
+            }
             if (multiple) return reply(true, QJsonArray::fromStringList(paths));
             reply(true, paths.first());
         });
     });
 
-    t.add(commands::DialogSave, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-        Args a(o);
-        SaveDialogRequest r;
-        r.title = a.optText("title").value_or(QString());
-        r.defaultPath = a.optText("defaultPath").value_or(QString());
-        if (!a.ok()) return reply(false, a.error());
-        QString error;
-        if (!readFilters(o, r.filters, error)) return reply(false, error);
-        dialogs->save(parentOf(ctx), r, [reply](const QString &path) {
-            reply(true, path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
-        });
-    });
+    t.add(commands::DialogSave,
+          [dialogs, &grants](const QJsonObject &o, const CallContext &ctx, Reply reply) {
+              Args a(o);
+              SaveDialogRequest r;
+              r.title = a.optText("title").value_or(QString());
+              r.defaultPath = a.optText("defaultPath").value_or(QString());
+              if (!a.ok()) return reply(false, a.error());
+              QString error;
+              if (!readFilters(o, r.filters, error)) return reply(false, error);
+              dialogs->save(parentOf(ctx), r, [reply, &grants, who = ctx.windowLabel](const QString &path) {
+                  if (!path.isEmpty()) grants.grantSaved(path, who);
+                  reply(true, path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
+              });
+          });
 
     t.add(commands::DialogMessage, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
         MessageArgs m;

@@ -13,6 +13,7 @@ class QWidget;
 namespace lumora {
 
 class CommandTable;
+class PageGrants;
 
 struct FileFilter {
     QString name;
@@ -58,7 +59,8 @@ public:
 // QFileDialog / QMessageBox, window-modal over the calling window.
 std::shared_ptr<Dialogs> qtDialogs();
 
-// `dialog.open`, `dialog.save`, `dialog.message`, `dialog.confirm`.
-void addDialogs(CommandTable &table, std::shared_ptr<Dialogs> dialogs);
+// `dialog.open`, `dialog.save`, `dialog.message`, `dialog.confirm`. The
+// paths a file dialog answers are granted to the page in `grants`.
+void addDialogs(CommandTable &table, std::shared_ptr<Dialogs> dialogs, PageGrants &grants);
 
 }  // namespace lumora

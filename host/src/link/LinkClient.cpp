@@ -19,6 +19,8 @@ public:
     LinkConnection(int port, QueueSender inbound, QueueReceiver outbound, int retryMs)
         : url_(QStringLiteral("ws://localhost:%1").arg(port)), retryMs_(retryMs),
           inbound_(std::move(inbound)), outbound_(std::move(outbound)) {}
+    // First thing: no sender's notify can reach this object once close() returns.
+    ~LinkConnection() override { outbound_.close(); }
 
     std::atomic_bool done{false};
 
@@ -35,6 +37,8 @@ public Q_SLOTS:
             log::print(QStringLiteral("Pong ") + QString::fromUtf8(payload));
         });
         // Outbound pushes arrive on other threads; drain them on this one.
+        // `this` outlives every call: closing the queue end (finish(), the
+        // destructor) waits for a notify in progress and stops later ones.
         outbound_.setNotify(
             [this] { QMetaObject::invokeMethod(this, &LinkConnection::drain, Qt::QueuedConnection); });
         attempt();

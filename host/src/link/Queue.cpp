@@ -45,27 +45,25 @@ TextChannel::Sender::~Sender() { release(); }
 
 void TextChannel::Sender::release() {
     if (!core_) return;
-    std::function<void()> notify;
+    bool last = false;
     {
         std::lock_guard lock(core_->mutex);
-        if (--core_->senders == 0) notify = core_->notify;
+        last = --core_->senders == 0;
     }
     core_->ready.notify_all();
-    if (notify) notify();
+    if (last) core_->callNotify();
     core_.reset();
 }
 
 bool TextChannel::Sender::send(const QString &text, bool secret) const {
     if (!core_) return false;
-    std::function<void()> notify;
     {
         std::lock_guard lock(core_->mutex);
         if (!core_->receiverAlive) return false;
         core_->items.emplace_back(text, secret);
-        notify = core_->notify;
     }
     core_->ready.notify_one();
-    if (notify) notify();
+    core_->callNotify();
     return true;
 }
 
@@ -115,7 +113,7 @@ void TextChannel::Receiver::interrupt() {
 
 void TextChannel::Receiver::setNotify(std::function<void()> notify) {
     if (!core_) return;
-    std::lock_guard lock(core_->mutex);
+    std::lock_guard lock(core_->notifyMutex);
     core_->notify = std::move(notify);
 }
 
@@ -125,6 +123,9 @@ void TextChannel::Receiver::close() {
         std::lock_guard lock(core_->mutex);
         core_->receiverAlive = false;
         core_->items.clear();
+    }
+    {
+        std::lock_guard lock(core_->notifyMutex);
         core_->notify = nullptr;
     }
     core_.reset();

@@ -28,8 +28,16 @@ private:
         std::deque<std::pair<QString, bool>> items;  // text, secret
         int senders = 0;
         bool receiverAlive = true;
-        bool interrupted = false;      // receive() gives up from now on
-        std::function<void()> notify;  // called outside the lock after a change
+        bool interrupted = false;  // receive() gives up from now on
+        // Called after a change, outside `mutex` but under `notifyMutex`, so
+        // that once setNotify() or close() has returned, the old callback is
+        // neither running nor called again (it may capture a deleted object).
+        std::mutex notifyMutex;
+        std::function<void()> notify;
+        void callNotify() {
+            std::lock_guard lock(notifyMutex);
+            if (notify) notify();
+        }
     };
 
 public:
@@ -73,9 +81,10 @@ public:
         // `secret` tells whether the sender marked the text as not loggable.
         std::optional<QString> tryReceive(bool *closed = nullptr, bool *secret = nullptr);
         // Called (on the pushing thread) after each push and when the last
-        // sender goes away.
+        // sender goes away. Once this returns, an earlier callback is done.
         void setNotify(std::function<void()> notify);
-        // Drops the receiving end: later sends fail.
+        // Drops the receiving end: later sends fail, and once this returns
+        // the notify callback is neither running nor called again.
         void close();
 
     private:

@@ -8,10 +8,13 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 #include <unordered_map>
 
 namespace lumora::log {
@@ -34,6 +37,11 @@ spdlog::sink_ptr makeSink(const AppenderConfig &a) {
             sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(a.path, !a.append);
         else
             sink = std::make_shared<RollingFileSink>(a);
+        // Log files tell what the user did: readable by the user alone.
+        std::error_code ignored;
+        std::filesystem::permissions(a.path,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ignored);
     }
     sink->set_formatter(makeFormatter(a.pattern));
     sink->set_level(a.threshold.value_or(spdlog::level::trace));
@@ -100,12 +108,57 @@ void configureLogger(Installed &st, spdlog::logger &lg, const std::string &targe
             sinks.push_back(it->second);
     }
     lg.set_level(*level);
-    lg.flush_on(spdlog::level::info);
+    // Warnings and errors reach the file at once; the rest in batches.
+    lg.flush_on(spdlog::level::warn);
 }
+
+// Flushes the batched lines twice a second, and once more when the process
+// ends normally (static destruction), so no line is lost.
+class Flusher {
+public:
+    Flusher()
+        : thread_([this](std::stop_token stop) {
+              std::unique_lock lock(mutex_);
+              while (!stop.stop_requested()) {
+                  wake_.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
+                  lock.unlock();
+                  flush();
+                  lock.lock();
+              }
+          }) {}
+    ~Flusher() {
+        thread_.request_stop();
+        thread_.join();
+        flush();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;
+};
 
 }  // namespace
 
+void flush() {
+    std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
+    {
+        Installed &st = state();
+        std::lock_guard lock(st.mutex);
+        for (auto &[name, sink] : st.sinks) sinks.push_back(sink);
+    }
+    for (auto &sink : sinks) {
+        try {
+            sink->flush();
+        } catch (const std::exception &) {
+            // A file that cannot be written now is tried again at the next flush.
+        }
+    }
+}
+
 bool install(const Config &config) {
+    state();                 // made first, so it outlives the flusher
+    static Flusher flusher;  // its last flush runs at normal exit
     std::vector<std::string> problems;
     Sinks sinks = makeSinks(config, &problems);
     // With no appender at all to write to, every line would be lost: the

@@ -20,6 +20,11 @@ bool install(const Config &config);
 // Returns true when the file itself is in force.
 bool configureFromFile(const std::string &path);
 
+// Writes out every line logged so far. Lines at warn and above are written
+// at once; info and below are batched and flushed twice a second, here, and
+// when the process ends normally.
+void flush();
+
 // The refresh interval of the installed configuration, if it asked for one.
 std::optional<std::chrono::seconds> installedRefreshRate();
 

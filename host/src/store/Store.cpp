@@ -3,9 +3,15 @@
 #include "logging/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace lumora {
 
@@ -22,6 +28,20 @@ struct Statement {
     }
 };
 
+// Makes `path` (if missing) a file only its owner can read and write, and
+// takes that mode on an existing one (and its journal files).
+void restrictToOwner(const QString &path) {
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+#endif
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString f = path + QLatin1String(suffix);
+        if (QFile::exists(f)) QFile::setPermissions(f, mode);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Store> Store::open(const QString &directory, QString *error) {
@@ -29,7 +49,13 @@ std::shared_ptr<Store> Store::open(const QString &directory, QString *error) {
         if (error) *error = QStringLiteral("cannot create %1").arg(directory);
         return nullptr;
     }
-    const QByteArray file = QDir(directory).filePath(QStringLiteral("store.db")).toUtf8();
+    // The store holds the sign-in token: its folder and files are the
+    // user's alone. SQLite gives its journal files the database's mode.
+    QFile::setPermissions(directory,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = QDir(directory).filePath(QStringLiteral("store.db"));
+    restrictToOwner(path);
+    const QByteArray file = path.toUtf8();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace lumora {
@@ -52,6 +53,21 @@ void askYesNo(const QString &text, const QString &details, std::function<void(bo
 }
 
 }  // namespace
+
+std::optional<SignedRelease> signedRelease(const QByteArray &trustedComment) {
+    SignedRelease r;
+    const QStringList fields = QString::fromUtf8(trustedComment)
+                                   .split(QRegularExpression(QStringLiteral("[\\t ]+")), Qt::SkipEmptyParts);
+    for (const QString &field : fields) {
+        const qsizetype colon = field.indexOf(QLatin1Char(':'));
+        if (colon <= 0) continue;
+        const QString key = field.left(colon), value = field.mid(colon + 1);
+        if (key == QLatin1String("version")) r.version = value;
+        if (key == QLatin1String("file")) r.file = value;
+    }
+    if (r.version.isEmpty() || r.file.isEmpty()) return std::nullopt;
+    return r;
+}
 
 UpdaterHooks UpdaterHooks::defaults() {
     UpdaterHooks h;
@@ -232,6 +248,28 @@ void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
     }
     if (!key || !signature || !minisign::verify(*key, *signature, bytes, &error)) {
         log::error(log::Base, "updater: version {} could not be verified: {}", offer.version, error);
+        hooks_.tellUser(notVerifiedText());
+        return finish(Outcome::NotVerified);
+    }
+    // The signature covers the bytes; its trusted comment says which release
+    // they are. An older signed build offered as "newer", or the signed file
+    // of another package, is refused.
+    const auto release = signedRelease(signature->trustedComment);
+    const auto signedVersion = release ? Semver::parse(release->version) : std::nullopt;
+    const auto offered = Semver::parse(offer.version);
+    const auto current = Semver::parse(settings_.currentVersion);
+    QString mismatch;
+    if (!release)
+        mismatch = QStringLiteral("the signature names no version and file");
+    else if (!signedVersion || !offered || !(*signedVersion == *offered))
+        mismatch = QStringLiteral("the signature is for version %1").arg(release->version);
+    else if (!current || !(*current < *signedVersion))
+        mismatch = QStringLiteral("signed version %1 is not newer than %2")
+                       .arg(release->version, settings_.currentVersion);
+    else if (release->file != cacheFileName(offer.package.url))
+        mismatch = QStringLiteral("the signature is for the file %1").arg(release->file);
+    if (!mismatch.isEmpty()) {
+        log::error(log::Base, "updater: version {} refused: {}", offer.version, mismatch);
         hooks_.tellUser(notVerifiedText());
         return finish(Outcome::NotVerified);
     }

@@ -24,13 +24,23 @@ struct UpdateOffer {
     UpdatePackage package;
 };
 
+// What a signature's trusted comment says it signs: "version:<v>" and
+// "file:<name>" among its tab- or space-separated fields (minisign's own
+// "timestamp:" and "hashed" fields may stand beside them), e.g.
+// "timestamp:1718000000\tfile:lumora_1.4.0_amd64.deb\tversion:1.4.0".
+struct SignedRelease {
+    QString version;
+    QString file;
+};
+std::optional<SignedRelease> signedRelease(const QByteArray &trustedComment);
+
 struct UpdaterSettings {
     QString currentVersion;  // the host's own version
     QUrl endpoint;           // the manifest
     QString publicKey;       // base64 of the minisign public-key file
     QString platform;        // manifest key, e.g. "linux-x86_64"
     QString cacheDir;        // verified downloads are written here
-    QString executablePath;  // what an AppImage / plain-executable update replaces
+    QString executablePath;  // what a plain-executable update replaces: the running program
     int timeoutMs = 30000;   // a request with no progress for this long fails
 };
 

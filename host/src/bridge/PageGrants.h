@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace lumora {
+
+class Store;
+
+// What a file command wants to do with a path.
+enum class FileUse {
+    Read,       // fs.readFile: bytes
+    ReadText,   // fs.readTextFile
+    Write,      // fs.writeFile, fs.writeTextFile
+    CreateDir,  // fs.createDir
+    RemoveDir,  // fs.removeDir
+    Inspect,    // fs.exists, fs.freeSpace
+};
+
+const char *useName(FileUse use);
+
+// The answer for one file request: allowed or refused with the reason, and
+// what allowed it.
+struct GrantCheck {
+    bool allowed = false;
+    QString why;                // the refusal, for the page and the log
+    QString grantedBy;          // "dialog.save (main)", "cache folder", "add-in picture"
+    bool picturesOnly = false;  // the bytes read must be a picture or a presentation
+    bool markAsCache = false;   // a folder made by this request becomes the cache folder
+};
+
+// Which paths pages may touch, and how: one table, consulted by every fs.*
+// command in one place (PageFiles), never scattered.
+//
+// A page reaches only what the user or the program handed it:
+// - a path a file dialog returned in this run: a file chosen to open (read),
+//   a file chosen to save (read and write), a folder chosen (its free space,
+//   and it may become the cache folder);
+// - pictures the add-in answered with (the selected shape, a slide and its
+//   picture): read-only, only files whose name and bytes are PNG, JPEG or a
+//   presentation package. The add-in answers each page on the page's own
+//   connection, so the host cannot see the path itself; the type decides;
+// - the cache folder (the "cache" store value, or its default): what is
+//   inside it, once it carries the marker file the program writes when it
+//   makes or adopts the folder. Removing it needs the marker, and a folder
+//   such as the home, a top-level user folder or one holding the store is
+//   never taken as the cache folder whatever "cache" says.
+// Nothing under the store's folder is ever reachable. Grants last for the
+// run; they are kept in memory only.
+class PageGrants {
+public:
+    struct Places {
+        QString storeDir;                       // the store's folder
+        std::shared_ptr<Store> store;           // where "cache" is read
+        std::function<QString()> localAppData;  // the default cache folder's parent
+    };
+    static constexpr const char *MarkerName = ".lumora-cache";
+
+    explicit PageGrants(Places places);
+
+    // A dialog answered `path` to the page in window `who`.
+    void grantOpened(const QString &path, const QString &who);
+    void grantSaved(const QString &path, const QString &who);
+    void grantFolderChosen(const QString &path, const QString &who);
+
+    // May touch the disk (markers, file types): call off the UI thread.
+    GrantCheck check(const QString &path, FileUse use);
+
+    // The default cache folder, made (or adopted) and marked at start-up.
+    // False when it cannot be made or is not usable as a cache folder.
+    bool prepareDefaultCache();
+
+    // The cache folder as it stands (store value or default), absolute.
+    QString cacheFolder() const;
+
+    // Writes the marker into `folder`.
+    static bool writeMarker(const QString &folder);
+    static bool hasMarker(const QString &folder);
+
+    // `path` with every existing part resolved (links followed), the rest
+    // appended as given.
+    static QString resolved(const QString &path);
+
+private:
+    enum class Kind { Opened, Saved, FolderChosen };
+    struct Grant {
+        QString path;  // resolved
+        Kind kind;
+        QString who;
+        QDateTime at;
+    };
+
+    void add(const QString &path, Kind kind, const QString &who);
+    bool granted(const QString &resolvedPath, Kind kind, FileUse use, QString *by) const;
+    // Why `folder` can never be the cache folder; empty when it can.
+    QString unusableAsCache(const QString &folder) const;
+    QString defaultCacheFolder() const;
+    GrantCheck checkCache(const QString &path, const QString &cache, FileUse use);
+
+    Places places_;
+    QString home_;
+    QString storeDir_;  // resolved
+    mutable std::mutex mutex_;
+    std::vector<Grant> grants_;
+    std::set<QString> clearedCaches_;  // removed by "Clear cache" in this run: may be made again
+};
+
+}  // namespace lumora

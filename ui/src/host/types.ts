@@ -1,6 +1,8 @@
 // The one table of everything a page can ask the host, and everything the
-// host can tell a page. Both the WebChannel client and the in-memory fake are
-// typed against these tables.
+// host can tell a page. The names are declared once, in HOST_COMMANDS,
+// HOST_EVENTS and PAGE_EVENTS (the host's tests read those lists); the
+// argument and payload shapes below must cover exactly those names. Both the
+// WebChannel client and the in-memory fake are typed against these tables.
 
 /** Store notification sent with "get-store". */
 export interface StorePayload {
@@ -8,31 +10,71 @@ export interface StorePayload {
   value: string;
 }
 
-/** Host commands (request/response). */
-export interface HostCommands {
-  get_store: { args: { key: string; emailOrPhoneOption?: string }; result: string };
-  set_store: { args: { key: string; value: string }; result: null };
-  delete_store: { args: { key: string; emailOrPhoneOption?: string }; result: null };
-  set_password: { args: { value: [string | null, string] }; result: null };
-  get_window_id: { args: Record<string, never>; result: number };
-  tauri_log: { args: { scope: string; content: string }; result: null };
-  new_input: { args: { invokeMessage: string }; result: null };
-}
-export type HostCommand = keyof HostCommands;
+/** Every host command a page may invoke, by name. */
+export const HOST_COMMANDS = [
+  'get_store',
+  'set_store',
+  'delete_store',
+  'set_password',
+  'get_window_id',
+  'tauri_log',
+  'new_input',
+] as const;
+export type HostCommand = (typeof HOST_COMMANDS)[number];
+
+/** Every event the host emits to the pages, by name. */
+export const HOST_EVENTS = [
+  'get-store',
+  'logout',
+  'confirm_download',
+  'wait_previous_download',
+  'select_slide',
+  'show_profile_window',
+  'window.closeRequested',
+] as const;
+export type HostEmitted = (typeof HOST_EVENTS)[number];
+
+/** Events the pages send each other over the bus; the host only passes them on. */
+export const PAGE_EVENTS = ['changeLanguage', 'updateColor'] as const;
+export type PageEvent = (typeof PAGE_EVENTS)[number];
+
+/**
+ * `T` when it has a member for each of `Names` and no other, else never (so
+ * every use of the table stops compiling).
+ */
+type ForEach<Names extends string, T extends Record<Names, unknown>> =
+  Exclude<keyof T, Names> extends never ? T : never;
+
+/** Arguments and result of each host command. */
+export type HostCommands = ForEach<
+  HostCommand,
+  {
+    get_store: { args: { key: string; emailOrPhoneOption?: string }; result: string };
+    set_store: { args: { key: string; value: string }; result: null };
+    delete_store: { args: { key: string; emailOrPhoneOption?: string }; result: null };
+    set_password: { args: { value: [string | null, string] }; result: null };
+    get_window_id: { args: Record<string, never>; result: number };
+    tauri_log: { args: { scope: string; content: string }; result: null };
+    new_input: { args: { invokeMessage: string }; result: null };
+  }
+>;
 
 /** Events on the application-wide bus, with their payloads. */
-export interface BusEvents {
-  'get-store': StorePayload;
-  logout: { message: string };
-  confirm_download: string;
-  wait_previous_download: string;
-  select_slide: string;
-  show_profile_window: string;
-  /** JSON text of {"lng": code}. */
-  changeLanguage: string;
-  /** JSON text of {"color": theme, "colorParams": {}}. */
-  updateColor: string;
-}
+export type BusEvents = ForEach<
+  Exclude<HostEmitted, keyof WindowEvents> | PageEvent,
+  {
+    'get-store': StorePayload;
+    logout: { message: string };
+    confirm_download: string;
+    wait_previous_download: string;
+    select_slide: string;
+    show_profile_window: string;
+    /** JSON text of {"lng": code}. */
+    changeLanguage: string;
+    /** JSON text of {"color": theme, "colorParams": {}}. */
+    updateColor: string;
+  }
+>;
 export type BusEvent = keyof BusEvents;
 
 /** Events the host sends to one window only. */

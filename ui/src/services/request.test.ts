@@ -3,7 +3,8 @@ import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpRespons
 import { message } from '../notices';
 import i18n from '../i18n';
 import { defaultStore } from '../stores';
-import { FetchData, withQuery } from './request';
+import { withQuery } from './client';
+import { FetchData } from './request';
 
 let fake: FakeHost;
 let sent: HttpRequest[];

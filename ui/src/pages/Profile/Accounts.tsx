@@ -6,23 +6,22 @@ import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { WechatMark } from '../../components/WechatMark';
-import { BindWechatForm } from '../../forms/profile/BindWechatForm';
-import { ChangeContactForm } from '../../forms/profile/ChangeContactForm';
-import { ChangePasswordForm } from '../../forms/profile/ChangePasswordForm';
-import { profileNotice } from '../../forms/profile/notices';
-import { maskStoredNumber } from '../../forms/profile/phone';
-import { isPasswordSet, unbindWechat } from '../../forms/profile/profileService';
-import type { ProfileFormProps } from '../../forms/profile/types';
-import { invoke, logError } from '../../host';
+import { BindWechatForm } from './BindWechatForm';
+import { ChangeContactForm } from './ChangeContactForm';
+import { ChangePasswordForm } from './ChangePasswordForm';
+import { profileNotice } from './notices';
+import { maskStoredNumber } from './phone';
+import { isPasswordSet, unbindWechat } from './profileService';
+import type { ProfileFormProps } from './types';
+import { invoke, logError, STORE_KEYS } from '../../host';
 import { chooseTmpUid } from '../../hooks/useQrWindowPolling';
 import { useProfileStore } from '../../stores';
-import { ACCOUNTS_MENU, type AccountsMenu } from '../../utils/profileConstants';
+import { ACCOUNTS_MENU, type AccountsMenu } from './profileConstants';
 import { AvatarButton } from './AvatarButton';
 
 const SCOPE = 'accounts';
 
 /** Store key that remembers that the account has a password. */
-export const PASSWORD_SET_KEY = 'passwordSet';
 
 /** Pause between "Unbind" and its request. */
 export const UNBIND_DELAY_MS = 100;
@@ -77,13 +76,13 @@ export const Accounts = observer(function Accounts() {
     let live = true;
     void (async () => {
       try {
-        if ((await invoke('get_store', { key: PASSWORD_SET_KEY })) === '1') {
+        if ((await invoke('get_store', { key: STORE_KEYS.passwordSet })) === '1') {
           if (live) setPasswordSet(true);
           return;
         }
         if (token === '' || !(await isPasswordSet(token))) return;
         if (live) setPasswordSet(true);
-        await invoke('set_store', { key: PASSWORD_SET_KEY, value: '1' });
+        await invoke('set_store', { key: STORE_KEYS.passwordSet, value: '1' });
       } catch (err) {
         logError(SCOPE, 'the password check failed', err);
       }
@@ -95,7 +94,7 @@ export const Accounts = observer(function Accounts() {
 
   const onPasswordSet = useCallback(() => {
     setPasswordSet(true);
-    invoke('set_store', { key: PASSWORD_SET_KEY, value: '1' }).catch((err: unknown) =>
+    invoke('set_store', { key: STORE_KEYS.passwordSet, value: '1' }).catch((err: unknown) =>
       logError(SCOPE, 'storing passwordSet failed', err),
     );
   }, []);

@@ -8,7 +8,11 @@ import { failureText, sendCode } from '../../services';
 import { COUNTDOWN } from './accountConstants';
 import { zodResolver } from '../../components/form/zodResolver';
 import { checkAccount, verifyCode } from './accountService';
-import { forgetPasswordSchema, type ForgetPasswordInput, type ForgetPasswordValues } from '../../components/form/fieldRules';
+import {
+  forgetPasswordSchema,
+  type ForgetPasswordInput,
+  type ForgetPasswordValues,
+} from '../../components/form/fieldRules';
 import type { AccountFormProps } from './types';
 
 /** Log scope of both steps of the reset. */

@@ -9,7 +9,11 @@ import { derivePassword } from '../../utils/passwordHash';
 import { zodResolver } from '../../components/form/zodResolver';
 import { checkAccount, nativeLogin } from './accountService';
 import { FormField, FormFrame, SubmitButton } from '../../components/form';
-import { passwordLoginSchema, type PasswordLoginInput, type PasswordLoginValues } from '../../components/form/fieldRules';
+import {
+  passwordLoginSchema,
+  type PasswordLoginInput,
+  type PasswordLoginValues,
+} from '../../components/form/fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
 

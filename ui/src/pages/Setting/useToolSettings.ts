@@ -2,13 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { toAddinMessage } from '../../addin/wire';
 import { logError, STORE_KEYS } from '../../host';
 import { useStoredSetting } from '../../hooks/useStoredSetting';
-import {
-  joinFlags,
-  parseFlags,
-  QUICK_TOOL_COUNT,
-  TOOL_COUNT,
-  type ToolFlags,
-} from './toolRules';
+import { joinFlags, parseFlags, QUICK_TOOL_COUNT, TOOL_COUNT, type ToolFlags } from './toolRules';
 
 export const SCOPE = 'setting';
 

@@ -1,7 +1,9 @@
 // Lint rules of the front end. Besides the usual TypeScript and React hook
 // checks, import/no-restricted-paths keeps the layers pointing one way:
-//   utils (pure) <- host, addin, notices, i18n <- services, stores <- hooks
-//   <- components, forms <- pages, and no page imports another page.
+//   utils (pure) <- host, addin, notices, i18n <- services <- stores <- hooks
+//   <- components <- pages, and no page imports another page.
+// services get the sign-in token through the provider the stores install,
+// so they never import stores.
 
 import js from '@eslint/js';
 import importX from 'eslint-plugin-import-x';
@@ -17,41 +19,33 @@ const layer = (...dirs) => dirs.map((d) => `${src}/${d}`);
 const zones = [
   {
     target: layer('utils'),
-    from: layer(
-      'host',
-      'addin',
-      'notices',
-      'i18n',
-      'services',
-      'stores',
-      'hooks',
-      'components',
-      'forms',
-      'pages',
-      'App.tsx',
-      'routes.ts',
-    ),
+    from: layer('host', 'addin', 'notices', 'i18n', 'services', 'stores', 'hooks', 'components', 'pages', 'App.tsx'),
     message: 'utils is pure: it imports nothing of the app.',
   },
   {
     target: layer('host', 'addin', 'notices', 'i18n'),
-    from: layer('services', 'stores', 'hooks', 'components', 'forms', 'pages', 'App.tsx', 'routes.ts'),
+    from: layer('services', 'stores', 'hooks', 'components', 'pages', 'App.tsx'),
     message: 'host, addin, notices and i18n sit below services, stores, hooks, components and pages.',
   },
   {
-    target: layer('services', 'stores'),
-    from: layer('hooks', 'components', 'forms', 'pages', 'App.tsx', 'routes.ts'),
-    message: 'services and stores sit below hooks, components and pages.',
+    target: layer('services'),
+    from: layer('stores', 'hooks', 'components', 'pages', 'App.tsx'),
+    message: 'services sit below stores: the token comes through provideToken, never from a store.',
+  },
+  {
+    target: layer('stores'),
+    from: layer('hooks', 'components', 'pages', 'App.tsx'),
+    message: 'stores sit below hooks, components and pages.',
   },
   {
     target: layer('hooks'),
-    from: layer('components', 'forms', 'pages', 'App.tsx', 'routes.ts'),
+    from: layer('components', 'pages', 'App.tsx'),
     message: 'hooks import no component or page.',
   },
   {
-    target: layer('components', 'forms'),
-    from: layer('pages', 'App.tsx', 'routes.ts'),
-    message: 'components and forms import no page.',
+    target: layer('components'),
+    from: layer('pages', 'App.tsx'),
+    message: 'components import no page.',
   },
 ];
 

@@ -5,7 +5,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App, { AppRoutes } from './App';
 import { FakeHost, setHostBackend } from './host';
 import i18n from './i18n';
-import { ROUTES } from './routes';
 import { FakeWebSocket } from './test/fakeWebSocket';
 
 let fake: FakeHost;
@@ -74,11 +73,6 @@ describe('routes', () => {
     expect(container.innerHTML).toBe('');
     await Promise.resolve();
     expect(fake.calls).toEqual([]);
-  });
-
-  it('has one distinct path and page per entry', () => {
-    expect(new Set(ROUTES.map((r) => r.path)).size).toBe(ROUTES.length);
-    expect(new Set(ROUTES.map((r) => r.page)).size).toBe(ROUTES.length);
   });
 });
 

@@ -1,6 +1,12 @@
 // Wire codes of the add-in link and decoders that put requests into words for
 // the console.
 
+// The tables below mirror the front end's (ui/src/addin/wire.ts) under the
+// same names; test/wireTables.test.ts fails when the two drift apart.
+
+/** Every message to the add-in starts with this. */
+export const TO_ADDIN = '0';
+
 /** Greetings: "2" + client kind. */
 export const GREETING_HOST = '23';
 export const GREETING_PAGE = '21';
@@ -18,7 +24,7 @@ export const PAGE_CODE = {
   SET_LANGUAGE: 'c',
   SET_QUICKTOOLS: 'd',
   GET_SLIDE: 'f',
-  INSERT_FILE: 'h',
+  INSERT_IMAGE_FILE: 'h',
 } as const;
 
 /** Routes of the front end, for the console's route buttons. */

@@ -320,7 +320,7 @@ export class AddinSimulator {
       case PAGE_CODE.GET_SLIDE:
         this.record('in', c, text, 'get the selected slide');
         return this.track(this.answerSlide(c));
-      case PAGE_CODE.INSERT_FILE:
+      case PAGE_CODE.INSERT_IMAGE_FILE:
         this.record('in', c, text, 'insert image file');
         return this.track(this.insertFile(payload));
       default:

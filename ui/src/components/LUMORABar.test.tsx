@@ -3,7 +3,6 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../host';
 import { FakeWebSocket } from '../test/fakeWebSocket';
-import { AccountPage } from '../utils/accountConstants';
 import { ComposedTitle, LUMORABar, type LUMORABarProps } from './LUMORABar';
 
 let fake: FakeHost;
@@ -88,18 +87,15 @@ describe('LUMORABar', () => {
   });
 
   it.each([
-    [AccountPage.LOGIN, false, null],
-    [AccountPage.REGISTER, true, AccountPage.LOGIN],
-    [AccountPage.FORGET_PWD, true, AccountPage.LOGIN],
-    [AccountPage.SET_PWD, true, AccountPage.FORGET_PWD],
-    [AccountPage.WECHAT_LOGIN, true, null],
-  ])('on account sub-page %s shows an arrow: %s, leading to %s', async (page, arrow, target) => {
-    const setPage = vi.fn();
-    await mount({ page, setPage, needLogin: true });
+    ['with a back action', true],
+    ['without one', false],
+  ])('shows a back arrow instead of the title %s', async (_, withBack) => {
+    const onBack = vi.fn();
+    await mount({ title: 'Setting', needLogin: true, ...(withBack ? { onBack } : {}) });
     const back = screen.queryByRole('button', { name: 'back' });
-    expect(back !== null).toBe(arrow);
-    expect(screen.queryByTestId('bar-title') !== null).toBe(!arrow);
+    expect(back !== null).toBe(withBack);
+    expect(screen.queryByTestId('bar-title') !== null).toBe(!withBack);
     if (back) fireEvent.click(back);
-    expect(setPage.mock.calls).toEqual(target === null ? [] : [[target]]);
+    expect(onBack).toHaveBeenCalledTimes(withBack ? 1 : 0);
   });
 });

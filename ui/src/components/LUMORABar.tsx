@@ -6,8 +6,7 @@ import Toolbar from '@mui/material/Toolbar';
 import Typography from '@mui/material/Typography';
 import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { currentWindow, invoke, logError } from '../host';
-import { BACK_TARGET, AccountPage } from '../utils/accountConstants';
+import { currentWindow, invoke, logError, STORE_KEYS } from '../host';
 import { PRIMARY_MAIN, ratioHeight, ratioWidth } from '../utils/constants';
 import { BrandLogo } from './BrandLogo';
 import { Redirection } from './Redirection';
@@ -29,8 +28,8 @@ export interface LUMORABarProps {
   needLogin?: boolean;
   /** The page runs in the secondary window: "onTopSecondary" decides. */
   helpWindow?: boolean;
-  page?: AccountPage;
-  setPage?: (page: AccountPage) => void;
+  /** Shows a back arrow in place of the title; the page decides where it leads. */
+  onBack?: () => void;
   refresh?: () => void;
   ignoreOff?: boolean;
 }
@@ -67,8 +66,7 @@ export function LUMORABar({
   noMargin = false,
   needLogin = false,
   helpWindow = false,
-  page,
-  setPage,
+  onBack,
   refresh,
   ignoreOff = false,
 }: LUMORABarProps) {
@@ -83,7 +81,7 @@ export function LUMORABar({
       return;
     }
     let live = true;
-    const key = helpWindow ? 'onTopSecondary' : 'onTopMain';
+    const key = helpWindow ? STORE_KEYS.onTopSecondary : STORE_KEYS.onTopMain;
     invoke('get_store', { key })
       .then((value) => (live ? win.setAlwaysOnTop(value === '1') : undefined))
       .catch((err: unknown) => logError('title-bar', `applying ${key} failed`, err));
@@ -99,16 +97,10 @@ export function LUMORABar({
       .catch((err: unknown) => logError('title-bar', 'hide failed', err));
   };
 
-  const goBack = (): void => {
-    if (page === undefined) return;
-    const target = BACK_TARGET[page];
-    if (target !== undefined) setPage?.(target);
-  };
-
   let left: ReactNode;
-  if (page !== undefined && page !== AccountPage.LOGIN) {
+  if (onBack) {
     left = (
-      <IconButton aria-label="back" onMouseDown={(e) => e.stopPropagation()} onClick={goBack} sx={{ p: 0 }}>
+      <IconButton aria-label="back" onMouseDown={(e) => e.stopPropagation()} onClick={onBack} sx={{ p: 0 }}>
         <ArrowBackIosNewIcon sx={{ width: iconSize, height: iconSize }} />
       </IconButton>
     );

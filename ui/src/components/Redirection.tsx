@@ -2,7 +2,7 @@ import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { hostLog, invoke, listen, logError } from '../host';
+import { hostLog, invoke, listen, logError, STORE_KEYS } from '../host';
 import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
 import { useProfileStore } from '../stores';
@@ -85,7 +85,7 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
         logError(SCOPE, 'get_window_id failed', err);
         knowWindow(false);
       });
-    invoke('get_store', { key: 'token' })
+    invoke('get_store', { key: STORE_KEYS.token })
       .then((token) => {
         if (!live || typeof token !== 'string' || token === '') return;
         store.SetToken(token);

@@ -1,8 +1,6 @@
 import { useCallback, useEffect } from 'react';
-import { currentWindow, logError } from '../host';
+import { currentWindow, logError, STORE_KEYS } from '../host';
 import { useStoredSetting } from './useStoredSetting';
-
-export const ON_TOP_MAIN = 'onTopMain';
 
 export interface OnTop {
   /** The window is kept above others ("onTopMain" is "1"). */
@@ -16,7 +14,7 @@ export interface OnTop {
  * from the store at mount and after every toggle, and applied to the window.
  */
 export function useOnTopMain(scope: string): OnTop {
-  const setting = useStoredSetting(ON_TOP_MAIN, '1');
+  const setting = useStoredSetting(STORE_KEYS.onTopMain, '1');
   const onTop = setting.value === '1';
   const { loaded, set } = setting;
 
@@ -28,7 +26,7 @@ export function useOnTopMain(scope: string): OnTop {
   }, [loaded, onTop, scope]);
 
   const toggle = useCallback(() => {
-    set(onTop ? '0' : '1').catch((err: unknown) => logError(scope, `writing ${ON_TOP_MAIN} failed`, err));
+    set(onTop ? '0' : '1').catch((err: unknown) => logError(scope, `writing ${STORE_KEYS.onTopMain} failed`, err));
   }, [onTop, set, scope]);
 
   return { onTop, toggle };

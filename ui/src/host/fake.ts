@@ -4,6 +4,7 @@
 
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { DEV_CONFIG } from './config';
+import { NOTIFYING_KEYS, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
 import type { BridgeCallName, CallArgs, CallResult, HostBackend, HostConfig, WindowCreateOptions } from './types';
 import { HostError } from './types';
 
@@ -26,30 +27,6 @@ export interface FakeWindowState {
   closed: boolean;
   dragging: number;
 }
-
-// Keys whose writes the host announces with "get-store".
-const NOTIFYING_KEYS = new Set([
-  'token',
-  'tools',
-  'cache',
-  'accountId',
-  'onTopMain',
-  'onTopSecondary',
-  'language',
-  'quickTools',
-  'passwordSet',
-]);
-
-// What the host's get_store answers for an absent key; any other key gives "".
-const STORE_DEFAULTS: Record<string, string> = {
-  language: 'zh',
-  tools: '111111',
-  quickTools: '1111111',
-  cache: 'C:\\Users\\user\\AppData\\Local\\LUMORA',
-  onTopMain: '1',
-  onTopSecondary: '1',
-  passwordSet: '0',
-};
 
 export class FakeHost implements HostBackend {
   readonly label: string;
@@ -137,11 +114,11 @@ export class FakeHost implements HostBackend {
     };
     return {
       get_store: ({ key, emailOrPhoneOption }) => {
-        if (key === 'password' && emailOrPhoneOption !== undefined) {
+        if (key === STORE_KEYS.password && emailOrPhoneOption !== undefined) {
           return this.passwords.get(emailOrPhoneOption) ?? '';
         }
         const value = this.store.get(key);
-        if (value === undefined && key === 'token') this.fire('logout', { message: 'You are logged out' });
+        if (value === undefined && key === STORE_KEYS.token) this.fire('logout', { message: 'You are logged out' });
         return value ?? STORE_DEFAULTS[key] ?? '';
       },
       set_store: ({ key, value }) => {
@@ -150,18 +127,18 @@ export class FakeHost implements HostBackend {
         return null;
       },
       delete_store: ({ key, emailOrPhoneOption }) => {
-        if (key === 'password') {
+        if (key === STORE_KEYS.password) {
           if (emailOrPhoneOption !== undefined) this.passwords.delete(emailOrPhoneOption);
           return null;
         }
         this.store.delete(key);
-        if (key === 'token') this.fire('logout', { message: 'You are logged out' });
+        if (key === STORE_KEYS.token) this.fire('logout', { message: 'You are logged out' });
         return null;
       },
       set_password: ({ value: [account, password] }) => {
         if (account === null) return null;
         this.passwords.set(account, password);
-        this.store.set('email_or_phone', account);
+        this.store.set(STORE_KEYS.emailOrPhone, account);
         return null;
       },
       get_window_id: () => (this.label === 'main' ? 0 : 1),

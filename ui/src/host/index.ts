@@ -27,6 +27,7 @@ import type {
 
 export * from './types';
 export { FakeHost } from './fake';
+export { STORE_KEYS, downloadCountKey, firstDownloadDateKey, passwordSetKey, type StoreKey } from './storeKeys';
 export { bytesToBase64, base64ToBytes } from './base64';
 
 /** Lets calls whose arguments are all optional leave them out. */

@@ -1,6 +1,10 @@
 // The one table of everything a page can ask the host, and everything the
-// host can tell a page. Both the WebChannel client and the in-memory fake are
-// typed against these tables.
+// host can tell a page. The command and event names come from INVOKE_COMMANDS,
+// EMITTED_EVENTS and PAGE_EVENTS; the argument and payload shapes below must
+// cover exactly those names. HOST_COMMANDS and HOST_EVENTS at the end list
+// every bridge call and event: the compiler holds them to the tables here and
+// the host's tests hold them to the host's own. Both the WebChannel client and
+// the in-memory fake are typed against these tables.
 
 /** Store notification sent with "get-store". */
 export interface StorePayload {
@@ -8,35 +12,77 @@ export interface StorePayload {
   value: string;
 }
 
-/** Host commands (request/response). */
-export interface HostCommands {
-  get_store: { args: { key: string; emailOrPhoneOption?: string }; result: string };
-  set_store: { args: { key: string; value: string }; result: null };
-  delete_store: { args: { key: string; emailOrPhoneOption?: string }; result: null };
-  set_password: { args: { value: [string | null, string] }; result: null };
-  /** The end of every sign-in: stores the token and the account and starts the account's download counter. */
-  complete_sign_in: { args: { token: string; accountId: string }; result: null };
-  /** Signs out for good: the token and the saved credential. */
-  sign_out: { args: Record<string, never>; result: null };
-  get_window_id: { args: Record<string, never>; result: number };
-  tauri_log: { args: { scope: string; content: string }; result: null };
-  new_input: { args: { invokeMessage: string }; result: null };
-}
-export type HostCommand = keyof HostCommands;
+/** Every host command a page may invoke, by name. */
+export const INVOKE_COMMANDS = [
+  'get_store',
+  'set_store',
+  'delete_store',
+  'set_password',
+  'complete_sign_in',
+  'sign_out',
+  'get_window_id',
+  'tauri_log',
+  'new_input',
+] as const;
+export type HostCommand = (typeof INVOKE_COMMANDS)[number];
+
+/** Every event the host itself emits to the pages, by name. */
+export const EMITTED_EVENTS = [
+  'get-store',
+  'logout',
+  'confirm_download',
+  'wait_previous_download',
+  'select_slide',
+  'show_profile_window',
+  'window.closeRequested',
+] as const;
+export type HostEmitted = (typeof EMITTED_EVENTS)[number];
+
+/** Events the pages send each other over the bus; the host only passes them on. */
+export const PAGE_EVENTS = ['changeLanguage', 'updateColor'] as const;
+export type PageEvent = (typeof PAGE_EVENTS)[number];
+
+/**
+ * `T` when it has a member for each of `Names` and no other, else never (so
+ * every use of the table stops compiling).
+ */
+type ForEach<Names extends string, T extends Record<Names, unknown>> =
+  Exclude<keyof T, Names> extends never ? T : never;
+
+/** Arguments and result of each host command. */
+export type HostCommands = ForEach<
+  HostCommand,
+  {
+    get_store: { args: { key: string; emailOrPhoneOption?: string }; result: string };
+    set_store: { args: { key: string; value: string }; result: null };
+    delete_store: { args: { key: string; emailOrPhoneOption?: string }; result: null };
+    set_password: { args: { value: [string | null, string] }; result: null };
+    /** The end of every sign-in: stores the token and the account and starts the account's download counter. */
+    complete_sign_in: { args: { token: string; accountId: string }; result: null };
+    /** Signs out for good: the token and the saved credential. */
+    sign_out: { args: Record<string, never>; result: null };
+    get_window_id: { args: Record<string, never>; result: number };
+    tauri_log: { args: { scope: string; content: string }; result: null };
+    new_input: { args: { invokeMessage: string }; result: null };
+  }
+>;
 
 /** Events on the application-wide bus, with their payloads. */
-export interface BusEvents {
-  'get-store': StorePayload;
-  logout: { message: string };
-  confirm_download: string;
-  wait_previous_download: string;
-  select_slide: string;
-  show_profile_window: string;
-  /** JSON text of {"lng": code}. */
-  changeLanguage: string;
-  /** JSON text of {"color": theme, "colorParams": {}}. */
-  updateColor: string;
-}
+export type BusEvents = ForEach<
+  Exclude<HostEmitted, keyof WindowEvents> | PageEvent,
+  {
+    'get-store': StorePayload;
+    logout: { message: string };
+    confirm_download: string;
+    wait_previous_download: string;
+    select_slide: string;
+    show_profile_window: string;
+    /** JSON text of {"lng": code}. */
+    changeLanguage: string;
+    /** JSON text of {"color": theme, "colorParams": {}}. */
+    updateColor: string;
+  }
+>;
 export type BusEvent = keyof BusEvents;
 
 /** Events the host sends to one window only. */

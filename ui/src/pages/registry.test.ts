@@ -1,7 +1,7 @@
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { PAGE_DEFINITIONS, preloadPage, preloadedPage } from './registry';
+import { PAGE_DEFINITIONS, pageAt, preloadPage, preloadedPage } from './registry';
 
 const here = __dirname;
 
@@ -13,9 +13,12 @@ describe('page registry', () => {
     expect(PAGE_DEFINITIONS.map((p) => p.name).sort()).toEqual(folders.sort());
   });
 
-  it('gives each page one distinct exact path and a window size', () => {
+  it('gives each page one distinct exact path, a distinct name and a window size', () => {
     const paths = PAGE_DEFINITIONS.map((p) => p.path);
     expect(new Set(paths).size).toBe(paths.length);
+    expect(new Set(PAGE_DEFINITIONS.map((p) => p.name)).size).toBe(paths.length);
+    for (const page of PAGE_DEFINITIONS) expect(pageAt(page.path)).toBe(page);
+    expect(pageAt('/no_such_page')).toBeUndefined();
     for (const page of PAGE_DEFINITIONS) {
       expect(page.path).toMatch(/^\/[a-z0-9_]+$/);
       expect(page.layout.width).toBeGreaterThan(0);

@@ -1,4 +1,6 @@
-// Every page folder's index.ts declares its page; this collects them. The
+// The window pages: every page folder's index.ts declares its page (route,
+// window layout, title bar, code); this collects them, and the router is
+// built from the result. One route per page, matched exactly. The
 // declarations are small and loaded at start-up; each page's own code is a
 // separate chunk loaded on its first visit.
 
@@ -16,6 +18,11 @@ export const PAGE_DEFINITIONS: readonly PageDefinition[] = Object.values(modules
   .map((m) => m.default)
   .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
 
+/** The declaration of the page at `path`, if any. */
+export function pageAt(path: string): PageDefinition | undefined {
+  return PAGE_DEFINITIONS.find((p) => p.path === path);
+}
+
 // Pages whose code was loaded before the first render (see preloadPage).
 const preloaded = new Map<string, ComponentType>();
 
@@ -26,7 +33,7 @@ const preloaded = new Map<string, ComponentType>();
  * page back by React's reveal throttle.
  */
 export async function preloadPage(path: string): Promise<void> {
-  const page = PAGE_DEFINITIONS.find((p) => p.path === path);
+  const page = pageAt(path);
   if (!page) return;
   const module = await page.load();
   preloaded.set(page.path, module.default);

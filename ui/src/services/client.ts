@@ -1,14 +1,49 @@
-// One small client per remote service, all over the host's HTTP client. The
-// account and material services answer with the envelope {code, message,
-// detail, data}; the others with plain JSON (or text) and an HTTP status.
-// Clients throw ServiceError; pages decide which notice a failure shows.
-
-import { http, type FormField, type HttpBody, type HttpRequest } from '../host';
-import { defaultStore } from '../stores';
-import { failureText, parseJsonBody, serviceHeaders } from './headers';
-import { withQuery, type Method, type ServiceReply } from './request';
+// The one way the pages reach a remote service: a client per service, all
+// over the host's HTTP client. Each call says which headers it carries (each
+// client has its defaults); the sign-in token comes from the provider the
+// window installs (`provideToken`), never from a store read here.
+//
+// `send` hands back the reply as it came (any status); `call` judges it by
+// the service's rules: the account and material services answer with the
+// envelope {code, message, detail, data}, the others with plain JSON (or
+// text) and an HTTP status. `call` throws ServiceError; pages decide which
+// notice a failure shows.
+import { http, type FormField, type HttpBody, type HttpRequest, type HttpResponse } from '../host';
+import { currentLanguage } from '../i18n';
+import { failureText, parseJsonBody } from './replies';
 
 export type Query = Record<string, string | number | boolean | undefined>;
+export type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+
+/** Reply envelope of the account and material services. */
+export interface ServiceReply<T = unknown> {
+  code: number;
+  message?: string;
+  detail?: string;
+  data?: T;
+}
+
+/** `url` with the fields of `query` appended, percent-encoded, after "?" (or "&" when it has a query). */
+export function withQuery(url: string, query: Record<string, unknown> | undefined): string {
+  if (!query) return url;
+  const parts: string[] = [];
+  for (const [key, value] of Object.entries(query)) {
+    if (value === undefined) continue;
+    parts.push(`${encodeURIComponent(key)}=${encodeURIComponent(String(value))}`);
+  }
+  if (parts.length === 0) return url;
+  return url + (url.includes('?') ? '&' : '?') + parts.join('&');
+}
+
+/** Yields the sign-in token of this window ("" while nobody is signed in). */
+export type TokenProvider = () => string;
+
+let tokenProvider: TokenProvider = () => '';
+
+/** Installs where every client reads the sign-in token from. */
+export function provideToken(provider: TokenProvider): void {
+  tokenProvider = provider;
+}
 
 /** Why a service call failed: no reply, a status outside 2xx, or a refusal in the envelope. */
 export class ServiceError extends Error {
@@ -32,25 +67,40 @@ export interface CallOptions {
   json?: unknown;
   /** A multipart form body. */
   form?: FormField[];
-  /** Send "Authorization: Token <token>" (envelope services send it always). */
+  /** Send "Authorization: Token <token>". */
   auth?: boolean;
-  /** Send "Accept-Language" (default true). */
+  /** The token to send instead of the provider's (e.g. one read from the local store). */
+  token?: string;
+  /** Send "Accept-Language" with the current UI language. */
   language?: boolean;
+  /** Send "Content-Type: application/json" (never with a form body unless `headers` say so). */
+  contentType?: boolean;
+  /** Extra headers, applied last. */
   headers?: Record<string, string>;
+  /** 'binary' yields the body as base64 text. */
+  responseType?: 'text' | 'binary';
+  /** Names the transfer so the page can follow and cancel it (services/transfer). */
+  progressId?: string;
 }
 
 export interface ServiceClient {
   /** The service's base address, as the host configures it. */
   base: () => string;
-  /** Calls `path` below the base and yields the reply body (JSON parsed, else text). */
+  /** Sends a request to `path` below the base; yields the reply of any status. Throws when no reply came. */
+  send: (method: Method, path: string, options?: CallOptions) => Promise<HttpResponse<string>>;
+  /** Calls `path` below the base and yields the reply body (JSON parsed, else text), judged by the service's rules. */
   call: <T = unknown>(method: Method, path: string, options?: CallOptions) => Promise<T>;
   get: <T = unknown>(path: string, query?: Query, options?: CallOptions) => Promise<T>;
   post: <T = unknown>(path: string, json?: unknown, options?: CallOptions) => Promise<T>;
 }
 
-interface ClientRules {
+export interface ClientRules {
   /** Replies carry the envelope; code != 0 is a refusal. */
   envelope: boolean;
+  /** Header defaults of the client's calls. */
+  auth: boolean;
+  language: boolean;
+  contentType: boolean;
 }
 
 function bodyOf(options: CallOptions): HttpBody | undefined {
@@ -59,25 +109,33 @@ function bodyOf(options: CallOptions): HttpBody | undefined {
   return undefined;
 }
 
+function headersOf(rules: ClientRules, options: CallOptions): Record<string, string> {
+  const headers: Record<string, string> = {};
+  if ((options.contentType ?? rules.contentType) && !options.form) headers['Content-Type'] = 'application/json';
+  if (options.language ?? rules.language) headers['Accept-Language'] = currentLanguage();
+  if (options.auth ?? rules.auth) headers.Authorization = `Token ${options.token ?? tokenProvider()}`;
+  return { ...headers, ...options.headers };
+}
+
 export function createClient(base: () => string, rules: ClientRules): ServiceClient {
-  const call = async <T>(method: Method, path: string, options: CallOptions = {}): Promise<T> => {
-    const headers = serviceHeaders(defaultStore.token);
-    if (!rules.envelope && !options.auth) delete headers.Authorization;
-    if (options.form) delete headers['Content-Type'];
-    if (options.language === false) delete headers['Accept-Language'];
+  const send = (method: Method, path: string, options: CallOptions = {}): Promise<HttpResponse<string>> => {
     const request: HttpRequest = {
-      url: base() + withQuery(path, options.query),
+      url: withQuery(base() + path, options.query),
       method,
-      headers: { ...headers, ...options.headers },
-      responseType: 'text',
+      headers: headersOf(rules, options),
+      responseType: options.responseType ?? 'text',
     };
     const body = bodyOf(options);
     if (body) request.body = body;
+    if (options.progressId) request.progressId = options.progressId;
+    return http.fetch<string>(request);
+  };
 
+  const call = async <T>(method: Method, path: string, options: CallOptions = {}): Promise<T> => {
     let status: number;
     let parsed: unknown;
     try {
-      const response = await http.fetch<string>(request);
+      const response = await send(method, path, options);
       status = response.status;
       try {
         parsed = parseJsonBody(response.body);
@@ -87,7 +145,6 @@ export function createClient(base: () => string, rules: ClientRules): ServiceCli
     } catch (err) {
       throw new ServiceError(failureText(err));
     }
-
     if (rules.envelope) {
       if (status === 204) return { code: 0 } as T;
       if (typeof parsed !== 'object' || parsed === null) {
@@ -105,8 +162,10 @@ export function createClient(base: () => string, rules: ClientRules): ServiceCli
     }
     return parsed as T;
   };
+
   return {
     base,
+    send,
     call,
     get: (path, query, options) => call('GET', path, { ...options, query }),
     post: (path, json, options) => call('POST', path, { ...options, json }),

@@ -1,11 +1,10 @@
 // The personal space of the material service: the user's folders and the
-// slides and pictures in them. Requests go directly, with the sign-in token
-// and without a language; success is judged by the HTTP status, and the
-// payload is the envelope's `data`.
-
-import { http, MATERIAL_ADDR, type HttpRequest } from '../host';
-import { defaultStore } from '../stores';
-import { parseJsonBody } from './headers';
+// slides and pictures in them. Calls go through the material service's
+// client with the sign-in token and without a language; success is judged by
+// the HTTP status, and the payload is the envelope's `data`.
+import type { Method } from './client';
+import { parseJsonBody } from './replies';
+import { materialService } from './services';
 
 /** A folder of the personal space. */
 export interface Folder {
@@ -47,21 +46,16 @@ interface Reply {
 }
 
 async function call(
-  method: string,
+  method: Method,
   path: string,
   json?: unknown,
   contentType = json !== undefined,
   progressId?: string,
 ): Promise<Reply> {
-  const headers: Record<string, string> = { Authorization: `Token ${defaultStore.token}` };
-  if (contentType) headers['Content-Type'] = 'application/json';
-  const request: HttpRequest = { url: MATERIAL_ADDR() + path, method, headers, responseType: 'text' };
-  if (json !== undefined) request.body = { type: 'json', json };
-  if (progressId) request.progressId = progressId;
   let status: number;
   let body: unknown;
   try {
-    const reply = await http.fetch<string>(request);
+    const reply = await materialService.send(method, path, { json, contentType, language: false, progressId });
     status = reply.status;
     try {
       body = parseJsonBody(reply.body);

@@ -2,10 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
 import { message } from '../notices';
 import i18n from '../i18n';
-import { defaultStore } from '../stores';
-import { FetchData, withQuery } from './request';
+import { provideToken, withQuery } from './client';
+import { FetchData } from './request';
 
 let fake: FakeHost;
+let token: string;
 let sent: HttpRequest[];
 let reply: () => HttpResponse | Promise<HttpResponse>;
 
@@ -18,7 +19,8 @@ beforeEach(async () => {
     sent.push(req);
     return reply();
   });
-  defaultStore.token = '';
+  token = '';
+  provideToken(() => token);
   await i18n.changeLanguage('zh');
 });
 afterEach(() => setHostBackend(null));
@@ -49,7 +51,7 @@ describe('FetchData', () => {
 
   it('sends "Token " alone when signed out, the token when signed in, and the current language', async () => {
     await FetchData('/x/');
-    defaultStore.token = 'tok123';
+    token = 'tok123';
     await i18n.changeLanguage('en');
     await FetchData('/x/');
     expect(sent.map((r) => r.headers)).toEqual([

@@ -1,35 +1,13 @@
-// The request helper of the account and material services. Every request
-// goes through the host's HTTP client.
-
-import { BASE_ADDR, http, MATERIAL_ADDR, type HttpRequest } from '../host';
+// FetchData: the request helper of the account and material services that
+// shows the failure itself. It calls through the service clients like every
+// other request; what it adds is the notice and "nothing" as the result of a
+// failure.
 import { message } from '../notices';
-import { defaultStore } from '../stores';
-
-import { failureText, parseJsonBody, serviceHeaders } from './headers';
-
-/** Reply envelope of the account and material services. */
-export interface ServiceReply<T = unknown> {
-  code: number;
-  message?: string;
-  detail?: string;
-  data?: T;
-}
-
-export type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+import { type Method, type Query, type ServiceReply } from './client';
+import { failureText, parseJsonBody } from './replies';
+import { accountService, materialService } from './services';
 
 type Fields = Record<string, unknown>;
-
-/** `url` with the fields of `data` appended as a percent-encoded query. */
-export function withQuery(url: string, data: Fields | undefined): string {
-  if (!data) return url;
-  const parts: string[] = [];
-  for (const [key, value] of Object.entries(data)) {
-    if (value === undefined) continue;
-    parts.push(`${encodeURIComponent(key)}=${encodeURIComponent(String(value))}`);
-  }
-  if (parts.length === 0) return url;
-  return url + (url.includes('?') ? '&' : '?') + parts.join('&');
-}
 
 /**
  * Calls the account service (or the material service with `isMtl`) and
@@ -43,19 +21,11 @@ export async function FetchData<T = unknown>(
   method: Method = 'GET',
   isMtl = false,
 ): Promise<ServiceReply<T> | undefined> {
-  const base = isMtl ? MATERIAL_ADDR() : BASE_ADDR();
+  const client = isMtl ? materialService : accountService;
   const inQuery = method === 'GET' || method === 'DELETE';
-  const request: HttpRequest = {
-    url: base + (inQuery ? withQuery(url, data) : url),
-    method,
-    headers: serviceHeaders(defaultStore.token),
-    responseType: 'text',
-  };
-  if (!inQuery && data !== undefined) request.body = { type: 'json', json: data };
-
   let reply: ServiceReply<T>;
   try {
-    const response = await http.fetch<string>(request);
+    const response = await client.send(method, url, inQuery ? { query: data as Query } : { json: data });
     if (response.status === 204) {
       reply = { code: 0 };
     } else {
@@ -66,7 +36,7 @@ export async function FetchData<T = unknown>(
       reply = body as ServiceReply<T>;
     }
   } catch (err) {
-    console.error(`[request] ${method} ${request.url} failed`, err);
+    console.error(`[request] ${method} ${url} failed`, err);
     message.error(failureText(err));
     return undefined;
   }

@@ -109,3 +109,16 @@ describe('UserProfileStore', () => {
     expect(store.profile.city).toBeNull();
   });
 });
+
+describe('the window profile store', () => {
+  it('signs every service call with its token', async () => {
+    const { defaultStore } = await import('./index');
+    const { supportService, accountService } = await import('../services');
+    reply = () => json(200, {});
+    defaultStore.token = 'tok-9';
+    await accountService.send('GET', '/x/');
+    await supportService.send('GET', '/y/', { auth: true });
+    defaultStore.token = '';
+    expect(sent.map((r) => r.headers.Authorization)).toEqual(['Token tok-9', 'Token tok-9']);
+  });
+});

@@ -1,8 +1,7 @@
 import { makeAutoObservable, runInAction } from 'mobx';
-import { http, invoke, logError } from '../host';
+import { invoke, logError, STORE_KEYS } from '../host';
 import i18n from '../i18n';
-import { BASE_ADDR } from '../host';
-import { failureText, parseJsonBody, serviceHeaders } from '../services/headers';
+import { accountService, failureText, parseJsonBody } from '../services';
 
 /** The profile record as the account service sends it. */
 export interface ProfileProps {
@@ -84,12 +83,7 @@ export class UserProfileStore {
   async FetchUserProfile(): Promise<ProfileProps> {
     let body: unknown;
     try {
-      const reply = await http.fetch<string>({
-        url: `${BASE_ADDR()}/profiles/`,
-        method: 'GET',
-        headers: serviceHeaders(this.token),
-        responseType: 'text',
-      });
+      const reply = await accountService.send('GET', '/profiles/', { token: this.token });
       body = parseJsonBody(reply.body);
       if (body === undefined || body === null) throw new Error(`empty reply (status ${reply.status})`);
       if (typeof body !== 'object' || Array.isArray(body)) throw new Error(`reply is not a record: ${reply.body}`);
@@ -103,8 +97,8 @@ export class UserProfileStore {
       this.fetchAtLeastOnce = true;
     });
     if (profile.headimg_key) {
-      invoke('set_store', { key: 'headimgurl', value: profile.headimgurl ?? '' }).catch((err: unknown) =>
-        logError(SCOPE, 'storing headimgurl failed', err),
+      invoke('set_store', { key: STORE_KEYS.headImgUrl, value: profile.headimgurl ?? '' }).catch((err: unknown) =>
+        logError(SCOPE, `storing ${STORE_KEYS.headImgUrl} failed`, err),
       );
     }
     return profile;
@@ -113,13 +107,7 @@ export class UserProfileStore {
   /** Sends `fields`; once the service has answered, whatever it said, they replace those of `profile`. */
   async UpdateUserProfile(fields: Partial<ProfileProps>): Promise<true> {
     try {
-      await http.fetch<string>({
-        url: `${BASE_ADDR()}/profiles/`,
-        method: 'POST',
-        headers: serviceHeaders(this.token),
-        body: { type: 'json', json: fields },
-        responseType: 'text',
-      });
+      await accountService.send('POST', '/profiles/', { token: this.token, json: fields });
     } catch (err) {
       logError(SCOPE, 'updating the profile failed', err);
       throw new ProfileError(failureText(err));

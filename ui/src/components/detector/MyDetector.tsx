@@ -1,9 +1,8 @@
 import { useEffect, useRef } from 'react';
-import { http, listen, logError } from '../../host';
+import { listen, logError } from '../../host';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
-import { BASE_ADDR } from '../../host';
-import { parseJsonBody } from '../../services/headers';
+import { accountService, parseJsonBody } from '../../services';
 import type { ReportCallback } from './policy';
 
 export const TOKEN_CHECK_INTERVAL_MS = 60000;
@@ -33,11 +32,11 @@ async function checkToken(token: string): Promise<CheckOutcome> {
   });
   try {
     const reply = await Promise.race([
-      http.fetch<string>({
-        url: `${BASE_ADDR()}/accounts/quick_verify_token/?token=${encodeURIComponent(token)}`,
-        method: 'GET',
-        headers: {},
-        responseType: 'text',
+      accountService.send('GET', '/accounts/quick_verify_token/', {
+        query: { token },
+        auth: false,
+        language: false,
+        contentType: false,
       }),
       timeout,
     ]);

@@ -3,19 +3,19 @@ import Typography from '@mui/material/Typography';
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LUMORABar } from '../../components/LUMORABar';
-import type { SignInCredentials } from '../../forms/account/accountService';
-import { CodeLoginForm } from '../../forms/account/CodeLoginForm';
-import { completeSignIn } from '../../forms/account/completeSignIn';
-import { ForgetPasswordForm, type VerifiedAccount } from '../../forms/account/ForgetPasswordForm';
-import { PasswordLoginForm } from '../../forms/account/PasswordLoginForm';
-import { RegisterForm } from '../../forms/account/RegisterForm';
-import { SetPasswordForm } from '../../forms/account/SetPasswordForm';
-import { WechatLoginForm } from '../../forms/account/WechatLoginForm';
-import type { AccountFormProps } from '../../forms/account/types';
+import type { SignInCredentials } from './accountService';
+import { CodeLoginForm } from './CodeLoginForm';
+import { completeSignIn } from './completeSignIn';
+import { ForgetPasswordForm, type VerifiedAccount } from './ForgetPasswordForm';
+import { PasswordLoginForm } from './PasswordLoginForm';
+import { RegisterForm } from './RegisterForm';
+import { SetPasswordForm } from './SetPasswordForm';
+import { WechatLoginForm } from './WechatLoginForm';
+import type { AccountFormProps } from './types';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { useProfileStore } from '../../stores';
-import { AccountPage, SUBPAGE_HEADING } from '../../utils/accountConstants';
+import { AccountPage, backAction, SUBPAGE_HEADING } from './accountConstants';
 import { PRIMARY_MAIN } from '../../utils/constants';
 import { AccountNotice, closedNotice, type NoticeState } from './AccountNotice';
 
@@ -119,7 +119,7 @@ export function Account() {
       data-login-type={loginType}
       sx={{ height: '100%', bgcolor: '#fff' }}
     >
-      <LUMORABar title="" height={48} needLogin page={page} setPage={setPage} />
+      <LUMORABar title="" height={48} needLogin onBack={backAction(page, setPage)} />
       <Box sx={{ px: 4, pt: 1 }}>
         <Heading page={page} />
         {body}

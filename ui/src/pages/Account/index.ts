@@ -1,5 +1,5 @@
 import { definePage } from '../../components/page';
-import { height, width } from '../../utils/accountConstants';
+import { height, width } from './accountConstants';
 
 export default definePage({
   name: 'Account',

@@ -1,6 +1,6 @@
 // What the feedback page sends and the rules of its fields and attachments.
 
-import { z } from '../../forms/zod';
+import { z } from '../../components/form/zod';
 
 export const FEEDBACK_PATH = '/release/lumora-serverless/send_feedback';
 

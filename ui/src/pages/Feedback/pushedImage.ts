@@ -1,7 +1,8 @@
 // An image the add-in pushes to the feedback page ("0" + its address): read
 // it through the host and make it a PNG attachment named "tmp.png".
 
-import { base64ToBytes, bytesToBase64, fs, http } from '../../host';
+import { base64ToBytes, bytesToBase64, fs } from '../../host';
+import { addressService } from '../../services';
 import { MAX_ATTACHMENT_BYTES, type SlotImage } from './feedbackRules';
 
 export const PUSHED_FILE_NAME = 'tmp.png';
@@ -14,7 +15,7 @@ export function isPng(bytes: Uint8Array): boolean {
 
 async function readAddress(address: string): Promise<Uint8Array> {
   if (!/^https?:\/\//i.test(address)) return fs.readFile(address);
-  const reply = await http.fetch<string>({ url: address, method: 'GET', headers: {}, responseType: 'binary' });
+  const reply = await addressService.send('GET', address, { responseType: 'binary' });
   if (reply.status < 200 || reply.status > 299) throw new Error(`status ${reply.status} for ${address}`);
   return base64ToBytes(reply.body);
 }

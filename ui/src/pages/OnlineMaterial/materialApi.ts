@@ -2,9 +2,8 @@
 // asked for directly (JSON content type and the UI language, no token); the
 // favourites go through the request helper with the token.
 
-import { hostLog, http, logError, MATERIAL_ADDR } from '../../host';
-import { currentLanguage } from '../../i18n';
-import { FetchData } from '../../services';
+import { hostLog, logError, MATERIAL_ADDR } from '../../host';
+import { addressService, FetchData } from '../../services';
 import { readFavourites, readMaterials, type Favourite, type MaterialPage } from '../../utils/material';
 import { decipherText } from './encryption';
 
@@ -40,13 +39,9 @@ export function searchUrl(text: string): string {
   return `${MATERIAL_ADDR()}/released_mtls/?q=${encodeURIComponent(text)}`;
 }
 
-function directHeaders(): Record<string, string> {
-  return { 'Content-Type': 'application/json', 'Accept-Language': currentLanguage() };
-}
-
 /** GETs a material-service address directly and yields its JSON body; non-2xx and non-JSON throw. */
 async function getJson(url: string): Promise<unknown> {
-  const reply = await http.fetch<string>({ url, method: 'GET', headers: directHeaders(), responseType: 'text' });
+  const reply = await addressService.send('GET', url, { contentType: true, language: true });
   if (reply.status < 200 || reply.status > 299) throw new Error(`GET ${url} answered ${reply.status}`);
   return JSON.parse(reply.body) as unknown;
 }

@@ -6,39 +6,35 @@ import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { WechatMark } from '../../components/WechatMark';
-import { BindWechatForm } from '../../forms/profile/BindWechatForm';
-import { ChangeContactForm } from '../../forms/profile/ChangeContactForm';
-import { ChangePasswordForm } from '../../forms/profile/ChangePasswordForm';
-import { profileNotice } from '../../forms/profile/notices';
-import { maskStoredNumber } from '../../forms/profile/phone';
-import { isPasswordSet, unbindWechat } from '../../forms/profile/profileService';
-import type { ProfileFormProps } from '../../forms/profile/types';
-import { invoke, logError } from '../../host';
+import { BindWechatForm } from './BindWechatForm';
+import { ChangeContactForm } from './ChangeContactForm';
+import { ChangePasswordForm } from './ChangePasswordForm';
+import { profileNotice } from './notices';
+import { maskStoredNumber } from './phone';
+import { isPasswordSet, unbindWechat } from './profileService';
+import type { ProfileFormProps } from './types';
+import { invoke, logError, passwordSetKey, STORE_KEYS } from '../../host';
 import { chooseTmpUid } from '../../hooks/useQrWindowPolling';
 import { useProfileStore } from '../../stores';
-import { ACCOUNTS_MENU, type AccountsMenu } from '../../utils/profileConstants';
+import { ACCOUNTS_MENU, type AccountsMenu } from './profileConstants';
 import { AvatarButton } from './AvatarButton';
 
 const SCOPE = 'accounts';
 
 /**
- * Store key that once remembered, for whoever was signed in, that the account
- * has a password. It is still written, but a yes is read only from the key of
- * the signed-in account ("passwordSet-" + account id): the old key cannot say
- * which account it was written for.
+ * The signed-in account's own "passwordSet" key; null while no account id is
+ * stored. A yes is read only from there: the plain "passwordSet" key, still
+ * written, cannot say which account it was written for.
  */
-export const PASSWORD_SET_KEY = 'passwordSet';
-
-/** The signed-in account's own "passwordSet" key; null while no account id is stored. */
-async function passwordSetKey(): Promise<string | null> {
-  const accountId = await invoke('get_store', { key: 'accountId' });
-  return accountId ? `${PASSWORD_SET_KEY}-${accountId}` : null;
+async function ownPasswordSetKey(): Promise<string | null> {
+  const accountId = await invoke('get_store', { key: STORE_KEYS.accountId });
+  return accountId ? passwordSetKey(accountId) : null;
 }
 
 async function rememberPasswordSet(): Promise<void> {
-  const own = await passwordSetKey();
+  const own = await ownPasswordSetKey();
   if (own !== null) await invoke('set_store', { key: own, value: '1' });
-  await invoke('set_store', { key: PASSWORD_SET_KEY, value: '1' });
+  await invoke('set_store', { key: STORE_KEYS.passwordSet, value: '1' });
 }
 
 /** Pause between "Unbind" and its request. */
@@ -95,7 +91,7 @@ export const Accounts = observer(function Accounts() {
     let live = true;
     void (async () => {
       try {
-        const own = await passwordSetKey();
+        const own = await ownPasswordSetKey();
         if (own !== null && (await invoke('get_store', { key: own })) === '1') {
           if (live) setPasswordSet(true);
           return;

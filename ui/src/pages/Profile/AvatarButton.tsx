@@ -2,10 +2,10 @@ import Avatar from '@mui/material/Avatar';
 import ButtonBase from '@mui/material/ButtonBase';
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { profileNotice } from '../../forms/profile/notices';
-import { uploadAvatar } from '../../forms/profile/profileService';
+import { profileNotice } from './notices';
+import { uploadAvatar } from './profileService';
 import { bytesToBase64, logError } from '../../host';
-import { failureText } from '../../services/headers';
+import { failureText } from '../../services';
 import type { ProfileProps } from '../../stores';
 
 const SCOPE = 'avatar';

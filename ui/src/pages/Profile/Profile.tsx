@@ -8,11 +8,11 @@ import { observer } from 'mobx-react-lite';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { invoke, logError } from '../../host';
+import { invoke, logError, STORE_KEYS } from '../../host';
 import { useHostEvent } from '../../hooks/useHostEvent';
 import { useProfileStore } from '../../stores';
 import { PRIMARY_MAIN } from '../../utils/constants';
-import { MENU_WIDTH } from '../../utils/profileConstants';
+import { MENU_WIDTH } from './profileConstants';
 import { Accounts } from './Accounts';
 
 /** Payload of "show_profile_window" that opens the accounts entry. */
@@ -35,7 +35,7 @@ export const Profile = observer(function Profile() {
   useEffect(() => {
     if (store.token !== '') return;
     let live = true;
-    invoke('get_store', { key: 'token' })
+    invoke('get_store', { key: STORE_KEYS.token })
       .then((stored) => {
         if (live && store.token === '' && (typeof stored !== 'string' || stored === '')) void navigate('/4');
       })

@@ -1,6 +1,6 @@
 import { BRAND_TITLE, titleBarHeight } from '../../components/LUMORABar';
 import { definePage } from '../../components/page';
-import { height, width } from '../../utils/profileConstants';
+import { height, width } from './profileConstants';
 
 export default definePage({
   name: 'Profile',

@@ -8,8 +8,9 @@ import Box from '@mui/material/Box';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { http, logError } from '../../host';
+import { logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
+import { addressService } from '../../services';
 import { ProteinViewer } from './proteinViewer';
 import type { StructureFormat } from './sources';
 
@@ -29,7 +30,7 @@ export type LoadRequest =
 
 /** Downloads an archive entry through the host, with no headers of ours. */
 async function download(url: string): Promise<string> {
-  const reply = await http.fetch<string>({ url, method: 'GET', headers: {}, responseType: 'text' });
+  const reply = await addressService.send('GET', url);
   if (reply.status < 200 || reply.status >= 300) throw new Error(`GET ${url}: status ${reply.status}`);
   if (typeof reply.body !== 'string' || reply.body.trim() === '') throw new Error(`GET ${url}: empty reply`);
   return reply.body;

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { toAddinMessage } from '../../addin/wire';
-import { currentWindow, dialog, emit, fs, invoke, logError } from '../../host';
+import { currentWindow, dialog, emit, fs, invoke, logError, STORE_KEYS } from '../../host';
 import { PageLoading } from '../../components/page';
 import { useHostEvent } from '../../hooks/useHostEvent';
 import { useSingleRun } from '../../hooks/useSingleRun';
@@ -14,13 +14,8 @@ import i18n, { LANGUAGES, type Language } from '../../i18n';
 import { FunctionTab } from './FunctionTab';
 import { GeneralTab } from './GeneralTab';
 import { useFreeSpace } from './useFreeSpace';
-import { QUICK_TOOL_COUNT, QUICK_TOOLS_KEY, TOOL_COUNT, TOOLS_KEY } from './toolRules';
+import { QUICK_TOOL_COUNT, TOOL_COUNT } from './toolRules';
 import { SCOPE, useToolSettings } from './useToolSettings';
-
-const TOKEN_KEY = 'token';
-const CACHE_KEY = 'cache';
-const LANGUAGE_KEY = 'language';
-const APP_TYPE_KEY = 'app_type';
 
 /** Title of the clear-cache confirmation (fixed text). */
 export const CLEAR_CACHE_TITLE = 'lumora-warning';
@@ -47,9 +42,9 @@ export function Setting() {
   const send = link.send;
   const [tab, setTab] = useState<TabName>('function');
   const tools = useToolSettings(send);
-  const appType = useStoredSetting(APP_TYPE_KEY, '');
-  const language = useStoredSetting(LANGUAGE_KEY, 'zh');
-  const cache = useStoredSetting(CACHE_KEY, '');
+  const appType = useStoredSetting(STORE_KEYS.appType, '');
+  const language = useStoredSetting(STORE_KEYS.language, 'zh');
+  const cache = useStoredSetting(STORE_KEYS.cache, '');
   const [signedIn, setSignedIn] = useState(false);
   const [cacheBusy, runCacheTask] = useSingleRun();
   const [cacheCleared, setCacheCleared] = useState(0);
@@ -66,13 +61,13 @@ export function Setting() {
   }, [language.loaded, language.value]);
 
   const readToken = useCallback(() => {
-    invoke('get_store', { key: TOKEN_KEY })
+    invoke('get_store', { key: STORE_KEYS.token })
       .then((token) => setSignedIn(typeof token === 'string' && token !== ''))
       .catch((err: unknown) => logError(SCOPE, 'reading the token failed', err));
   }, []);
   useEffect(readToken, [readToken]);
   useHostEvent('get-store', ({ payload }) => {
-    if (payload.key === TOKEN_KEY) setSignedIn(payload.value !== '');
+    if (payload.key === STORE_KEYS.token) setSignedIn(payload.value !== '');
   });
   useHostEvent('logout', () => setSignedIn(false));
 
@@ -121,7 +116,7 @@ export function Setting() {
     setSignedIn(false);
     // A tool change still on its way must not write the keys back afterwards.
     await tools.settled();
-    for (const key of [TOOLS_KEY, QUICK_TOOLS_KEY, TOKEN_KEY]) {
+    for (const key of [STORE_KEYS.tools, STORE_KEYS.quickTools, STORE_KEYS.token]) {
       await invoke('delete_store', { key }).catch((err: unknown) => logError(SCOPE, `deleting ${key} failed`, err));
     }
     send(toAddinMessage.setVisibleEditTools(new Array<boolean>(TOOL_COUNT).fill(true)));

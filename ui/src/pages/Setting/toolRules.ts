@@ -2,9 +2,6 @@
 // position) and "quickTools" (seven quick tools), and the rules that tie the
 // page's column switches and boxes to them. Pure functions over flag lists.
 
-export const TOOLS_KEY = 'tools';
-export const QUICK_TOOLS_KEY = 'quickTools';
-
 export const TOOL_COUNT = 6;
 export const QUICK_TOOL_COUNT = 7;
 

@@ -1,16 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { toAddinMessage } from '../../addin/wire';
-import { logError } from '../../host';
+import { logError, STORE_KEYS } from '../../host';
 import { useStoredSetting } from '../../hooks/useStoredSetting';
-import {
-  joinFlags,
-  parseFlags,
-  QUICK_TOOL_COUNT,
-  QUICK_TOOLS_KEY,
-  TOOL_COUNT,
-  TOOLS_KEY,
-  type ToolFlags,
-} from './toolRules';
+import { joinFlags, parseFlags, QUICK_TOOL_COUNT, TOOL_COUNT, type ToolFlags } from './toolRules';
 
 export const SCOPE = 'setting';
 
@@ -33,8 +25,8 @@ export interface ToolSettings {
  * are handled one after the other so the add-in hears them in click order.
  */
 export function useToolSettings(send: (message: string) => void): ToolSettings {
-  const tools = useStoredSetting(TOOLS_KEY, joinFlags(ALL_ON.tools));
-  const quick = useStoredSetting(QUICK_TOOLS_KEY, joinFlags(ALL_ON.quick));
+  const tools = useStoredSetting(STORE_KEYS.tools, joinFlags(ALL_ON.tools));
+  const quick = useStoredSetting(STORE_KEYS.quickTools, joinFlags(ALL_ON.quick));
   const setTools = tools.set;
   const setQuick = quick.set;
   const loaded = tools.loaded && quick.loaded;

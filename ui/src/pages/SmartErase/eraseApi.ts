@@ -2,7 +2,6 @@
 // The reply is judged by HTTP status first, then by the envelope's `data`
 // ({state, state_detail, image}); the caller decides what to show.
 
-import { http } from '../../host';
 import { accountService, failureText } from '../../services';
 
 export const ERASE_PATH = '/profiles/call_ai_erase_api';
@@ -69,13 +68,7 @@ export class EraseNoReply extends Error {
  * failure, or none within 20 seconds (a reply after that is ignored).
  */
 export function requestErase(image: string, mask: string, token: string): Promise<EraseReply> {
-  const sent = http.fetch<string>({
-    url: accountService.base() + ERASE_PATH,
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: `Token ${token}` },
-    body: { type: 'json', json: { image, mask } },
-    responseType: 'text',
-  });
+  const sent = accountService.send('POST', ERASE_PATH, { json: { image, mask }, token, language: false });
   return new Promise<EraseReply>((resolve, reject) => {
     const timer = setTimeout(
       () => reject(new EraseNoReply(`no reply within ${ERASE_TIMEOUT_MS / 1000} s`)),

@@ -14,14 +14,13 @@ import {
   bytesToBase64,
   fs,
   hostLog,
-  http,
   invoke,
   logError,
-  MATERIAL_ADDR,
+  STORE_KEYS,
   type TransferProgress,
 } from '../../host';
-import { currentLanguage } from '../../i18n';
 import { message } from '../../notices';
+import { addressService, materialService } from '../../services';
 import { cancelTransfer, isCancelled, newProgressId, pollProgress } from '../../services/transfer';
 
 const SCOPE = 'uploader';
@@ -34,7 +33,7 @@ const NOTICE_MS = 1500;
 async function readPushedImage(location: string): Promise<File> {
   let bytes: Uint8Array;
   if (/^https?:\/\//i.test(location)) {
-    const reply = await http.fetch<string>({ url: location, method: 'GET', headers: {}, responseType: 'binary' });
+    const reply = await addressService.send('GET', location, { responseType: 'binary' });
     if (reply.status < 200 || reply.status > 299) throw new Error(`status ${reply.status} for ${location}`);
     bytes = base64ToBytes(reply.body);
   } else {
@@ -112,7 +111,7 @@ export function Uploader() {
     setUploading(true);
     let token: string;
     try {
-      token = await invoke('get_store', { key: 'token' });
+      token = await invoke('get_store', { key: STORE_KEYS.token });
     } catch (err) {
       logError(SCOPE, 'reading the token failed', err);
       setUploading(false);
@@ -130,20 +129,11 @@ export function Uploader() {
     const stop = pollProgress(id, setProgress);
     try {
       const bytes = new Uint8Array(await image.arrayBuffer());
-      const reply = await http.fetch<string>({
+      const reply = await materialService.send('POST', '/space_personal/', {
         progressId: id,
-        url: `${MATERIAL_ADDR()}/space_personal/`,
-        method: 'POST',
-        headers: {
-          'Content-Type': 'multipart/form-data',
-          'Accept-Language': currentLanguage(),
-          Authorization: `Token ${token}`,
-        },
-        body: {
-          type: 'form',
-          fields: [{ name: 'data', base64: bytesToBase64(bytes), fileName: image.name, mime: 'image/*' }],
-        },
-        responseType: 'text',
+        token,
+        headers: { 'Content-Type': 'multipart/form-data' },
+        form: [{ name: 'data', base64: bytesToBase64(bytes), fileName: image.name, mime: 'image/*' }],
       });
       if (reply.status >= 200 && reply.status <= 299) {
         hostLog(SCOPE, 'image uploaded');

@@ -3,12 +3,12 @@ import { useTranslation } from 'react-i18next';
 import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/form';
 import { hostLog, logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
-import { failureText } from '../../services/headers';
-import { AccountPage, COUNTDOWN } from '../../utils/accountConstants';
-import { zodResolver } from '../zodResolver';
-import { checkAccount, nativeLogin, registerAccount, sendCode } from './accountService';
+import { failureText, sendCode } from '../../services';
+import { AccountPage, COUNTDOWN } from './accountConstants';
+import { zodResolver } from '../../components/form/zodResolver';
+import { checkAccount, nativeLogin, registerAccount } from './accountService';
 import { CODE_LOGIN_FAILED } from './CodeLoginForm';
-import { registerSchema, type RegisterInput, type RegisterValues } from './fieldRules';
+import { registerSchema, type RegisterInput, type RegisterValues } from '../../components/form/fieldRules';
 import type { AccountFormProps } from './types';
 
 const SCOPE = 'register';

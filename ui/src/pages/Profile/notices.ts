@@ -1,5 +1,5 @@
 import { MessageType, showMessage } from '../../notices';
-import { NOTICE_BOTTOM_PX, NOTICE_DURATION_MS } from '../../utils/profileConstants';
+import { NOTICE_BOTTOM_PX, NOTICE_DURATION_MS } from './profileConstants';
 
 /** The profile page's notices: bottom centre, 30 px above the lower edge, 2 seconds. */
 export const profileNotice = {

@@ -1,14 +1,11 @@
 // The account service calls of the sign-in, registration, reset and WeChat
-// forms. They go through the host's HTTP client with "Accept-Language" (and
-// "Content-Type" on bodies) and no "Authorization". Network failures and
-// unreadable replies throw; the forms log them and show their text.
+// forms. They go through the account service's client with
+// "Accept-Language" (and "Content-Type" on bodies) and no "Authorization".
+// Network failures and unreadable replies throw; the forms log them and show
+// their text.
 
-import { http } from '../../host';
-import { currentLanguage } from '../../i18n';
+import { accountService, parseJsonBody, type ServiceReply } from '../../services';
 import { FRONTEND_VERSION } from '../../utils/constants';
-import { BASE_ADDR } from '../../host';
-import { parseJsonBody } from '../../services/headers';
-import { withQuery, type ServiceReply } from '../../services/request';
 
 /** What a successful sign-in hands to the sign-in completion. */
 export interface SignInCredentials {
@@ -30,10 +27,6 @@ export type LoginResult =
 /** Either the typed-password sign-in (derived text) or the code sign-in. */
 export type LoginSecret = { password: string } | { code: string };
 
-function languageHeader(): Record<string, string> {
-  return { 'Accept-Language': currentLanguage() };
-}
-
 function isSuccess(status: number): boolean {
   return status >= 200 && status < 300;
 }
@@ -50,23 +43,12 @@ function asEnvelope(body: unknown, status: number): ServiceReply | undefined {
   return body as ServiceReply;
 }
 
-async function get(path: string, query: Record<string, string>, headers: Record<string, string> = {}) {
-  return http.fetch<string>({
-    url: withQuery(BASE_ADDR() + path, query),
-    method: 'GET',
-    headers: { ...headers, ...languageHeader() },
-    responseType: 'text',
-  });
+async function get(path: string, query: Record<string, string>, contentType = false) {
+  return accountService.send('GET', path, { query, contentType, auth: false });
 }
 
 async function postJson(pathAndQuery: string, json: Record<string, unknown>) {
-  return http.fetch<string>({
-    url: BASE_ADDR() + pathAndQuery,
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', ...languageHeader() },
-    body: { type: 'json', json },
-    responseType: 'text',
-  });
+  return accountService.send('POST', pathAndQuery, { json, auth: false });
 }
 
 /** The envelope of a reply that must have one. */
@@ -90,11 +72,6 @@ export async function checkAccount(account: string): Promise<AccountCheck> {
   if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
   const data = reply.data as { registration_required?: unknown } | null | undefined;
   return data?.registration_required === true ? { kind: 'notRegistered' } : { kind: 'registered' };
-}
-
-/** GET "/accounts/send_code": asks the service to send a code; the reply is not read. */
-export async function sendCode(account: string): Promise<void> {
-  await get('/accounts/send_code', { email_or_phone: account });
 }
 
 function credentialsOf(data: unknown): SignInCredentials {
@@ -164,14 +141,12 @@ export async function resetPassword(account: string, code: string, derivedPasswo
   return changeResult(response, 'the password reset');
 }
 
-const JSON_TYPE = { 'Content-Type': 'application/json' };
-
 /** GET "/accounts/get_wechat_qrcode": the address of the QR sign-in page, or undefined when there is none. */
 export async function wechatLoginQr(tmpUid: number): Promise<string | undefined> {
   const response = await get(
     '/accounts/get_wechat_qrcode',
     { tmp_uid: String(tmpUid), version: FRONTEND_VERSION },
-    JSON_TYPE,
+    true,
   );
   const body = parseJsonBody(response.body) as { login_qr?: unknown; data?: { login_qr?: unknown } } | undefined;
   const address = body?.login_qr ?? body?.data?.login_qr;
@@ -187,7 +162,7 @@ export type WechatLoginResult =
 
 /** GET "/accounts/get_results_of_wxlogin": undefined while the QR code has not been scanned. */
 export async function wechatLoginResult(tmpUid: number): Promise<WechatLoginResult | undefined> {
-  const response = await get('/accounts/get_results_of_wxlogin', { tmp_uid: String(tmpUid) }, JSON_TYPE);
+  const response = await get('/accounts/get_results_of_wxlogin', { tmp_uid: String(tmpUid) }, true);
   const reply = requireEnvelope(response, 'the WeChat result');
   if (reply.data === null || reply.data === undefined) return undefined;
   if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };

@@ -1,4 +1,4 @@
-import type { AccountPage } from '../../utils/accountConstants';
+import type { AccountPage } from './accountConstants';
 import type { SingleRun } from '../../hooks/useSingleRun';
 import type { SignInCredentials } from './accountService';
 

@@ -3,13 +3,13 @@ import { useTranslation } from 'react-i18next';
 import { FormField, FormFrame, SubmitButton } from '../../components/form';
 import { logError } from '../../host';
 import { useSingleRun } from '../../hooks/useSingleRun';
-import { failureText } from '../../services/headers';
-import { AccountPage } from '../../utils/accountConstants';
+import { failureText } from '../../services';
+import { AccountPage } from './accountConstants';
 import { derivePassword } from '../../utils/passwordHash';
-import { zodResolver } from '../zodResolver';
+import { zodResolver } from '../../components/form/zodResolver';
 import { resetPassword } from './accountService';
 import { RESET_SCOPE, type VerifiedAccount } from './ForgetPasswordForm';
-import { newPasswordSchema, type NewPasswordInput, type NewPasswordValues } from './passwordRules';
+import { newPasswordSchema, type NewPasswordInput, type NewPasswordValues } from '../../components/form/passwordRules';
 import type { AccountFormProps } from './types';
 
 const EMPTY: NewPasswordInput = { plain_password: '', passwordConfirmation: '' };

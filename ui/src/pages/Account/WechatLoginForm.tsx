@@ -6,8 +6,8 @@ import { useTranslation } from 'react-i18next';
 import { currentWindow, logError } from '../../host';
 import { useLatest } from '../../hooks/useLatest';
 import { chooseTmpUid, openQrWindow, useQrWindowPolling } from '../../hooks/useQrWindowPolling';
-import { failureText } from '../../services/headers';
-import { AccountPage } from '../../utils/accountConstants';
+import { failureText } from '../../services';
+import { AccountPage } from './accountConstants';
 import { wechatLoginQr, wechatLoginResult, type WechatLoginResult } from './accountService';
 import type { AccountFormProps } from './types';
 

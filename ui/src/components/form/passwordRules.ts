@@ -2,7 +2,7 @@
 // the account page, the password change on the profile page). A broken rule
 // outlines the field in red; no message text is shown.
 
-import { z } from '../zod';
+import { z } from './zod';
 
 /** 8 to 25 ASCII letters and digits, at least one of each. */
 export const NEW_PASSWORD = /^(?=.*[A-Za-z])(?=.*[0-9])[A-Za-z0-9]{8,25}$/;

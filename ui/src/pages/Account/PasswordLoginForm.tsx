@@ -3,13 +3,17 @@ import Link from '@mui/material/Link';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { hostLog, invoke, logError } from '../../host';
-import { AccountPage } from '../../utils/accountConstants';
-import { failureText } from '../../services/headers';
+import { AccountPage } from './accountConstants';
+import { failureText } from '../../services';
 import { derivePassword } from '../../utils/passwordHash';
-import { zodResolver } from '../zodResolver';
+import { zodResolver } from '../../components/form/zodResolver';
 import { checkAccount, nativeLogin } from './accountService';
 import { FormField, FormFrame, SubmitButton } from '../../components/form';
-import { passwordLoginSchema, type PasswordLoginInput, type PasswordLoginValues } from './fieldRules';
+import {
+  passwordLoginSchema,
+  type PasswordLoginInput,
+  type PasswordLoginValues,
+} from '../../components/form/fieldRules';
 import { LoginFooter } from './LoginFooter';
 import type { LoginFormProps } from './types';
 

@@ -4,11 +4,15 @@ import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/fo
 import { logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
 import { useSingleRun } from '../../hooks/useSingleRun';
-import { failureText } from '../../services/headers';
-import { COUNTDOWN } from '../../utils/accountConstants';
-import { zodResolver } from '../zodResolver';
-import { checkAccount, sendCode, verifyCode } from './accountService';
-import { forgetPasswordSchema, type ForgetPasswordInput, type ForgetPasswordValues } from './fieldRules';
+import { failureText, sendCode } from '../../services';
+import { COUNTDOWN } from './accountConstants';
+import { zodResolver } from '../../components/form/zodResolver';
+import { checkAccount, verifyCode } from './accountService';
+import {
+  forgetPasswordSchema,
+  type ForgetPasswordInput,
+  type ForgetPasswordValues,
+} from '../../components/form/fieldRules';
 import type { AccountFormProps } from './types';
 
 /** Log scope of both steps of the reset. */

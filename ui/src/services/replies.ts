@@ -1,13 +1,5 @@
-import { currentLanguage } from '../i18n';
-
-/** Headers of every call to the account and material services. */
-export function serviceHeaders(token: string): Record<string, string> {
-  return {
-    'Content-Type': 'application/json',
-    'Accept-Language': currentLanguage(),
-    Authorization: `Token ${token}`,
-  };
-}
+// Reading replies: shared by the clients and the callers that judge a reply
+// themselves.
 
 /** Parses a reply body read as text; empty text is `undefined`, bad JSON throws. */
 export function parseJsonBody(text: string): unknown {

@@ -3,7 +3,7 @@ import Divider from '@mui/material/Divider';
 import IconButton from '@mui/material/IconButton';
 import { useTranslation } from 'react-i18next';
 import { WechatMark } from '../../components/WechatMark';
-import { AccountPage } from '../../utils/accountConstants';
+import { AccountPage } from './accountConstants';
 
 /** The bottom of both LOGIN forms: a divider carrying "or", then the WeChat button. */
 export function LoginFooter({ setPage }: { setPage: (page: AccountPage) => void }) {

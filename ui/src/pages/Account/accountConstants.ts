@@ -15,6 +15,18 @@ export const BACK_TARGET: Partial<Record<AccountPage, AccountPage>> = {
   [AccountPage.SET_PWD]: AccountPage.FORGET_PWD,
 };
 
+/**
+ * The title bar's back action on `page`: every sub-page but the sign-in one
+ * shows the arrow; it moves to the page's back target, if it has one.
+ */
+export function backAction(page: AccountPage, setPage: (page: AccountPage) => void): (() => void) | undefined {
+  if (page === AccountPage.LOGIN) return undefined;
+  return () => {
+    const target = BACK_TARGET[page];
+    if (target !== undefined) setPage(target);
+  };
+}
+
 /** Heading under the title bar of each sub-page. */
 export const SUBPAGE_HEADING: Record<AccountPage, string> = {
   [AccountPage.LOGIN]: 'Welcome',

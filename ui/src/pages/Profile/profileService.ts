@@ -1,13 +1,10 @@
-// The account service calls of the profile forms. Each call sends exactly
-// the headers it needs: "Authorization" only where the account is changed or
-// read, "Accept-Language" on all but the avatar upload.
+// The account service calls of the profile forms, over the account
+// service's client. Each call sends exactly the headers it needs:
+// "Authorization" only where the account is changed or read,
+// "Accept-Language" on all but the avatar upload.
 
-import { BASE_ADDR, http, type FormField, type HttpResponse } from '../../host';
-import { currentLanguage } from '../../i18n';
-import { parseJsonBody } from '../../services/headers';
-import { withQuery, type ServiceReply } from '../../services/request';
-
-const JSON_TYPE = 'application/json';
+import type { FormField, HttpResponse } from '../../host';
+import { accountService, parseJsonBody, type ServiceReply } from '../../services';
 
 interface CallOptions {
   query?: Record<string, string>;
@@ -20,20 +17,14 @@ interface CallOptions {
 }
 
 async function call(method: 'GET' | 'POST', path: string, options: CallOptions): Promise<HttpResponse<string>> {
-  const headers: Record<string, string> = {};
-  if (options.contentType) headers['Content-Type'] = JSON_TYPE;
-  if (options.language !== false) headers['Accept-Language'] = currentLanguage();
-  if (options.token !== undefined) headers.Authorization = `Token ${options.token}`;
-  return http.fetch<string>({
-    url: withQuery(BASE_ADDR() + path, options.query),
-    method,
-    headers,
-    body: options.form
-      ? { type: 'form', fields: options.form }
-      : options.json
-        ? { type: 'json', json: options.json }
-        : undefined,
-    responseType: 'text',
+  return accountService.send(method, path, {
+    query: options.query,
+    json: options.json,
+    form: options.form,
+    auth: options.token !== undefined,
+    token: options.token,
+    contentType: options.contentType ?? false,
+    language: options.language ?? true,
   });
 }
 

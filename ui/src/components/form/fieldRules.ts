@@ -1,7 +1,7 @@
 // Field rules of the account forms. A broken rule outlines the field in red;
 // no message text is shown.
 
-import { z } from '../zod';
+import { z } from './zod';
 
 // An e-mail address: a local part of the usual characters, then a domain of
 // at least two labels; any top-level domain is accepted.

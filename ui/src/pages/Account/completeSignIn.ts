@@ -3,7 +3,7 @@
 // download counter exists, tell the add-in, load the profile, and hand the
 // focus back to the presentation.
 
-import { currentWindow, invoke, logError } from '../../host';
+import { currentWindow, downloadCountKey, invoke, logError, STORE_KEYS } from '../../host';
 import type { UserProfileStore } from '../../stores';
 import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
 import type { SignInCredentials } from './accountService';
@@ -14,12 +14,11 @@ export interface SignInDeps {
   store: UserProfileStore;
 }
 
-/** Store key of the host's per-account download counter. */
-export function downloadCounterKey(accountId: string): string {
-  return `downloaded_count-${accountId}`;
-}
-
-/** Runs the sign-in completion; a store failure rejects (the caller logs and shows it). */
+/**
+ * Runs the sign-in completion; a store failure rejects (the caller logs and
+ * shows it). Every sign-in way of the account page ends here, so the store
+ * steps can move behind one host command without touching the forms.
+ */
 export async function completeSignIn(
   { token, accountId }: SignInCredentials,
   { send, store }: SignInDeps,
@@ -28,9 +27,9 @@ export async function completeSignIn(
   await currentWindow()
     .hide()
     .catch((err: unknown) => logError('sign-in', 'hiding the window failed', err));
-  await invoke('set_store', { key: 'token', value: token });
-  await invoke('set_store', { key: 'accountId', value: accountId });
-  const counterKey = downloadCounterKey(accountId);
+  await invoke('set_store', { key: STORE_KEYS.token, value: token });
+  await invoke('set_store', { key: STORE_KEYS.accountId, value: accountId });
+  const counterKey = downloadCountKey(accountId);
   const count = await invoke('get_store', { key: counterKey });
   if (count === '') await invoke('set_store', { key: counterKey, value: '0' });
   send(toAddin(COMM_VSTO_COMMAND.UPDATE_LOGIN_STATUS, COMM_VSTO_COMMAND.UPDATE_LOGIN_TRUE));

@@ -1,6 +1,4 @@
 import Box from '@mui/material/Box';
-import Button from '@mui/material/Button';
-import CircularProgress from '@mui/material/CircularProgress';
 import Typography from '@mui/material/Typography';
 import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
@@ -13,7 +11,7 @@ import { cardCell, MaterialCard } from '../../components/material/MaterialCard';
 import { MaterialPopover } from '../../components/material/MaterialPopover';
 import { StyledBackdrop } from '../../components/material/StyledBackdrop';
 import { TITLE_STRIP_HEIGHT, TitleStrip } from '../../components/material/TitleStrip';
-import { WindowedGrid } from '../../components/material/WindowedGrid';
+import { PagedGrid } from '../../components/PagedGrid';
 import { Redirection } from '../../components/Redirection';
 import { hostLog } from '../../host';
 import { useBusyFlag } from '../../hooks/useBusyFlag';
@@ -161,43 +159,18 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
     />
   );
 
-  let footer;
-  if (favouritesView) {
-    footer = favourites.length === 0 && (
-      <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
-        <Typography color="text.secondary" sx={{ mb: 1 }}>
-          {t("You don't have any favorite items")}
-        </Typography>
-        <EmptyIllustration />
-      </Box>
-    );
-  } else if (list.loading) {
-    footer = (
-      <Box sx={{ display: 'flex', justifyContent: 'center', py: list.items.length === 0 ? 6 : 1 }}>
-        <CircularProgress size={list.items.length === 0 ? 28 : 20} aria-label={t('Loading...')} />
-      </Box>
-    );
-  } else if (list.error) {
-    footer = (
-      <Box data-state="error" sx={{ textAlign: 'center', py: 3 }}>
-        <Typography color="error" sx={{ mb: 1 }}>
-          {t('Could not load. Check your network and try again.')}
-        </Typography>
-        <Button variant="outlined" size="small" onClick={list.retry}>
-          {t('Retry')}
-        </Button>
-      </Box>
-    );
-  } else if (list.page > 0 && list.items.length === 0) {
-    footer = (
-      <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
-        <Typography color="text.secondary" sx={{ mb: 1 }}>
-          {t('No materials found')}
-        </Typography>
-        <EmptyIllustration />
-      </Box>
-    );
-  }
+  const emptyNotice = (text: string) => (
+    <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
+      <Typography color="text.secondary" sx={{ mb: 1 }}>
+        {t(text)}
+      </Typography>
+      <EmptyIllustration />
+    </Box>
+  );
+  const gridState = favouritesView ? {} : { loading: list.loading, error: list.error, onRetry: list.retry };
+  let empty = null;
+  if (favouritesView) empty = emptyNotice("You don't have any favorite items");
+  else if (list.page > 0) empty = emptyNotice('No materials found');
 
   return (
     <Box
@@ -230,14 +203,16 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
           onClose={() => setFavouritesView(false)}
         />
         <Box sx={{ flex: 1, minHeight: 0, pl: 1 }}>
-          <WindowedGrid
+          <PagedGrid
             items={items}
             cell={cell}
             itemKey={(m) => m.id}
             renderItem={renderCard}
             onNearBottom={favouritesView ? undefined : list.loadMore}
-            footer={footer}
+            state={gridState}
+            empty={empty}
             label={t('Material Library')}
+            testId="material-grid"
           />
         </Box>
       </Box>

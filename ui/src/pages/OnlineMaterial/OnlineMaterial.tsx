@@ -13,7 +13,7 @@ import { StyledBackdrop } from '../../components/material/StyledBackdrop';
 import { TITLE_STRIP_HEIGHT, TitleStrip } from '../../components/material/TitleStrip';
 import { PagedGrid } from '../../components/PagedGrid';
 import { Redirection } from '../../components/Redirection';
-import { hostLog } from '../../host';
+import { hostLog, logError } from '../../host';
 import { useBusyFlag } from '../../hooks/useBusyFlag';
 import { useDownloadOutcome } from '../../hooks/useDownloadOutcome';
 import { useSearchHistory } from '../../hooks/useSearchHistory';
@@ -68,6 +68,9 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const [tree, setTree] = useState<TreeState>(INITIAL_TREE);
   const [favouritesView, setFavouritesView] = useState(false);
   const [favourites, setFavourites] = useState<Favourite[]>([]);
+  // A search within the favourites view: what the view shows, apart from the
+  // favourites themselves, which keep every heart right.
+  const [favouriteMatches, setFavouriteMatches] = useState<Favourite[] | null>(null);
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const [shown, setShown] = useState<Material | null>(null);
   const lastDigit = useRef(NO_DIGIT);
@@ -77,17 +80,23 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
 
   const categories = useServiceQuery({ queryKey: ['categories'], queryFn: fetchCategories });
 
+  // The favourites belong to the token they were asked with: a sign-out or
+  // another sign-in starts a new round, and replies of an older round are dropped.
+  const favouritesRound = useRef(0);
   const refreshFavourites = useCallback(() => {
+    const round = favouritesRound.current;
     fetchFavourites()
       .then((f) => {
-        if (f) setFavourites(f);
+        if (f && round === favouritesRound.current) setFavourites(f);
       })
-      .catch(() => undefined);
+      .catch((err: unknown) => logError(SCOPE, 'favourites request failed', err));
   }, []);
 
   useEffect(() => {
+    favouritesRound.current += 1;
+    setFavourites([]);
+    setFavouriteMatches(null);
     if (token) refreshFavourites();
-    else setFavourites([]);
   }, [token, refreshFavourites]);
 
   const choose = useCallback(
@@ -116,11 +125,12 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
 
   const runSearch = (text: string): void => {
     if (favouritesView) {
+      const round = favouritesRound.current;
       fetchFavourites(text)
         .then((f) => {
-          if (f) setFavourites(f);
+          if (round === favouritesRound.current) setFavouriteMatches(f ?? []);
         })
-        .catch(() => undefined);
+        .catch((err: unknown) => logError(SCOPE, 'favourites search failed', err));
     } else {
       searchListing(text);
     }
@@ -129,6 +139,7 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const showFavourites = (): void => {
     hostLog(SIDEBAR_SCOPE, 'my favourites');
     setFavouritesView(true);
+    setFavouriteMatches(null);
     setTree(FAVOURITES_TREE);
   };
 
@@ -139,10 +150,12 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const onLeave = useCallback(() => setAnchor(null), []);
 
   const ids = useMemo(() => favouriteIds(favourites), [favourites]);
-  const items = useMemo(
-    () => uniqueById(favouritesView ? favourites.map((f) => f.fav_mtl) : list.items),
-    [favouritesView, favourites, list.items],
-  );
+  const items = useMemo(() => {
+    if (!favouritesView) return uniqueById(list.items);
+    // A match that has since been unmarked leaves the view.
+    const shownFavourites = favouriteMatches ? favouriteMatches.filter((f) => ids.has(f.fav_mtl.id)) : favourites;
+    return uniqueById(shownFavourites.map((f) => f.fav_mtl));
+  }, [favouritesView, favouriteMatches, favourites, ids, list.items]);
   const cell = cardCell(collapsed);
 
   const renderCard = (m: Material) => (

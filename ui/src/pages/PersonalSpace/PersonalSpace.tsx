@@ -87,7 +87,13 @@ export const PersonalSpace = observer(function PersonalSpace() {
   // The folder whose items were asked for last: an older reply is dropped.
   const itemsFor = useRef<number | null>(null);
 
+  // Another account, or none: nothing of the previous one stays on screen.
   useEffect(() => {
+    setFolders([]);
+    setSelected(null);
+    setUsage({ current: 0, max: 0 });
+    setShown(null);
+    setAnchor(null);
     if (!token) return;
     let live = true;
     personalSpace.createRoot().catch((err: unknown) => logError(SCOPE, 'create_root failed', err));

@@ -8,6 +8,7 @@ import type { Camera } from 'molstar/lib/mol-canvas3d/camera';
 import { StructureRepresentationPresetProvider } from 'molstar/lib/mol-plugin-state/builder/structure/representation-preset';
 import { StructureComponentManager } from 'molstar/lib/mol-plugin-state/manager/structure/component';
 import type { StructureComponentRef } from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
+import { MmcifFormat } from 'molstar/lib/mol-model-formats/structure/mmcif';
 import { PluginStateObject } from 'molstar/lib/mol-plugin-state/objects';
 import { PluginCommands } from 'molstar/lib/mol-plugin/commands';
 import { PluginConfig } from 'molstar/lib/mol-plugin/config';
@@ -16,6 +17,8 @@ import { DefaultPluginSpec } from 'molstar/lib/mol-plugin/spec';
 import { StateSelection } from 'molstar/lib/mol-state';
 import { Color } from 'molstar/lib/mol-util/color';
 import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
+import { logError } from '../../host';
+import { screenshotResolution, type PictureResolution } from './screenshot';
 import type { StructureFormat } from './sources';
 import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
 import { TYPE_PARAMS } from './styleConstants';
@@ -26,8 +29,15 @@ const RESET_VIEW_MS = 500;
 const OUTLINE_THRESHOLD = 0.33;
 const NO_ENTRY_NAME = 'lumora-model';
 
-/** Screenshot sizes the page uses: the viewer's own size, or 3840 x 2160. */
-export type PictureResolution = 'viewport' | 'ultra-hd';
+/** What a loaded entry is: its ID and title as the file states them, and its size. */
+export interface StructureSummary {
+  entryId: string;
+  /** Empty when the file has none. */
+  title: string;
+  chains: number;
+  residues: number;
+  atoms: number;
+}
 
 function dataUrlBytes(url: string): Uint8Array {
   const comma = url.indexOf(',');
@@ -60,7 +70,10 @@ export class ProteinViewer implements StructureStyling {
   private home: Camera.Snapshot | null = null;
   private disposed = false;
 
-  private constructor(readonly plugin: PluginContext) {}
+  private constructor(
+    readonly plugin: PluginContext,
+    private readonly target: HTMLElement,
+  ) {}
 
   /** A viewer without its own user interface, drawing into a canvas inside `target`, axes off. */
   static async create(target: HTMLElement): Promise<ProteinViewer> {
@@ -80,7 +93,7 @@ export class ProteinViewer implements StructureStyling {
       plugin.dispose();
       throw err;
     }
-    return new ProteinViewer(plugin);
+    return new ProteinViewer(plugin, target);
   }
 
   /** Removes the state tree and drops the instance. */
@@ -146,7 +159,10 @@ export class ProteinViewer implements StructureStyling {
   /** Animates back to the home view. */
   resetView(): void {
     if (!this.home) return;
-    void PluginCommands.Camera.SetSnapshot(this.plugin, { snapshot: this.home, durationMs: RESET_VIEW_MS });
+    // The viewer may be closing (the user left the page) while the camera moves.
+    PluginCommands.Camera.SetSnapshot(this.plugin, { snapshot: this.home, durationMs: RESET_VIEW_MS }).catch(
+      (err: unknown) => logError('protein', 'resetting the view failed', err),
+    );
   }
 
   /** The distinct entry IDs of the loaded models in upper case, joined by "-". */
@@ -158,15 +174,33 @@ export class ProteinViewer implements StructureStyling {
     return [...new Set(models)].join('-') || NO_ENTRY_NAME;
   }
 
+  /** The first loaded structure's entry ID, title and counts; null when nothing is loaded. */
+  summary(): StructureSummary | null {
+    const structure = this.plugin.managers.structure.hierarchy.current.structures[0]?.cell.obj?.data;
+    const model = structure?.models[0];
+    if (!model) return null;
+    const source = model.sourceData;
+    const title = MmcifFormat.is(source) ? source.data.db.struct.title.value(0).trim() : '';
+    const h = model.atomicHierarchy;
+    return {
+      entryId: model.entryId,
+      title,
+      chains: h.chains._rowCount,
+      residues: h.residues._rowCount,
+      atoms: h.atoms._rowCount,
+    };
+  }
+
   // ---- pictures and models ----------------------------------------------------------
 
   /** A PNG of the scene: the viewer's own size with its background, or 3840 x 2160 without. */
   async picture(resolution: PictureResolution, transparent: boolean): Promise<Uint8Array> {
     const helper = this.plugin.helpers.viewportScreenshot;
     if (!helper) throw new Error('the viewer has no picture facility');
+    const logical = { width: this.target.clientWidth || 500, height: this.target.clientHeight || 500 };
     helper.behaviors.values.next({
       ...helper.values,
-      resolution: { name: resolution, params: {} },
+      resolution: screenshotResolution(resolution, logical),
       format: { name: 'png', params: {} },
       transparent,
     });

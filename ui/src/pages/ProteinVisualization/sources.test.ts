@@ -16,7 +16,7 @@ describe('structure addresses', () => {
     ['modelarchive', 'MA-LUMORA1', '/doi/10.5452/ma-lumora1.cif', 'mmcif'],
     ['pubchem', '  2244 ', '/rest/pug/compound/CID/2244/record/SDF/?record_type=3d', 'mol'],
   ])('%s with "%s" requests %s as %s', (source, id, path, format) => {
-    expect(structureRequest(BASE, source, id)).toEqual({ url: `${BASE}/${source}${path}`, format, id });
+    expect(structureRequest(BASE, source, id)).toEqual({ url: `${BASE}/${source}${path}`, format, id, source });
   });
 
   it('an empty ID still gives an address (that the archive cannot serve)', () => {

@@ -55,12 +55,13 @@ export interface StructureRequest {
   format: StructureFormat;
   /** The ID as typed; a new ID means a new load. */
   id: string;
+  source: Source;
 }
 
 /** The download address and format of entry `id` at `source`. */
 export function structureRequest(structureBase: string, source: Source, id: string): StructureRequest {
   const rule = SOURCE_RULES[source];
-  return { url: archiveAddress(structureBase, source) + rule.path(id), format: rule.format, id };
+  return { url: archiveAddress(structureBase, source) + rule.path(id), format: rule.format, id, source };
 }
 
 // ---- local files ---------------------------------------------------------------

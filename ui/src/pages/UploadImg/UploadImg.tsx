@@ -113,7 +113,6 @@ export const UploadImg = observer(function UploadImg() {
             <Typography sx={{ mt: 1.5, fontSize: 13, color: 'text.secondary' }}>
               双击选中需要上传的幻灯片，再点击上方按钮进行预览
             </Typography>
-            <UploadNotice kind="network" open={notices.network} onClose={() => clear('network')} />
           </Box>
         )}
       </Box>
@@ -149,6 +148,7 @@ export const UploadImg = observer(function UploadImg() {
         <Typography>上传中...</Typography>
         <UploadProgress progress={progress} onCancel={cancelUpload} />
       </StyledBackdrop>
+      <UploadNotice kind="network" open={notices.network} onClose={() => clear('network')} />
       <UploadNotice kind="upload" open={notices.upload} onClose={() => clear('upload')} />
       <UploadNotice kind="success" open={notices.success} onClose={() => clear('success')} />
     </Box>

@@ -65,7 +65,7 @@ export function ProteinVisualization() {
     // The same entry again changes nothing while it loads or is shown; after
     // a failed load it tries again. Another entry loads in place.
     if (request?.kind === 'archive' && request.id === id && (loading || viewerState.initialised)) return;
-    const next = structureRequest(hostConfig().structureBase, source, id);
+    const next = structureRequest(hostConfig(), source, id);
     setRequest({ kind: 'archive', ...next });
   };
 

@@ -69,6 +69,10 @@ function nextDraw(plugin: PluginContext): Promise<void> {
 export class ProteinViewer implements StructureStyling {
   private home: Camera.Snapshot | null = null;
   private disposed = false;
+  private styleWork: Promise<unknown> = Promise.resolve();
+  // The colour last applied here: representation work queued before the
+  // colour control's announcement came back still paints with it.
+  private chosenColor: ColorTheme | null = null;
 
   private constructor(
     readonly plugin: PluginContext,
@@ -111,9 +115,15 @@ export class ProteinViewer implements StructureStyling {
    * (which builds the model, the structure and its representations), water
    * hidden. The background is set whatever happens.
    */
-  async load(data: string, format: StructureFormat, label: string): Promise<void> {
+  load(data: string, format: StructureFormat, label: string): Promise<void> {
+    // Style work still running for the previous structure ends first.
+    return this.inOrder(() => this.loadNow(data, format, label));
+  }
+
+  private async loadNow(data: string, format: StructureFormat, label: string): Promise<void> {
     const plugin = this.plugin;
     this.home = null;
+    this.chosenColor = null;
     try {
       await plugin.clear();
       const raw = await plugin.builders.data.rawData({ data, label }, { state: { isGhost: true } });
@@ -225,11 +235,26 @@ export class ProteinViewer implements StructureStyling {
     return this.plugin.managers.structure.hierarchy.currentComponentGroups[0];
   }
 
-  async setColorTheme(theme: string): Promise<boolean> {
-    const group = this.firstGroup();
-    if (!group) return false;
-    await this.paint(group, { color: theme, colorParams: {} });
-    return true;
+  /**
+   * Runs style work one task after another, in the order it was asked for:
+   * a colour chosen while a representation is being rebuilt is applied to
+   * the rebuilt one, not to the representations it replaces.
+   */
+  private inOrder<T>(task: () => Promise<T>): Promise<T> {
+    const run = this.styleWork.then(task, task);
+    this.styleWork = run.catch(() => undefined);
+    return run;
+  }
+
+  setColorTheme(theme: string): Promise<boolean> {
+    return this.inOrder(async () => {
+      const group = this.firstGroup();
+      if (!group) return false;
+      const color = { color: theme, colorParams: {} };
+      await this.paint(group, color);
+      this.chosenColor = color;
+      return true;
+    });
   }
 
   private async paint(group: StructureComponentRef[], color: ColorTheme): Promise<void> {
@@ -263,7 +288,15 @@ export class ProteinViewer implements StructureStyling {
     });
   }
 
-  async applyDefaultRepresentation(color: ColorTheme): Promise<void> {
+  applyDefaultRepresentation(color: ColorTheme): Promise<void> {
+    return this.inOrder(() => this.defaultRepresentation(this.chosenColor ?? color));
+  }
+
+  applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
+    return this.inOrder(() => this.customRepresentation(type, this.chosenColor ?? color));
+  }
+
+  private async defaultRepresentation(color: ColorTheme): Promise<void> {
     const plugin = this.plugin;
     const structures = plugin.managers.structure.hierarchy.selection.structures;
     const presetId = plugin.config.get(PluginConfig.Structure.DefaultRepresentationPreset) || 'auto';
@@ -278,7 +311,7 @@ export class ProteinViewer implements StructureStyling {
     await PluginCommands.Camera.Reset(plugin, {});
   }
 
-  async applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
+  private async customRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
     const plugin = this.plugin;
     const structures = plugin.managers.structure.hierarchy.selection.structures;
     if (structures.length === 0) {

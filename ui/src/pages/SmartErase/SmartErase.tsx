@@ -8,6 +8,11 @@ import Backdrop from '@mui/material/Backdrop';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
+import Dialog from '@mui/material/Dialog';
+import DialogActions from '@mui/material/DialogActions';
+import DialogContent from '@mui/material/DialogContent';
+import DialogContentText from '@mui/material/DialogContentText';
+import DialogTitle from '@mui/material/DialogTitle';
 import Divider from '@mui/material/Divider';
 import IconButton from '@mui/material/IconButton';
 import Slider from '@mui/material/Slider';
@@ -64,6 +69,9 @@ export function SmartErase() {
     setSatisfied,
     strokes: strokeState,
     canvas,
+    shapeWaiting,
+    openWaitingShape,
+    keepPicture,
     loadFile,
     takeShape,
     removePicture,
@@ -226,6 +234,20 @@ export function SmartErase() {
         </Box>
       </Box>
       <EraseNotice notice={notice} onClose={closeNotice} />
+      <Dialog open={shapeWaiting} onClose={keepPicture} aria-labelledby="erase-waiting-title">
+        <DialogTitle id="erase-waiting-title">{t('A picture from the slide arrived during the erase.')}</DialogTitle>
+        <DialogContent>
+          <DialogContentText>{t('Open it in place of the current picture and its results?')}</DialogContentText>
+        </DialogContent>
+        <DialogActions>
+          <Button id="erase-keep-picture" onClick={keepPicture}>
+            {t('Keep the current picture')}
+          </Button>
+          <Button id="erase-open-waiting" variant="contained" onClick={openWaitingShape}>
+            {t('Open the new picture')}
+          </Button>
+        </DialogActions>
+      </Dialog>
       <Backdrop open={busy} sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
         <CircularProgress color="inherit" aria-label="busy" />
       </Backdrop>

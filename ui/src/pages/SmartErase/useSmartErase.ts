@@ -95,12 +95,30 @@ export function useSmartErase() {
     [loadFile],
   );
 
+  // A picture from the slide that came while an erase ran: it waits for the
+  // erase to settle, and the user chooses between it and the result.
+  const [waitingShape, setWaitingShape] = useState<string | null>(null);
+
   // Every "0..." message is a shape picture, asked for or not.
   const addin = useAddinRequest({
     onMessage: (message, raw) => {
-      if (message.kind === 'picture' || message.kind === 'slide') void loadShapeFile(raw.slice(1));
+      if (message.kind !== 'picture' && message.kind !== 'slide') return;
+      const path = raw.slice(1);
+      if (busyRef.current) {
+        hostLog(LOG_SCOPE, 'a picture from the slide waits for the erase under way');
+        setWaitingShape(path);
+        return;
+      }
+      void loadShapeFile(path);
     },
   });
+
+  const openWaitingShape = useCallback(() => {
+    const path = waitingShape;
+    setWaitingShape(null);
+    if (path) void loadShapeFile(path);
+  }, [loadShapeFile, waitingShape]);
+  const keepPicture = useCallback(() => setWaitingShape(null), []);
   const { send, getShape } = addin;
 
   // The page greets the add-in again whenever it redraws (queued while closed).
@@ -264,6 +282,10 @@ export function useSmartErase() {
     setSatisfied,
     strokes: strokeState,
     canvas,
+    /** A picture from the slide is waiting for the user's choice (asked once no erase runs). */
+    shapeWaiting: waitingShape !== null && !busy,
+    openWaitingShape,
+    keepPicture,
     loadFile,
     takeShape,
     removePicture,

@@ -180,8 +180,9 @@ describe('online material browser', () => {
       body: JSON.stringify({ path: '/material/released_mtls/', delayMs: 4000, times: 5 }),
     });
     const since = await serviceMark(h);
-    await h.sendToPages('2catalog');
     const page = h.page('main');
+    // A choice in the side bar (it also leaves the favourites view an earlier step may have left open).
+    await page.click('[data-category="L_NA"]');
     await page.waitForSelector('[data-testid="material-grid"] [data-state="error"]', { timeout: 40_000 });
     const asked = (await serviceRequests(h, 'material', since)).filter(listing);
     assert.equal(asked.length, 5, 'five tries, no more');

@@ -8,6 +8,7 @@ import { Harness } from '../src/harness.js';
 import {
   openMainPage,
   serviceMark,
+  serviceRequests,
   signInThroughStore,
   simulatorSlide,
   waitForServiceRequest,
@@ -169,6 +170,29 @@ describe('online material browser', () => {
     });
     await page.waitForSelector('[data-state="empty"]', { timeout: 10_000 });
     await h.screenshot('main', 'material-no-favourites');
+  });
+
+  it('asks a slow service for the first page a bounded number of times, then shows the error with a retry', async () => {
+    // Every first-page request of the next five answers after 4 s: each loses its 3-second race.
+    await fetch(`${h.servicesAdminUrl}/inject`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ path: '/material/released_mtls/', delayMs: 4000, times: 5 }),
+    });
+    const since = await serviceMark(h);
+    const page = h.page('main');
+    // A choice in the side bar (it also leaves the favourites view an earlier step may have left open).
+    await page.click('[data-category="L_NA"]');
+    await page.waitForSelector('[data-testid="material-grid"] [data-state="error"]', { timeout: 40_000 });
+    const asked = (await serviceRequests(h, 'material', since)).filter(listing);
+    assert.equal(asked.length, 5, 'five tries, no more');
+    assert.ok(
+      asked.every((r) => r.query.categories === 'L_NA'),
+      'only the current filter is asked for',
+    );
+    await h.screenshot('main', 'material-slow-service');
+    await page.click('[data-testid="material-grid"] [data-state="error"] button');
+    await waitForCards('the nucleic-acid cards after the retry', (ids) => ids.length > 0);
   });
 
   it('raised no page error', () => {

@@ -4,6 +4,8 @@
 
 import assert from 'node:assert/strict';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer, request as httpRequest, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -17,6 +19,32 @@ import { waitFor } from '../src/wait.js';
 let h: Harness;
 let out = '';
 const errors: string[] = [];
+
+/**
+ * The pdb archive at an address of its own (its setting LUMORA_PDB_ARCHIVE),
+ * not under the structure base: a loopback server that passes each request
+ * on to the pdb stand-in and notes its path.
+ */
+let pdbArchive: Server | null = null;
+let pdbTarget = '';
+const pdbPaths: string[] = [];
+
+async function startPdbArchive(): Promise<string> {
+  pdbArchive = createServer((req, res) => {
+    pdbPaths.push(req.url ?? '');
+    const forward = httpRequest(pdbTarget + (req.url ?? ''), { method: req.method }, (reply) => {
+      res.writeHead(reply.statusCode ?? 502, reply.headers);
+      reply.pipe(res);
+    });
+    forward.on('error', () => {
+      res.writeHead(502);
+      res.end();
+    });
+    forward.end();
+  });
+  await new Promise<void>((resolve) => pdbArchive!.listen(0, '127.0.0.1', resolve));
+  return `http://127.0.0.1:${(pdbArchive.address() as AddressInfo).port}`;
+}
 
 const page = () => h.page('main');
 
@@ -79,6 +107,50 @@ async function viewerState(): Promise<string | null> {
   );
 }
 
+async function structureInfo(): Promise<{ state: string; text: string } | null> {
+  return busyOr(
+    page().evaluate(() => {
+      const line = document.querySelector('[data-structure-info]');
+      return line ? { state: line.getAttribute('data-structure-info') ?? '', text: line.textContent ?? '' } : null;
+    }),
+    null,
+  );
+}
+
+/** WebGL contexts the page has made since `countContexts` was installed that are not lost. */
+async function liveContexts(): Promise<number> {
+  return page().evaluate(() => {
+    const made = (window as unknown as { __glContexts?: WebGLRenderingContext[] }).__glContexts ?? [];
+    return made.filter((c) => !c.isContextLost()).length;
+  });
+}
+
+async function countContexts(): Promise<void> {
+  await page().evaluate(() => {
+    const w = window as unknown as { __glContexts?: unknown[] };
+    if (w.__glContexts) return;
+    w.__glContexts = [];
+    const original = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement, ...args: unknown[]) {
+      const context = (original as (...a: unknown[]) => unknown).apply(this, args);
+      if (context && /webgl/.test(String(args[0])) && !w.__glContexts!.includes(context)) w.__glContexts!.push(context);
+      return context;
+    } as typeof original;
+  });
+}
+
+/** Sends the main window to `route` and waits until the page shows (or, for another page, until the protein page is gone). */
+async function goTo(route: string, pageName: string): Promise<void> {
+  await waitFor(
+    `the main window to open ${pageName}`,
+    async () => {
+      await h.sendToPages('1' + route);
+      return (await busyOr(page().$(`[data-page="${pageName}"]`), null)) !== null;
+    },
+    { timeoutMs: 30_000, intervalMs: 1000 },
+  );
+}
+
 async function waitForState(state: string, timeoutMs = 60_000): Promise<void> {
   await waitFor(`the viewer to be ${state}`, async () => (await viewerState()) === state, {
     timeoutMs,
@@ -125,7 +197,10 @@ async function browse(id: string): Promise<void> {
 }
 
 before(async () => {
+  process.env.LUMORA_PDB_ARCHIVE = await startPdbArchive();
   h = await Harness.start();
+  delete process.env.LUMORA_PDB_ARCHIVE;
+  pdbTarget = `${h.servicesUrl}/archives/pdb`;
   out = mkdtempSync(join(tmpdir(), 'lumora-protein-'));
   page().on('pageerror', (e) => errors.push(String(e)));
   page().on('console', (m) => {
@@ -155,6 +230,7 @@ before(async () => {
 
 after(async () => {
   await h?.close();
+  pdbArchive?.close();
   if (out) rmSync(out, { recursive: true, force: true });
 });
 
@@ -340,6 +416,8 @@ describe('protein page', () => {
       '加载蛋白质失败，请检查PDB ID是否正确，或者检查网络连接是否正常。如有问题请联系LUMORA支持团队。',
     );
     await waitForState('failed');
+    // The line under the viewer names what failed.
+    assert.deepEqual(await structureInfo(), { state: 'failed', text: '未能从 pdb 加载 9zzz' });
   });
 
   it('opens a MOL file from this computer', async () => {
@@ -349,5 +427,54 @@ describe('protein page', () => {
     const shown = await groups();
     assert.ok(shown.length > 0 && shown.some((g) => g.visible), JSON.stringify(shown));
     assert.deepEqual(errors, [], 'no uncaught page errors');
+  });
+
+  it('says under the viewer which entry it shows: 1TII from the pdb archive at its own address, with its counts', async () => {
+    pdbPaths.length = 0;
+    await browse('1tii');
+    await waitForState('ready');
+    assert.deepEqual(pdbPaths, ['/view/1tii.cif'], 'the pdb archive setting, not the structure base');
+    const info = await structureInfo();
+    assert.equal(info?.state, 'loaded');
+    assert.match(info?.text ?? '', /^条目 1TII（来源：pdb）/);
+    const counts = /(\d+) 条链，(\d+) 个残基，(\d+) 个原子$/.exec(info?.text ?? '');
+    assert.ok(counts, info?.text);
+    const [chains, residues, atoms] = counts.slice(1).map(Number) as [number, number, number];
+    assert.ok(chains >= 1 && residues > 216 && atoms > residues, info?.text);
+    await h.screenshot('main', 'protein-1tii-info');
+  });
+
+  it('applies a colour chosen while the representation is being rebuilt to the rebuilt one', async () => {
+    await browse('1hpv');
+    await waitForState('ready');
+    // At once, while the default preset still runs: a colour, then a representation.
+    await pick('Protein Color', 'Chain ID (链ID)');
+    await pick('Representation', 'Balls and Sticks (球棍模型)');
+    await waitFor(
+      'ball-and-stick coloured by chain',
+      async () => {
+        const g = await groups();
+        return g[0]?.representations.length === 1 && g[0].representations[0]?.type === 'ball-and-stick';
+      },
+      { timeoutMs: 120_000, intervalMs: 500, describe: async () => JSON.stringify(await groups()) },
+    );
+    assert.deepEqual((await groups())[0]?.representations, [{ type: 'ball-and-stick', color: 'chain-id' }]);
+  });
+
+  it('leaves one WebGL context and no unhandled rejection after leaving and coming back five times', async () => {
+    await countContexts();
+    for (let round = 1; round <= 5; round++) {
+      await goTo('a2', 'ProteinVisualization');
+      await browse('1hpv');
+      await waitForState('ready');
+      // A camera move still running when the page goes.
+      await click('Reset Protein');
+      await goTo('4', 'Account');
+    }
+    await goTo('a2', 'ProteinVisualization');
+    await browse('1hpv');
+    await waitForState('ready');
+    assert.equal(await liveContexts(), 1);
+    assert.deepEqual(errors, [], 'no uncaught page errors or unhandled rejections');
   });
 });

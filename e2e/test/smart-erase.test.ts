@@ -240,6 +240,31 @@ describe('smart erase', () => {
     assert.equal(await attr('data-history'), '1');
     assert.equal(await strokeCount(), 0);
   });
+  it('holds a slide picture that arrives during an erase, shows the result, and asks before replacing it', async () => {
+    // The add-in's last shape answer: the same message arrives again, unasked, while the next erase runs.
+    const shape = (await h.messages()).filter((m) => m.dir === 'out' && /^0\//.test(m.text)).at(-1)?.text;
+    assert.ok(shape, 'the simulator has answered with a shape picture');
+    await json(`${h.servicesAdminUrl}/inject`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ path: ERASE_PATH, delayMs: 3000, times: 1 }),
+    });
+    await paint(150, 150, 260, 200);
+    const before = Number(await attr('data-history'));
+    await page().click('#erase-run');
+    await waitForAttr('data-busy', '1', 'the erase to run');
+    await h.sendToPages(shape);
+    await waitForAttr('data-busy', '0', 'the erase to settle');
+    // The paid-for result is shown, and the user is asked about the waiting picture.
+    await waitForNotice('图片擦除成功。');
+    assert.equal(await attr('data-history'), String(before + 1));
+    await page().waitForSelector('#erase-keep-picture', { visible: true, timeout: 10_000 });
+    await h.screenshot('main', 'smart-erase-waiting-picture');
+    await page().click('#erase-keep-picture');
+    await waitFor('the question to go', async () => (await page().$('#erase-keep-picture')) === null);
+    assert.equal(await attr('data-history'), String(before + 1), 'the result stays');
+  });
+
   it('zooms about the pointer and pans with the wheel button; the mask follows the picture, not the screen', async () => {
     const before = (await eraseRequests()).length;
     const box = (await (await page().$('[data-canvas]'))!.boundingBox())!;

@@ -75,6 +75,35 @@ TEST(Config, ReleaseBuildKeepsItsUpdateEndpointAndKey) {
     EXPECT_EQ(c.toPageJson().value("supportBase").toString(), "https://help.example/support");
 }
 
+TEST(Config, EachStructureArchiveIsItsOwnSetting) {
+    // Development: the stand-ins, one path per archive under the structure base.
+    const AppConfig plain = AppConfig::fromEnvironment({}, development());
+    ASSERT_EQ(plain.structureArchives.size(), 6);
+    for (const StructureArchiveSetting &a : StructureArchiveSettings)
+        EXPECT_EQ(plain.structureArchives.value(a.source),
+                  QStringLiteral("http://127.0.0.1:18080/archives/") + a.source);
+
+    // Each address is overridden by itself, the others stay.
+    QProcessEnvironment e;
+    e.insert("LUMORA_PDB_ARCHIVE", "https://pdb.test");
+    e.insert("LUMORA_PUBCHEM_ARCHIVE", "https://chem.test");
+    const AppConfig c = AppConfig::fromEnvironment(e, development());
+    EXPECT_EQ(c.structureArchives.value("pdb"), "https://pdb.test");
+    EXPECT_EQ(c.structureArchives.value("pubchem"), "https://chem.test");
+    EXPECT_EQ(c.structureArchives.value("pdb-dev"), "http://127.0.0.1:18080/archives/pdb-dev");
+
+    // A release compiles the six addresses in; the pages receive them.
+    BuildSettings b = release();
+    for (const StructureArchiveSetting &a : StructureArchiveSettings)
+        b.structureArchives.insert(a.source,
+                                   QStringLiteral("https://") + a.source + QStringLiteral(".archive.test"));
+    const QJsonObject page =
+        AppConfig::fromEnvironment({}, b).toPageJson().value("structureArchives").toObject();
+    EXPECT_EQ(page.size(), 6);
+    EXPECT_EQ(page.value("swissmodel").toString(), "https://swissmodel.archive.test");
+    EXPECT_EQ(page.value("modelarchive").toString(), "https://modelarchive.archive.test");
+}
+
 TEST(Config, ThisBuildIsADevelopmentBuild) {
     const BuildSettings b = BuildSettings::compiledIn();
     EXPECT_FALSE(b.release);

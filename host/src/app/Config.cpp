@@ -5,6 +5,8 @@
 
 #include <QProcessEnvironment>
 
+#include <iterator>
+
 namespace lumora {
 
 namespace {
@@ -32,6 +34,13 @@ BuildSettings BuildSettings::compiledIn() {
     b.updateEndpoint = QStringLiteral(LUMORA_BUILD_UPDATE_ENDPOINT);
     b.updatePublicKey = QStringLiteral(LUMORA_BUILD_UPDATE_PUBKEY);
     b.materialKeyPhrase = QStringLiteral(LUMORA_BUILD_MATERIAL_KEY_PHRASE);
+    const char *const archives[] = {LUMORA_BUILD_PDB_ARCHIVE,          LUMORA_BUILD_PDB_DEV_ARCHIVE,
+                                    LUMORA_BUILD_SWISSMODEL_ARCHIVE,   LUMORA_BUILD_ALPHAFOLDDB_ARCHIVE,
+                                    LUMORA_BUILD_MODELARCHIVE_ARCHIVE, LUMORA_BUILD_PUBCHEM_ARCHIVE};
+    static_assert(std::size(archives) == std::size(StructureArchiveSettings));
+    for (std::size_t i = 0; i < std::size(archives); ++i)
+        b.structureArchives.insert(QString::fromLatin1(StructureArchiveSettings[i].source),
+                                   QString::fromUtf8(archives[i]));
     return b;
 }
 
@@ -58,6 +67,12 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &e, const BuildSe
     c.echoUrl = env(e, "LUMORA_ECHO_URL", orElse(b.echoUrl, services + QStringLiteral("/echo")));
     c.structureBase =
         env(e, "LUMORA_STRUCTURE_BASE", orElse(b.structureBase, services + QStringLiteral("/archives")));
+    for (const StructureArchiveSetting &archive : StructureArchiveSettings) {
+        const QString source = QString::fromLatin1(archive.source);
+        const QString standIn = c.structureBase + QLatin1Char('/') + source;
+        c.structureArchives.insert(source,
+                                   env(e, archive.env, orElse(b.structureArchives.value(source), standIn)));
+    }
     c.addinHost = QStringLiteral("127.0.0.1");
     bool ok = false;
     const int port = e.value(QStringLiteral("LUMORA_ADDIN_PORT")).toInt(&ok);
@@ -72,6 +87,9 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &e, const BuildSe
 }
 
 QJsonObject AppConfig::toPageJson() const {
+    QJsonObject archives;
+    for (auto it = structureArchives.cbegin(); it != structureArchives.cend(); ++it)
+        archives.insert(it.key(), it.value());
     return QJsonObject{
         {QStringLiteral("accountBase"), accountBase},
         {QStringLiteral("materialBase"), materialBase},
@@ -80,6 +98,7 @@ QJsonObject AppConfig::toPageJson() const {
         {QStringLiteral("versionManifest"), versionManifest},
         {QStringLiteral("echoUrl"), echoUrl},
         {QStringLiteral("structureBase"), structureBase},
+        {QStringLiteral("structureArchives"), archives},
         {QStringLiteral("addinHost"), addinHost},
         {QStringLiteral("addinPort"), addinPort},
         {QStringLiteral("materialKeyPhrase"), materialKeyPhrase},

@@ -1,10 +1,26 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 
 namespace lumora {
+
+// The structure archives the protein page downloads from: the page's source
+// name, and the setting that holds the archive's address (scheme and host).
+struct StructureArchiveSetting {
+    const char *source;
+    const char *env;  // also the build setting without its "LUMORA_" prefix
+};
+inline constexpr StructureArchiveSetting StructureArchiveSettings[] = {
+    {"pdb", "LUMORA_PDB_ARCHIVE"},
+    {"pdb-dev", "LUMORA_PDB_DEV_ARCHIVE"},
+    {"swissmodel", "LUMORA_SWISSMODEL_ARCHIVE"},
+    {"alphafolddb", "LUMORA_ALPHAFOLDDB_ARCHIVE"},
+    {"modelarchive", "LUMORA_MODELARCHIVE_ARCHIVE"},
+    {"pubchem", "LUMORA_PUBCHEM_ARCHIVE"},
+};
 
 // What the build compiled in (host/CMakeLists.txt: LUMORA_RELEASE,
 // LUMORA_SERVICES, LUMORA_UPDATE_*, ...). Empty addresses are derived from
@@ -15,6 +31,8 @@ struct BuildSettings {
     QString accountBase, materialBase, paletteBase, supportBase, versionManifest, echoUrl, structureBase;
     QString updateEndpoint, updatePublicKey;
     QString materialKeyPhrase;
+    // Source name -> archive address; an empty one is structureBase + "/" + source.
+    QMap<QString, QString> structureArchives;
 
     static BuildSettings compiledIn();
 };
@@ -26,20 +44,21 @@ struct BuildSettings {
 // pages receive the same values (toPageJson), so host and pages never
 // disagree.
 struct AppConfig {
-    QString identifier;         // "com.lumora.l"
-    QString version;            // the host's own version
-    QString accountBase;        // LUMORA_ACCOUNT_BASE
-    QString materialBase;       // LUMORA_MATERIAL_BASE
-    QString paletteBase;        // LUMORA_PALETTE_BASE
-    QString supportBase;        // LUMORA_SUPPORT_BASE
-    QString versionManifest;    // LUMORA_VERSION_MANIFEST (about page)
-    QString echoUrl;            // LUMORA_ECHO_URL (offline detection)
-    QString structureBase;      // LUMORA_STRUCTURE_BASE
-    QString addinHost;          // pages connect here; the host uses "localhost"
-    int addinPort = 10123;      // LUMORA_ADDIN_PORT
-    QString materialKeyPhrase;  // LUMORA_MATERIAL_KEY_PHRASE
-    QString updateEndpoint;     // LUMORA_UPDATE_ENDPOINT
-    QString updatePublicKey;    // LUMORA_UPDATE_PUBKEY: base64 of a minisign public-key file
+    QString identifier;                        // "com.lumora.l"
+    QString version;                           // the host's own version
+    QString accountBase;                       // LUMORA_ACCOUNT_BASE
+    QString materialBase;                      // LUMORA_MATERIAL_BASE
+    QString paletteBase;                       // LUMORA_PALETTE_BASE
+    QString supportBase;                       // LUMORA_SUPPORT_BASE
+    QString versionManifest;                   // LUMORA_VERSION_MANIFEST (about page)
+    QString echoUrl;                           // LUMORA_ECHO_URL (offline detection)
+    QString structureBase;                     // LUMORA_STRUCTURE_BASE: where the archive stand-ins live
+    QMap<QString, QString> structureArchives;  // source -> address, StructureArchiveSettings
+    QString addinHost;                         // pages connect here; the host uses "localhost"
+    int addinPort = 10123;                     // LUMORA_ADDIN_PORT
+    QString materialKeyPhrase;                 // LUMORA_MATERIAL_KEY_PHRASE
+    QString updateEndpoint;                    // LUMORA_UPDATE_ENDPOINT
+    QString updatePublicKey;                   // LUMORA_UPDATE_PUBKEY: base64 of a minisign public-key file
 
     static AppConfig fromEnvironment();
     static AppConfig fromEnvironment(const QProcessEnvironment &environment, const BuildSettings &build);

@@ -89,6 +89,27 @@ describe('usePagedList', () => {
     expect(list).toMatchObject({ items: ['a', 'b'], error: null, hasMore: false });
   });
 
+  it.each([
+    ['the first page', 0],
+    ['a next page', 1],
+  ])('ignores a failure of %s of the old criteria that arrives after they changed', async (_what, oldCall) => {
+    const view = render(<Probe criteria="cells" />);
+    if (oldCall === 1) {
+      await pending.answer(0, ['a']);
+      act(() => list.loadMore());
+    }
+    view.rerender(<Probe criteria="virus" />);
+    const fresh = pending.calls.length - 1;
+    await pending.answer(fresh, ['v1']);
+    await act(async () => pending.calls[oldCall]!.reject(new Error('offline')));
+    expect(list).toMatchObject({ items: ['v1'], error: null, loading: false });
+    // Paging goes on for the new criteria.
+    act(() => list.loadMore());
+    expect(pending.calls.at(-1)).toMatchObject({ criteria: 'virus', page: 2 });
+    await pending.answer(pending.calls.length - 1, ['v2'], false);
+    expect(list.items).toEqual(['v1', 'v2']);
+  });
+
   it('loads nothing while disabled', async () => {
     const view = render(<Probe criteria="cells" enabled={false} />);
     expect(pending.calls).toEqual([]);

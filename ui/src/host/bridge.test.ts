@@ -47,6 +47,7 @@ const CONFIG = {
   versionManifest: 'http://127.0.0.1:4005/latest.json',
   echoUrl: 'http://127.0.0.1:4006/echo',
   structureBase: 'http://127.0.0.1:4007',
+  structureArchives: { pdb: 'https://pdb.test', pubchem: 'https://chem.test' },
   addinHost: '127.0.0.1',
   addinPort: 20123,
   materialKeyPhrase: 'phrase',

@@ -12,6 +12,8 @@ export const DEV_CONFIG: HostConfig = {
   versionManifest: 'http://127.0.0.1:8787/version/latest.json',
   echoUrl: 'http://127.0.0.1:8787/echo',
   structureBase: 'http://127.0.0.1:8787/archives',
+  // None: each archive is then found under structureBase (the stand-ins' layout).
+  structureArchives: {},
   addinHost: '127.0.0.1',
   addinPort: 10123,
   materialKeyPhrase: 'tavolk4718',
@@ -52,6 +54,14 @@ export function parseHostConfig(text: string): HostConfig {
     if (typeof value === 'string') config[key] = value;
     else bad.push(key);
   }
+  const archives = obj.structureArchives;
+  if (typeof archives === 'object' && archives !== null && !Array.isArray(archives)) {
+    config.structureArchives = Object.fromEntries(
+      Object.entries(archives as Record<string, unknown>).filter(
+        (e): e is [string, string] => typeof e[1] === 'string',
+      ),
+    );
+  } else bad.push('structureArchives');
   const port = obj.addinPort;
   if (typeof port === 'number' && Number.isInteger(port)) config.addinPort = port;
   else bad.push('addinPort');

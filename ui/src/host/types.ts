@@ -297,6 +297,8 @@ export interface HostConfig {
   versionManifest: string;
   echoUrl: string;
   structureBase: string;
+  /** Address (scheme and host) of each structure archive, by the protein page's source name. */
+  structureArchives: Record<string, string>;
   addinHost: string;
   addinPort: number;
   materialKeyPhrase: string;

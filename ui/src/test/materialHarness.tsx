@@ -25,6 +25,8 @@ export interface SeenRequest {
   path: string;
   headers: Record<string, string>;
   body: unknown;
+  /** The name the page gave the transfer, if any. */
+  progressId?: string;
 }
 
 type Answer = (req: SeenRequest) => HttpResponse | Promise<HttpResponse>;
@@ -87,6 +89,7 @@ export class MaterialHarness {
         path: req.url.slice(base.length),
         headers: req.headers,
         body: req.body?.type === 'json' ? req.body.json : req.body,
+        progressId: req.progressId,
       };
       this.requests.push(seen);
       for (let i = this.answers.length - 1; i >= 0; i--) {

@@ -1,14 +1,9 @@
-import AddToPhotosIcon from '@mui/icons-material/AddToPhotos';
-import Box from '@mui/material/Box';
-import IconButton from '@mui/material/IconButton';
-import Tooltip from '@mui/material/Tooltip';
-import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { useTranslation } from 'react-i18next';
+import { memo } from 'react';
 import { cardName, previewUrl, recordSize, type Material, type PixelSize } from '../../utils/material';
-import { FavouriteToggle } from './FavouriteToggle';
-import { Image } from './Image';
 import type { InsertContext } from './actions';
 import { insertMaterial } from './actions';
+import { CardFrame, type CardLook } from './CardFrame';
+import { FavouriteToggle } from './FavouriteToggle';
 
 export const CARD_SIZE = 120;
 /** Card margins (top, right, bottom, left) with the side bar expanded and collapsed. */
@@ -23,8 +18,19 @@ export function cardCell(collapsed: boolean): PixelSize {
   return { width: CARD_SIZE + left + right, height: CARD_SIZE + top + bottom };
 }
 
-const BAR_HEIGHT = 17;
-const BAR_COLOR = '#666666';
+function look(collapsed: boolean): CardLook {
+  const [m0, m1, m2, m3] = collapsed ? CARD_MARGIN.collapsed : CARD_MARGIN.expanded;
+  return {
+    width: CARD_SIZE,
+    height: CARD_SIZE,
+    margin: `${m0}px ${m1}px ${m2}px ${m3}px`,
+    background: '#EAF2FF',
+    shadow: '0 1px 4px rgba(0, 0, 0, 0.08)',
+    previewStyle: { top: 24, left: 24, width: 72, height: 72 },
+    quietPreview: true,
+  };
+}
+const LOOKS = { expanded: look(false), collapsed: look(true) };
 
 export interface MaterialCardProps extends InsertContext {
   material: Material;
@@ -37,14 +43,7 @@ export interface MaterialCardProps extends InsertContext {
   onLeave: () => void;
 }
 
-const suppress = (event: { preventDefault: () => void }): void => event.preventDefault();
-
-/**
- * One material in the grid: its preview on a light-blue ground; while the
- * pointer is over it (or the keyboard focus is in it) a bar with the name,
- * the favourite heart and the insert icon. A click elsewhere on the card
- * opens the details popover.
- */
+/** One material of the library: the shared card with the favourite heart in its bar. */
 export const MaterialCard = memo(function MaterialCard({
   material,
   favouriteId,
@@ -56,89 +55,21 @@ export const MaterialCard = memo(function MaterialCard({
   onOpen,
   onLeave,
 }: MaterialCardProps) {
-  const { t } = useTranslation();
-  const [size, setSize] = useState<PixelSize | null>(() => recordSize(material));
-  const [hover, setHover] = useState(false);
-  const [m0, m1, m2, m3] = collapsed ? CARD_MARGIN.collapsed : CARD_MARGIN.expanded;
   const name = material.name ?? '';
-
-  const open = (event: MouseEvent<HTMLElement>): void => onOpen(event.currentTarget, material);
-  const onKeyDown = (event: KeyboardEvent<HTMLElement>): void => {
-    if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
-      event.preventDefault();
-      onOpen(event.currentTarget, material);
-    }
-  };
-  const insert = (event: MouseEvent): void => {
-    event.stopPropagation();
-    void insertMaterial(material, size, { send, setBusy, refreshProfile });
-  };
-
   return (
-    <Box
-      role="button"
-      tabIndex={0}
-      aria-label={name || t('unknown')}
-      data-material-id={material.id}
-      onClick={open}
-      onKeyDown={onKeyDown}
-      onMouseEnter={() => setHover(true)}
-      onMouseLeave={() => {
-        setHover(false);
-        onLeave();
-      }}
-      onDragStart={suppress}
-      onContextMenu={suppress}
-      sx={{
-        position: 'relative',
-        width: CARD_SIZE,
-        height: CARD_SIZE,
-        m: `${m0}px ${m1}px ${m2}px ${m3}px`,
-        bgcolor: '#EAF2FF',
-        boxShadow: '0 1px 4px rgba(0, 0, 0, 0.08)',
-        borderRadius: '4px',
-        overflow: 'hidden',
-        cursor: 'pointer',
-        userSelect: 'none',
-        outline: 'none',
-        '&:focus-visible': { boxShadow: '0 0 0 2px #0052D9' },
-        '&:focus-within .material-bar': { display: 'flex' },
-      }}
-    >
-      <Image
-        src={previewUrl(material)}
-        lazy
-        color="transparent"
-        disableSpinner
-        animationDuration={1000}
-        style={{ position: 'absolute', top: 24, left: 24, width: 72, height: 72, paddingTop: 0 }}
-        imageStyle={{ objectFit: 'scale-down' }}
-        iconContainerStyle={{ transform: 'scale(0.6)' }}
-        getImgNaturalSize={(width, height) => setSize({ width, height })}
-      />
-      <Box
-        className="material-bar"
-        sx={{
-          display: hover ? 'flex' : 'none',
-          position: 'absolute',
-          left: 0,
-          right: 0,
-          bottom: 0,
-          height: BAR_HEIGHT,
-          bgcolor: BAR_COLOR,
-          alignItems: 'center',
-          pl: 0.5,
-        }}
-      >
-        <Tooltip title={name}>
-          <Box
-            component="span"
-            data-testid="card-name"
-            sx={{ flex: 1, color: '#fff', fontSize: 11, whiteSpace: 'nowrap', overflow: 'hidden' }}
-          >
-            {name ? cardName(name) : t('unknown')}
-          </Box>
-        </Tooltip>
+    <CardFrame
+      look={collapsed ? LOOKS.collapsed : LOOKS.expanded}
+      preview={previewUrl(material)}
+      name={name}
+      shortName={cardName(name)}
+      dataAttrs={{ 'data-material-id': material.id }}
+      nameTestId="card-name"
+      insertTestId="insert-button"
+      initialSize={recordSize(material)}
+      onInsert={(size) => void insertMaterial(material, size, { send, setBusy, refreshProfile })}
+      onOpen={(box) => onOpen(box, material)}
+      onLeave={onLeave}
+      actions={
         <FavouriteToggle
           material={material}
           favouriteId={favouriteId}
@@ -146,18 +77,7 @@ export const MaterialCard = memo(function MaterialCard({
           idleColor="#fff"
           size={13}
         />
-        <Tooltip title={t('click here to insert material into powerpoint')}>
-          <IconButton
-            size="small"
-            aria-label={t('click here to insert material into powerpoint')}
-            data-testid="insert-button"
-            onClick={insert}
-            sx={{ p: 0.25, color: '#fff' }}
-          >
-            <AddToPhotosIcon sx={{ width: 13, height: 13 }} />
-          </IconButton>
-        </Tooltip>
-      </Box>
-    </Box>
+      }
+    />
   );
 });

@@ -36,6 +36,22 @@ export function probeImageSize(url: string, timeoutMs = SIZE_PROBE_MS): Promise<
 }
 
 /**
+ * The insertion message every card sends: the file to insert and the size of
+ * its preview. Before its preview has loaded a card may not know the size
+ * yet: the preview's own size is what it would have learnt.
+ */
+export async function sendInsertion(
+  send: (message: string) => void,
+  file: string,
+  size: PixelSize | null,
+  preview: string,
+): Promise<void> {
+  const known = size ?? (await probeImageSize(preview));
+  const { width, height } = known ?? { width: 0, height: 0 };
+  send(toAddinMessage.insertImage(file, Math.round(width), Math.round(height)));
+}
+
+/**
  * Inserts a material: busy overlay on, profile refreshed, the file address
  * and size sent to the add-in, the download counted. The overlay stays until
  * the page's download-outcome notice closes; it goes at once when the profile
@@ -56,11 +72,7 @@ export async function insertMaterial(material: Material, size: PixelSize | null,
     ctx.setBusy(false);
     return;
   }
-  // Before its preview has loaded a card may not know the size yet: the
-  // preview's own size is what it would have learnt.
-  const known = size ?? (await probeImageSize(previewUrl(material)));
-  const { width, height } = known ?? { width: 0, height: 0 };
-  ctx.send(toAddinMessage.insertImage(url, Math.round(width), Math.round(height)));
+  await sendInsertion(ctx.send, url, size, previewUrl(material));
   void FetchData(`/increment_download_count?id=${material.id}`, {}, 'POST', true);
 }
 

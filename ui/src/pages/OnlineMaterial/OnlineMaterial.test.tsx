@@ -1,5 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { HttpResponse } from '../../host';
+import { defaultStore } from '../../stores';
 import {
   addinMessages,
   fromAddin,
@@ -13,6 +15,7 @@ import {
   uninstallMaterialEnvironment,
   type MaterialHarness,
 } from '../../test/materialHarness';
+import { FIRST_PAGE_RACE_MS, FIRST_PAGE_TRIES } from './materialApi';
 
 let h: MaterialHarness;
 
@@ -233,6 +236,111 @@ describe('online material browser', { timeout: 20000 }, () => {
     // A category choice leaves the favourites view.
     await clickCategory('L_P');
     expect(document.querySelector('[data-page="OnlineMaterial"]')?.getAttribute('data-view')).toBe('listing');
+  });
+
+  it('keeps every heart right while the favourites view shows a search, and posts no duplicate', async () => {
+    const favs = [
+      { id: 91, fav_mtl: material(1) },
+      { id: 92, fav_mtl: material(2) },
+    ];
+    h.on(
+      'GET',
+      (p) => p === '/fav_mtls',
+      () => json({ code: 0, data: favs }),
+    );
+    h.on(
+      'GET',
+      (p) => p.startsWith('/fav_mtls/?q='),
+      () => json({ code: 0, data: [favs[0]] }),
+    );
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    fireEvent.click(screen.getAllByTestId('favourites-button')[0]!);
+    await settle();
+    await searchFor('Material 1');
+    expect(cardIds()).toEqual([1]);
+    // Back to the listing: material 2 is still a favourite.
+    await clickCategory('L_P');
+    const heart = within(card(2)).getByTestId('favourite-toggle');
+    expect(heart.getAttribute('aria-label')).toBe('取消收藏');
+    fireEvent.click(heart);
+    await settle();
+    expect(h.paths().filter((p) => p.startsWith('POST /fav_mtls'))).toEqual([]);
+    expect(h.paths()).toContain('DELETE /fav_mtls/92/');
+  });
+
+  it('drops a favourites reply asked for by the previous account after the sign-out', async () => {
+    let release: (r: HttpResponse) => void = () => undefined;
+    h.on(
+      'GET',
+      (p) => p === '/fav_mtls',
+      () => new Promise<HttpResponse>((resolve) => (release = resolve)),
+    );
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    act(() => defaultStore.SetToken(''));
+    await settle();
+    release(json({ code: 0, data: [{ id: 91, fav_mtl: material(1) }] }));
+    await settle();
+    expect(within(card(1)).getByTestId('favourite-toggle').getAttribute('aria-label')).toBe('收藏');
+  });
+
+  it('pages past page 2 by the address each reply gives, showing the cards of all three pages', async () => {
+    const page2 = `${MATERIAL_BASE}/released_mtls/?subjects=LIFE&cursor=b2`;
+    const page3 = `${MATERIAL_BASE}/released_mtls/?subjects=LIFE&cursor=c3`;
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => listingReply([material(1), material(2)], page2),
+    );
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE&cursor=b2',
+      () => listingReply([material(3)], page3),
+    );
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE&cursor=c3',
+      () => listingReply([material(4)], null),
+    );
+    await mountMaterialPage(h, '/online_material');
+    fireEvent.scroll(screen.getByTestId('material-grid'));
+    await settle();
+    fireEvent.scroll(screen.getByTestId('material-grid'));
+    await settle();
+    fireEvent.scroll(screen.getByTestId('material-grid'));
+    await settle();
+    expect(listings()).toEqual(['subjects=LIFE', 'subjects=LIFE&cursor=b2', 'subjects=LIFE&cursor=c3']);
+    expect(cardIds()).toEqual([1, 2, 3, 4]);
+  });
+
+  it('asks again for the current filter only, aborting the late request, and shows the error after the last try', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const aborted: string[] = [];
+    h.fake.handle('http.abort', ({ progressId }: { progressId: string }) => {
+      aborted.push(progressId);
+      return true;
+    });
+    // The service has gone slow: no listing ever answers.
+    h.on(
+      'GET',
+      (p) => p.startsWith('/released_mtls/'),
+      () => new Promise<HttpResponse>(() => undefined),
+    );
+    await mountMaterialPage(h, '/online_material');
+    await act(() => vi.advanceTimersByTimeAsync(FIRST_PAGE_RACE_MS));
+    // The user leaves the first filter while it is being asked again.
+    await clickCategory('L_P');
+    for (let i = 0; i < FIRST_PAGE_TRIES; i++) await act(() => vi.advanceTimersByTimeAsync(FIRST_PAGE_RACE_MS));
+    await settle();
+    expect(listings()).toEqual([
+      'subjects=LIFE',
+      'subjects=LIFE',
+      ...Array<string>(FIRST_PAGE_TRIES).fill('subjects=LIFE&categories=L_P'),
+    ]);
+    const named = h.requests.filter((r) => r.path.startsWith('/released_mtls/')).map((r) => r.progressId);
+    // Every request whose race was lost is aborted: the two for LIFE and all tries for L_P.
+    expect(named.every((id) => id !== undefined)).toBe(true);
+    expect([...aborted].sort()).toEqual([...named].sort());
+    expect(document.querySelector('[data-state="error"]')).not.toBeNull();
   });
 
   it('opens the details popover over a card with origin, licence and tags from the third', async () => {

@@ -1,6 +1,4 @@
 import Box from '@mui/material/Box';
-import Button from '@mui/material/Button';
-import CircularProgress from '@mui/material/CircularProgress';
 import Typography from '@mui/material/Typography';
 import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
@@ -13,9 +11,9 @@ import { cardCell, MaterialCard } from '../../components/material/MaterialCard';
 import { MaterialPopover } from '../../components/material/MaterialPopover';
 import { StyledBackdrop } from '../../components/material/StyledBackdrop';
 import { TITLE_STRIP_HEIGHT, TitleStrip } from '../../components/material/TitleStrip';
-import { WindowedGrid } from '../../components/material/WindowedGrid';
+import { PagedGrid } from '../../components/PagedGrid';
 import { Redirection } from '../../components/Redirection';
-import { hostLog } from '../../host';
+import { hostLog, logError } from '../../host';
 import { useBusyFlag } from '../../hooks/useBusyFlag';
 import { useDownloadOutcome } from '../../hooks/useDownloadOutcome';
 import { useSearchHistory } from '../../hooks/useSearchHistory';
@@ -70,6 +68,9 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const [tree, setTree] = useState<TreeState>(INITIAL_TREE);
   const [favouritesView, setFavouritesView] = useState(false);
   const [favourites, setFavourites] = useState<Favourite[]>([]);
+  // A search within the favourites view: what the view shows, apart from the
+  // favourites themselves, which keep every heart right.
+  const [favouriteMatches, setFavouriteMatches] = useState<Favourite[] | null>(null);
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const [shown, setShown] = useState<Material | null>(null);
   const lastDigit = useRef(NO_DIGIT);
@@ -79,17 +80,23 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
 
   const categories = useServiceQuery({ queryKey: ['categories'], queryFn: fetchCategories });
 
+  // The favourites belong to the token they were asked with: a sign-out or
+  // another sign-in starts a new round, and replies of an older round are dropped.
+  const favouritesRound = useRef(0);
   const refreshFavourites = useCallback(() => {
+    const round = favouritesRound.current;
     fetchFavourites()
       .then((f) => {
-        if (f) setFavourites(f);
+        if (f && round === favouritesRound.current) setFavourites(f);
       })
-      .catch(() => undefined);
+      .catch((err: unknown) => logError(SCOPE, 'favourites request failed', err));
   }, []);
 
   useEffect(() => {
+    favouritesRound.current += 1;
+    setFavourites([]);
+    setFavouriteMatches(null);
     if (token) refreshFavourites();
-    else setFavourites([]);
   }, [token, refreshFavourites]);
 
   const choose = useCallback(
@@ -118,11 +125,12 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
 
   const runSearch = (text: string): void => {
     if (favouritesView) {
+      const round = favouritesRound.current;
       fetchFavourites(text)
         .then((f) => {
-          if (f) setFavourites(f);
+          if (round === favouritesRound.current) setFavouriteMatches(f ?? []);
         })
-        .catch(() => undefined);
+        .catch((err: unknown) => logError(SCOPE, 'favourites search failed', err));
     } else {
       searchListing(text);
     }
@@ -131,6 +139,7 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const showFavourites = (): void => {
     hostLog(SIDEBAR_SCOPE, 'my favourites');
     setFavouritesView(true);
+    setFavouriteMatches(null);
     setTree(FAVOURITES_TREE);
   };
 
@@ -141,10 +150,12 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const onLeave = useCallback(() => setAnchor(null), []);
 
   const ids = useMemo(() => favouriteIds(favourites), [favourites]);
-  const items = useMemo(
-    () => uniqueById(favouritesView ? favourites.map((f) => f.fav_mtl) : list.items),
-    [favouritesView, favourites, list.items],
-  );
+  const items = useMemo(() => {
+    if (!favouritesView) return uniqueById(list.items);
+    // A match that has since been unmarked leaves the view.
+    const shownFavourites = favouriteMatches ? favouriteMatches.filter((f) => ids.has(f.fav_mtl.id)) : favourites;
+    return uniqueById(shownFavourites.map((f) => f.fav_mtl));
+  }, [favouritesView, favouriteMatches, favourites, ids, list.items]);
   const cell = cardCell(collapsed);
 
   const renderCard = (m: Material) => (
@@ -161,43 +172,18 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
     />
   );
 
-  let footer;
-  if (favouritesView) {
-    footer = favourites.length === 0 && (
-      <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
-        <Typography color="text.secondary" sx={{ mb: 1 }}>
-          {t("You don't have any favorite items")}
-        </Typography>
-        <EmptyIllustration />
-      </Box>
-    );
-  } else if (list.loading) {
-    footer = (
-      <Box sx={{ display: 'flex', justifyContent: 'center', py: list.items.length === 0 ? 6 : 1 }}>
-        <CircularProgress size={list.items.length === 0 ? 28 : 20} aria-label={t('Loading...')} />
-      </Box>
-    );
-  } else if (list.error) {
-    footer = (
-      <Box data-state="error" sx={{ textAlign: 'center', py: 3 }}>
-        <Typography color="error" sx={{ mb: 1 }}>
-          {t('Could not load. Check your network and try again.')}
-        </Typography>
-        <Button variant="outlined" size="small" onClick={list.retry}>
-          {t('Retry')}
-        </Button>
-      </Box>
-    );
-  } else if (list.page > 0 && list.items.length === 0) {
-    footer = (
-      <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
-        <Typography color="text.secondary" sx={{ mb: 1 }}>
-          {t('No materials found')}
-        </Typography>
-        <EmptyIllustration />
-      </Box>
-    );
-  }
+  const emptyNotice = (text: string) => (
+    <Box data-state="empty" sx={{ textAlign: 'center', pt: 4 }}>
+      <Typography color="text.secondary" sx={{ mb: 1 }}>
+        {t(text)}
+      </Typography>
+      <EmptyIllustration />
+    </Box>
+  );
+  const gridState = favouritesView ? {} : { loading: list.loading, error: list.error, onRetry: list.retry };
+  let empty = null;
+  if (favouritesView) empty = emptyNotice("You don't have any favorite items");
+  else if (list.page > 0) empty = emptyNotice('No materials found');
 
   return (
     <Box
@@ -230,14 +216,16 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
           onClose={() => setFavouritesView(false)}
         />
         <Box sx={{ flex: 1, minHeight: 0, pl: 1 }}>
-          <WindowedGrid
+          <PagedGrid
             items={items}
             cell={cell}
             itemKey={(m) => m.id}
             renderItem={renderCard}
             onNearBottom={favouritesView ? undefined : list.loadMore}
-            footer={footer}
+            state={gridState}
+            empty={empty}
             label={t('Material Library')}
+            testId="material-grid"
           />
         </Box>
       </Box>

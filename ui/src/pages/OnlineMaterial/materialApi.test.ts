@@ -1,6 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeHost, setHostBackend } from '../../host';
-import { filterQuery, listingQuery, parseCategoryTree, raceWithReissue } from './materialApi';
+import { FakeHost, setHostBackend, type HttpRequest } from '../../host';
+import {
+  filterQuery,
+  listingAttempt,
+  ListingTimeout,
+  listingQuery,
+  parseCategoryTree,
+  raceWithReissue,
+  type Attempt,
+} from './materialApi';
 
 describe('listing query', () => {
   it.each([
@@ -74,37 +82,83 @@ describe('raceWithReissue', () => {
     setHostBackend(null);
   });
 
-  it('asks again every 3 seconds until a reply comes in time, dropping the late ones', async () => {
-    const calls: number[] = [];
-    const request = () => {
-      const n = calls.push(Date.now());
-      // The first two answer after 5 s, the third at once.
-      return new Promise<string>((resolve) => setTimeout(() => resolve(`reply ${n}`), n < 3 ? 5000 : 0));
+  /** Requests answering after `delays[n]` ms (the last delay for later ones), each recording its abort. */
+  function slowService(delays: number[]) {
+    const started: number[] = [];
+    const aborted: number[] = [];
+    const start = (): Attempt<string> => {
+      const n = started.push(Date.now());
+      const delay = delays[Math.min(n, delays.length) - 1]!;
+      return {
+        reply: new Promise<string>((resolve) => setTimeout(() => resolve(`reply ${n}`), delay)),
+        abort: () => aborted.push(n),
+      };
     };
-    const result = raceWithReissue(request, () => true, 3000);
+    return { start, started, aborted };
+  }
+
+  it('asks again every 3 seconds, aborting each late request, until a reply comes in time', async () => {
+    const s = slowService([5000, 5000, 0]);
+    const result = raceWithReissue(s.start, () => true, 3000);
     await vi.advanceTimersByTimeAsync(6001);
     await expect(result).resolves.toBe('reply 3');
-    expect(calls.length).toBe(3);
-    expect(calls[1]! - calls[0]!).toBe(3000);
+    expect(s.started.length).toBe(3);
+    expect(s.started[1]! - s.started[0]!).toBe(3000);
+    expect(s.aborted).toEqual([1, 2]);
+  });
+
+  it('gives up after the allowed tries with the error the listing shows', async () => {
+    const s = slowService([60000]);
+    const result = raceWithReissue(s.start, () => true, 3000, 4);
+    const failed = expect(result).rejects.toBeInstanceOf(ListingTimeout);
+    await vi.advanceTimersByTimeAsync(4 * 3000 + 1);
+    await failed;
+    expect(s.started.length).toBe(4);
+    // Every request it started is stopped: none is left running on the service.
+    expect(s.aborted).toEqual([1, 2, 3, 4]);
   });
 
   it('stops when the listing is no longer wanted', async () => {
     let wanted = true;
-    const request = vi.fn(() => new Promise<string>(() => undefined));
-    const result = raceWithReissue(request, () => wanted, 3000);
+    const s = slowService([60000]);
+    const result = raceWithReissue(s.start, () => wanted, 3000);
     await vi.advanceTimersByTimeAsync(3000);
     wanted = false;
     await vi.advanceTimersByTimeAsync(3000);
     await expect(result).resolves.toBeNull();
-    expect(request).toHaveBeenCalledTimes(2);
+    expect(s.started.length).toBe(2);
   });
 
   it('passes a failure on', async () => {
     await expect(
       raceWithReissue(
-        () => Promise.reject(new Error('down')),
+        () => ({ reply: Promise.reject(new Error('down')), abort: () => undefined }),
         () => true,
       ),
     ).rejects.toThrow('down');
+  });
+
+  it('names each listing request and cancels that one through the host', async () => {
+    const fake = new FakeHost({ config: { materialBase: 'http://mtl.test/material' } });
+    setHostBackend(fake);
+    const sent: HttpRequest[] = [];
+    const aborted: string[] = [];
+    fake.handle('http.fetch', (req: HttpRequest) => {
+      sent.push(req);
+      return new Promise(() => undefined);
+    });
+    fake.handle('http.abort', ({ progressId }: { progressId: string }) => {
+      aborted.push(progressId);
+      return true;
+    });
+    const first = listingAttempt('http://mtl.test/material/released_mtls/?subjects=LIFE');
+    const second = listingAttempt('http://mtl.test/material/released_mtls/?subjects=LIFE');
+    await vi.advanceTimersByTimeAsync(0);
+    first.abort();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sent.map((r) => r.progressId)).toHaveLength(2);
+    expect(sent[0]!.progressId).not.toBe(sent[1]!.progressId);
+    expect(aborted).toEqual([sent[0]!.progressId]);
+    void second;
   });
 });

@@ -4,6 +4,7 @@
 
 import { hostLog, logError, MATERIAL_ADDR } from '../../host';
 import { addressService, FetchData } from '../../services';
+import { cancelTransfer } from '../../services/transfer';
 import { readFavourites, readMaterials, type Favourite, type MaterialPage } from '../../utils/material';
 import { decipherText } from './encryption';
 
@@ -40,8 +41,12 @@ export function searchUrl(text: string): string {
 }
 
 /** GETs a material-service address directly and yields its JSON body; non-2xx and non-JSON throw. */
-async function getJson(url: string): Promise<unknown> {
-  const reply = await addressService.send('GET', url, { contentType: true, language: true });
+async function getJson(url: string, progressId?: string): Promise<unknown> {
+  const reply = await addressService.send('GET', url, {
+    contentType: true,
+    language: true,
+    ...(progressId ? { progressId } : {}),
+  });
   if (reply.status < 200 || reply.status > 299) throw new Error(`GET ${url} answered ${reply.status}`);
   return JSON.parse(reply.body) as unknown;
 }
@@ -73,38 +78,71 @@ export function readListing(plain: string): MaterialPage {
 }
 
 /** One listing page at `url`: the reply's `data` deciphered and read. */
-export async function fetchListing(url: string): Promise<MaterialPage> {
-  const body = await getJson(url);
+export async function fetchListing(url: string, progressId?: string): Promise<MaterialPage> {
+  const body = await getJson(url, progressId);
   const data = (body as { data?: unknown } | null)?.data;
   if (typeof data !== 'string') throw new Error('listing reply has no enciphered data');
   return readListing(decipherText(data));
 }
 
+/** How many times a first page is asked for before the listing shows its error. */
+export const FIRST_PAGE_TRIES = 5;
+
+/** One request of a race: its reply and the way to stop it. */
+export interface Attempt<T> {
+  reply: Promise<T>;
+  abort: () => void;
+}
+
+let transfers = 0;
+
+/** A listing request the page can cancel: it is named so that the host can abort it. */
+export function listingAttempt(url: string): Attempt<MaterialPage> {
+  transfers += 1;
+  const progressId = `listing-${Date.now().toString(36)}-${transfers}`;
+  return {
+    reply: fetchListing(url, progressId),
+    abort: () => cancelTransfer(progressId),
+  };
+}
+
+/** The first page did not come within the tries allowed. */
+export class ListingTimeout extends Error {
+  constructor(tries: number, timeoutMs: number) {
+    super(`no listing after ${tries} tries of ${timeoutMs} ms`);
+    this.name = 'ListingTimeout';
+  }
+}
+
 /**
- * Runs `request` against a timer; when the timer wins the same request is
- * issued again (without limit) and the late reply of the lost race is
- * dropped. Stops, answering null, once `wanted` turns false.
+ * Runs a request against a timer; when the timer wins the request is
+ * aborted (so lost requests do not pile up on a slow service) and issued
+ * again, up to `tries` times in all, after which it fails with
+ * ListingTimeout. Stops, answering null, once `wanted` turns false.
  */
 export async function raceWithReissue<T>(
-  request: () => Promise<T>,
+  start: () => Attempt<T>,
   wanted: () => boolean,
   timeoutMs = FIRST_PAGE_RACE_MS,
+  tries = FIRST_PAGE_TRIES,
 ): Promise<T | null> {
-  for (;;) {
+  for (let n = 1; ; n++) {
     if (!wanted()) return null;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const late = new Promise<'late'>((resolve) => {
       timer = setTimeout(() => resolve('late'), timeoutMs);
     });
-    const attempt = request();
+    const attempt = start();
     // A lost race's failure must not surface as an unhandled rejection.
-    attempt.catch(() => undefined);
+    attempt.reply.catch(() => undefined);
     try {
-      const winner = await Promise.race([attempt, late]);
+      const winner = await Promise.race([attempt.reply, late]);
       if (winner !== 'late') return winner as T;
     } finally {
       clearTimeout(timer);
     }
+    attempt.abort();
+    if (n >= tries) throw new ListingTimeout(n, timeoutMs);
     hostLog(SCOPE, `no listing after ${timeoutMs} ms: asking again`);
   }
 }

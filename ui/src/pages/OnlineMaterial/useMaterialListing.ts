@@ -2,7 +2,15 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { hostLog } from '../../host';
 import { usePagedList, type Page, type PagedList } from '../../hooks/usePagedList';
 import type { Material } from '../../utils/material';
-import { fetchListing, filterQuery, firstPageUrl, raceWithReissue, SCOPE, searchUrl } from './materialApi';
+import {
+  fetchListing,
+  filterQuery,
+  firstPageUrl,
+  listingAttempt,
+  raceWithReissue,
+  SCOPE,
+  searchUrl,
+} from './materialApi';
 
 /** What the grid lists: a filter (subject and category) or a text search. */
 export type ListingCriteria =
@@ -51,7 +59,7 @@ export function useMaterialListing(enabled = true): MaterialListing {
         hostLog(SCOPE, query);
         hostLog(SCOPE, 'trying to get material');
         result = await raceWithReissue(
-          () => fetchListing(firstPageUrl(query)),
+          () => listingAttempt(firstPageUrl(query)),
           () => live.current && run.current === c.run,
         );
         if (!result) return { items: [], hasMore: false };

@@ -10,6 +10,7 @@ import {
   uninstallMaterialEnvironment,
   type MaterialHarness,
 } from '../../test/materialHarness';
+import { defaultStore } from '../../stores';
 
 let h: MaterialHarness;
 let alerts: string[];
@@ -129,6 +130,31 @@ describe('personal space', { timeout: 20000 }, () => {
     expect(listing.headers).toEqual({ Authorization: 'Token tok-1' });
     expect(screen.getByTestId('usage').textContent).toBe('空间用量：12.5 / 500MB');
     expect(folderNames()).toEqual(['Cells', 'Skin']);
+  });
+
+  it.each([
+    ['removed', ''],
+    ['changed to another account', 'tok-2'],
+  ])('forgets the folders, items and usage of the previous account when the token is %s', async (_what, next) => {
+    await mountMaterialPage(h, '/6', 'tok-1');
+    fireEvent.click(folderRow('Cells'));
+    await settle();
+    expect(itemIds()).toEqual([101]);
+    // The next account has no folders yet, and its usage is not known until it answers.
+    folders = [];
+    h.on(
+      'POST',
+      (p) => p === '/space_personal/get_uploaded_file_storage_usage/',
+      () => new Promise(() => undefined),
+    );
+    act(() => {
+      defaultStore.SetToken(next);
+    });
+    await settle();
+    expect(folderNames()).toEqual([]);
+    expect(selectedFolder()).toBeNull();
+    expect(itemIds()).toEqual([]);
+    expect(screen.getByTestId('usage').textContent).toBe('空间用量：0 / 0MB');
   });
 
   it("lists the items of a chosen folder once, and inserts one over the card's own connection", async () => {

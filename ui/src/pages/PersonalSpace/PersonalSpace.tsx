@@ -9,6 +9,7 @@ import { DownloadNotice } from '../../components/material/DownloadNotice';
 import { EmptyIllustration } from '../../components/material/EmptyIllustration';
 import { Image } from '../../components/material/Image';
 import { TitleStrip } from '../../components/material/TitleStrip';
+import { PagedGrid } from '../../components/PagedGrid';
 import { Redirection } from '../../components/Redirection';
 import { logError } from '../../host';
 import type { DownloadOutcome } from '../../hooks/useDownloadOutcome';
@@ -16,11 +17,15 @@ import { useDownloadOutcome } from '../../hooks/useDownloadOutcome';
 import { useSearchHistory } from '../../hooks/useSearchHistory';
 import { personalSpace, type Folder, type PersonalItem, type StorageUsage } from '../../services/personalSpace';
 import { useProfileStore } from '../../stores';
-import { PersonalMaterialCard } from './PersonalMaterialCard';
+import { PERSONAL_CARD, PersonalMaterialCard } from './PersonalMaterialCard';
 import { SCOPE } from './scope';
 import { SideBar4PersonalSpace } from './SideBar4PersonalSpace';
 
 const NOTICE_MS = 4000;
+const PERSONAL_CELL = {
+  width: PERSONAL_CARD.width + 2 * PERSONAL_CARD.margin,
+  height: PERSONAL_CARD.height + 2 * PERSONAL_CARD.margin,
+};
 const TEXTS: Record<DownloadOutcome, string> = {
   inserted: 'Material is now viewable in your slides.',
   select_slide: 'Please select a slide to continue download.',
@@ -82,7 +87,13 @@ export const PersonalSpace = observer(function PersonalSpace() {
   // The folder whose items were asked for last: an older reply is dropped.
   const itemsFor = useRef<number | null>(null);
 
+  // Another account, or none: nothing of the previous one stays on screen.
   useEffect(() => {
+    setFolders([]);
+    setSelected(null);
+    setUsage({ current: 0, max: 0 });
+    setShown(null);
+    setAnchor(null);
     if (!token) return;
     let live = true;
     personalSpace.createRoot().catch((err: unknown) => logError(SCOPE, 'create_root failed', err));
@@ -138,24 +149,26 @@ export const PersonalSpace = observer(function PersonalSpace() {
         >
           <UsageLine usage={usage} />
         </TitleStrip>
-        <Box sx={{ flex: 1, minHeight: 0, overflowY: 'auto', p: 1 }} data-testid="item-area">
-          {items.length > 0 ? (
-            <Box role="list" sx={{ display: 'flex', flexWrap: 'wrap', alignContent: 'flex-start' }}>
-              {items.map((item) => (
-                <Box role="listitem" key={item.id}>
-                  <PersonalMaterialCard item={item} onOpen={onOpen} onLeave={onLeave} onDeleted={onDeleted} />
-                </Box>
-              ))}
-            </Box>
-          ) : (
-            <Box data-state="empty" sx={{ textAlign: 'center', pt: 5 }}>
-              <Typography sx={{ fontSize: 15 }}>{t('请选中slides页面并上传')}</Typography>
-              <Typography sx={{ fontSize: 13, color: 'text.secondary', mb: 2 }}>
-                {t('上传按钮在页面顶部或“个人空间”下拉菜单中哦！')}
-              </Typography>
-              <EmptyIllustration />
-            </Box>
-          )}
+        <Box sx={{ flex: 1, minHeight: 0, p: 1 }} data-testid="item-area">
+          <PagedGrid
+            items={items}
+            cell={PERSONAL_CELL}
+            itemKey={(item) => item.id}
+            renderItem={(item) => (
+              <PersonalMaterialCard item={item} onOpen={onOpen} onLeave={onLeave} onDeleted={onDeleted} />
+            )}
+            empty={
+              <Box data-state="empty" sx={{ textAlign: 'center', pt: 5 }}>
+                <Typography sx={{ fontSize: 15 }}>{t('请选中slides页面并上传')}</Typography>
+                <Typography sx={{ fontSize: 13, color: 'text.secondary', mb: 2 }}>
+                  {t('上传按钮在页面顶部或“个人空间”下拉菜单中哦！')}
+                </Typography>
+                <EmptyIllustration />
+              </Box>
+            }
+            label={t('Personal Space')}
+            testId="personal-grid"
+          />
         </Box>
       </Box>
       <PersonalPopover item={shown} anchor={anchor} />

@@ -26,6 +26,17 @@ const viewers = vi.hoisted(() => {
       if (data.startsWith('garbage')) throw new Error('cannot parse');
     }
     async settleHomeView(): Promise<void> {}
+    summary() {
+      const last = this.loads.at(-1);
+      const entryId = last?.data.startsWith('data_') ? last.data.slice(5) : '';
+      return {
+        entryId,
+        title: entryId === '1TII' ? 'Heat-labile enterotoxin' : '',
+        chains: 2,
+        residues: 10,
+        atoms: 80,
+      };
+    }
     firstFrame(): Promise<void> {
       return Promise.resolve();
     }
@@ -131,6 +142,10 @@ const notices = (kind: 'error' | 'success') =>
   [...document.querySelectorAll(`[data-notice="${kind}"]`)].map((n) => n.textContent);
 const toAddin = () => FakeWebSocket.instances.flatMap((s) => s.sent).filter((m) => m !== PAGE_GREETING);
 const button = (name: string) => screen.queryByRole('button', { name });
+const info = () => {
+  const line = document.querySelector('[data-structure-info]');
+  return line ? [line.getAttribute('data-structure-info'), line.textContent] : null;
+};
 
 describe('protein page', () => {
   it('sizes its window and starts with the grey box, greeting the add-in', async () => {
@@ -187,6 +202,50 @@ describe('protein page', () => {
     expect(notices('error')).toEqual([LOAD_FAILED]);
     expect(area()).toBe('failed');
     expect(button('导出3D模型')).toBeTruthy();
+    // The line under the viewer names what failed.
+    expect(info()).toEqual(['failed', `未能从 pdb 加载 ${id || '""'}`]);
+  });
+
+  it('says under the viewer which entry it shows, with its title and counts', async () => {
+    await mount();
+    expect(info()).toBeNull();
+    await browse('1tii');
+    expect(info()).toEqual([
+      'loaded',
+      '条目 1TII（来源：pdb） · Heat-labile enterotoxin · 2 条链，10 个残基，80 个原子',
+    ]);
+    await browse('1hpv');
+    expect(info()).toEqual(['loaded', '条目 1HPV（来源：pdb） · 2 条链，10 个残基，80 个原子']);
+  });
+
+  it('loads the same ID again after a failed load, and not after a good one', async () => {
+    let down = true;
+    fake.handle('http.fetch', (req) => {
+      if (!req.url.startsWith(BASE)) return { status: 401, headers: {}, body: '{}' };
+      fetched.push(req);
+      if (down) throw new Error('network unreachable');
+      return { status: 200, headers: {}, body: ENTRIES[req.url] ?? '' };
+    });
+    await mount();
+    await browse('1hpv');
+    expect(area()).toBe('failed');
+    down = false;
+    await browse('1hpv');
+    expect(fetched).toHaveLength(2);
+    expect(area()).toBe('ready');
+    await browse('1hpv');
+    expect(fetched).toHaveLength(2);
+  });
+
+  it('shows the screenshot and reset icons over the viewer at all times, usable only with a structure shown', async () => {
+    await mount();
+    const icons = () =>
+      ['Download Screenshot', 'Reset Protein'].map((n) => (button(n) as HTMLButtonElement | null)?.disabled);
+    expect(icons()).toEqual([true, true]);
+    await browse('nope');
+    expect(icons()).toEqual([true, true]);
+    await browse('1hpv');
+    expect(icons()).toEqual([false, false]);
   });
 
   it('tells the user when the viewer cannot start, and tries again on the next load', async () => {

@@ -27,6 +27,7 @@ import {
   type Source,
 } from './sources';
 import { Label, SCOPE, Selector } from './StyleControl';
+import { StructureInfo } from './StructureInfo';
 import { StyleOptions } from './StyleOptions';
 import { LOAD_FAILED, StructureViewer, useStructureViewer, type LoadRequest } from './StructureViewer';
 
@@ -61,9 +62,10 @@ export function ProteinVisualization() {
   const { viewer, loading, loads } = viewerState;
 
   const browse = (): void => {
-    // The same entry again changes nothing; another entry loads in place.
-    if (request?.kind === 'archive' && request.id === id) return;
-    const next = structureRequest(hostConfig().structureBase, source, id);
+    // The same entry again changes nothing while it loads or is shown; after
+    // a failed load it tries again. Another entry loads in place.
+    if (request?.kind === 'archive' && request.id === id && (loading || viewerState.initialised)) return;
+    const next = structureRequest(hostConfig(), source, id);
     setRequest({ kind: 'archive', ...next });
   };
 
@@ -210,31 +212,34 @@ export function ProteinVisualization() {
           </Box>
         )}
       </Box>
-      <StructureViewer
-        state={viewerState}
-        shown={shown}
-        onScreenshot={() => {
-          if (viewer) void runExport(() => saveScreenshot(viewer));
-        }}
-      >
-        <Typography
-          variant="body2"
-          sx={{
-            position: 'absolute',
-            inset: 0,
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            color: 'text.secondary',
-            px: 4,
-            textAlign: 'center',
-            border: isDragActive ? '2px dashed' : 'none',
-            borderRadius: 2,
+      <Box sx={{ flex: 'none' }}>
+        <StructureViewer
+          state={viewerState}
+          shown={shown}
+          onScreenshot={() => {
+            if (viewer) void runExport(() => saveScreenshot(viewer));
           }}
         >
-          {t('Or drop a PDB, mmCIF, SDF or MOL file here')}
-        </Typography>
-      </StructureViewer>
+          <Typography
+            variant="body2"
+            sx={{
+              position: 'absolute',
+              inset: 0,
+              display: 'flex',
+              alignItems: 'center',
+              justifyContent: 'center',
+              color: 'text.secondary',
+              px: 4,
+              textAlign: 'center',
+              border: isDragActive ? '2px dashed' : 'none',
+              borderRadius: 2,
+            }}
+          >
+            {t('Or drop a PDB, mmCIF, SDF or MOL file here')}
+          </Typography>
+        </StructureViewer>
+        <StructureInfo outcome={viewerState.outcome} />
+      </Box>
       <Backdrop open={loading} sx={{ zIndex: (theme) => theme.zIndex.modal + 1 }}>
         <CircularProgress role="progressbar" aria-label="loading" />
       </Backdrop>

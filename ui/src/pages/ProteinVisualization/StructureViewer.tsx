@@ -11,8 +11,8 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { addressService } from '../../services';
-import { ProteinViewer } from './proteinViewer';
-import type { StructureFormat } from './sources';
+import { ProteinViewer, type StructureSummary } from './proteinViewer';
+import type { Source, StructureFormat } from './sources';
 
 export const VIEWER_SIZE = 500;
 export const LOAD_FAILED =
@@ -25,7 +25,7 @@ export const MARK_FIRST_FRAME = 'protein:first-frame';
 
 /** What the viewer is asked to show: an archive entry, or a file from this computer. */
 export type LoadRequest =
-  | { kind: 'archive'; url: string; format: StructureFormat; id: string }
+  | { kind: 'archive'; url: string; format: StructureFormat; id: string; source: Source }
   | { kind: 'file'; name: string; format: StructureFormat; data: string };
 
 /** Downloads an archive entry through the host, with no headers of ours. */
@@ -44,10 +44,18 @@ export interface StructureViewerState {
   initialised: boolean;
   /** Counts finished loads (successful or not); 0 before the first. */
   loads: number;
+  /** What the last finished load showed, or that it failed. */
+  outcome: LoadOutcome | null;
   /** Sets the loading flag around work of the page's own (writing a model). */
   setLoading: (loading: boolean) => void;
   /** Where the viewer draws; the hook mounts the viewer inside it. */
   areaRef: (element: HTMLDivElement | null) => void;
+}
+
+/** The request of a finished load and what it showed (no summary when it failed). */
+export interface LoadOutcome {
+  request: LoadRequest;
+  summary: StructureSummary | null;
 }
 
 export interface StructureViewerMessages {
@@ -72,6 +80,7 @@ export function useStructureViewer(
   const [loading, setLoading] = useState(false);
   const [initialised, setInitialised] = useState(false);
   const [loads, setLoads] = useState(0);
+  const [outcome, setOutcome] = useState<LoadOutcome | null>(null);
   const viewerRef = useRef<{ viewer: Promise<ProteinViewer>; host: HTMLElement } | null>(null);
   const chain = useRef<Promise<void>>(Promise.resolve());
   const messagesRef = useRef(messages);
@@ -95,6 +104,7 @@ export function useStructureViewer(
         setLoading(false);
         setInitialised(false);
         setLoads(0);
+        setOutcome(null);
       }
       return;
     }
@@ -111,6 +121,7 @@ export function useStructureViewer(
     const live = (): boolean => !stale && viewerRef.current === mine;
     setLoading(true);
     setInitialised(false);
+    setOutcome(null);
 
     chain.current = chain.current.then(async () => {
       if (!live()) return;
@@ -144,7 +155,13 @@ export function useStructureViewer(
         logError(SCOPE, `loading ${what} failed`, err);
       }
       if (!live()) return;
+      let summary: StructureSummary | null = null;
       if (ok) {
+        try {
+          summary = v.summary();
+        } catch (err) {
+          logError(SCOPE, 'the loaded structure could not be summarised', err);
+        }
         try {
           await v.settleHomeView();
         } catch (err) {
@@ -156,6 +173,7 @@ export function useStructureViewer(
       } else {
         message.error(messagesRef.current.loadFailed(request));
       }
+      setOutcome({ request, summary: ok ? summary : null });
       setInitialised(ok);
       setLoading(false);
       setLoads((n) => n + 1);
@@ -173,7 +191,7 @@ export function useStructureViewer(
     if (area) Object.defineProperty(area, 'proteinViewer', { value: viewer, configurable: true });
   }, [area, viewer]);
 
-  return { viewer, loading, initialised, loads, setLoading, areaRef: setArea };
+  return { viewer, loading, initialised, loads, outcome, setLoading, areaRef: setArea };
 }
 
 /**
@@ -194,6 +212,8 @@ export function StructureViewer({
   children?: ReactNode;
 }) {
   const drawing = shown && !state.loading && state.viewer !== null;
+  // The icons stand there always; they act only on a structure that loaded.
+  const usable = drawing && state.initialised;
   return (
     <Box
       data-viewer-area
@@ -214,24 +234,32 @@ export function StructureViewer({
         sx={{ position: 'absolute', inset: 0, visibility: drawing ? 'visible' : 'hidden' }}
       />
       {!shown && children}
-      {drawing && (
-        <Box sx={{ position: 'absolute', top: 4, right: 4, display: 'flex', gap: 0.5, zIndex: 1 }}>
-          <Tooltip title="Download Screenshot">
-            <IconButton aria-label="Download Screenshot" onClick={onScreenshot} sx={{ width: 40, height: 40 }}>
+      <Box sx={{ position: 'absolute', top: 4, right: 4, display: 'flex', gap: 0.5, zIndex: 1 }}>
+        <Tooltip title="Download Screenshot">
+          <span>
+            <IconButton
+              aria-label="Download Screenshot"
+              onClick={onScreenshot}
+              disabled={!usable}
+              sx={{ width: 40, height: 40 }}
+            >
               <CameraAltOutlined />
             </IconButton>
-          </Tooltip>
-          <Tooltip title="Reset Protein">
+          </span>
+        </Tooltip>
+        <Tooltip title="Reset Protein">
+          <span>
             <IconButton
               aria-label="Reset Protein"
               onClick={() => state.viewer?.resetView()}
+              disabled={!usable}
               sx={{ width: 40, height: 40 }}
             >
               <RestartAlt />
             </IconButton>
-          </Tooltip>
-        </Box>
-      )}
+          </span>
+        </Tooltip>
+      </Box>
     </Box>
   );
 }

@@ -8,6 +8,7 @@ import type { Camera } from 'molstar/lib/mol-canvas3d/camera';
 import { StructureRepresentationPresetProvider } from 'molstar/lib/mol-plugin-state/builder/structure/representation-preset';
 import { StructureComponentManager } from 'molstar/lib/mol-plugin-state/manager/structure/component';
 import type { StructureComponentRef } from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
+import { MmcifFormat } from 'molstar/lib/mol-model-formats/structure/mmcif';
 import { PluginStateObject } from 'molstar/lib/mol-plugin-state/objects';
 import { PluginCommands } from 'molstar/lib/mol-plugin/commands';
 import { PluginConfig } from 'molstar/lib/mol-plugin/config';
@@ -16,6 +17,8 @@ import { DefaultPluginSpec } from 'molstar/lib/mol-plugin/spec';
 import { StateSelection } from 'molstar/lib/mol-state';
 import { Color } from 'molstar/lib/mol-util/color';
 import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
+import { logError } from '../../host';
+import { screenshotResolution, type PictureResolution } from './screenshot';
 import type { StructureFormat } from './sources';
 import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
 import { TYPE_PARAMS } from './styleConstants';
@@ -26,8 +29,15 @@ const RESET_VIEW_MS = 500;
 const OUTLINE_THRESHOLD = 0.33;
 const NO_ENTRY_NAME = 'lumora-model';
 
-/** Screenshot sizes the page uses: the viewer's own size, or 3840 x 2160. */
-export type PictureResolution = 'viewport' | 'ultra-hd';
+/** What a loaded entry is: its ID and title as the file states them, and its size. */
+export interface StructureSummary {
+  entryId: string;
+  /** Empty when the file has none. */
+  title: string;
+  chains: number;
+  residues: number;
+  atoms: number;
+}
 
 function dataUrlBytes(url: string): Uint8Array {
   const comma = url.indexOf(',');
@@ -59,8 +69,15 @@ function nextDraw(plugin: PluginContext): Promise<void> {
 export class ProteinViewer implements StructureStyling {
   private home: Camera.Snapshot | null = null;
   private disposed = false;
+  private styleWork: Promise<unknown> = Promise.resolve();
+  // The colour last applied here: representation work queued before the
+  // colour control's announcement came back still paints with it.
+  private chosenColor: ColorTheme | null = null;
 
-  private constructor(readonly plugin: PluginContext) {}
+  private constructor(
+    readonly plugin: PluginContext,
+    private readonly target: HTMLElement,
+  ) {}
 
   /** A viewer without its own user interface, drawing into a canvas inside `target`, axes off. */
   static async create(target: HTMLElement): Promise<ProteinViewer> {
@@ -80,7 +97,7 @@ export class ProteinViewer implements StructureStyling {
       plugin.dispose();
       throw err;
     }
-    return new ProteinViewer(plugin);
+    return new ProteinViewer(plugin, target);
   }
 
   /** Removes the state tree and drops the instance. */
@@ -98,9 +115,15 @@ export class ProteinViewer implements StructureStyling {
    * (which builds the model, the structure and its representations), water
    * hidden. The background is set whatever happens.
    */
-  async load(data: string, format: StructureFormat, label: string): Promise<void> {
+  load(data: string, format: StructureFormat, label: string): Promise<void> {
+    // Style work still running for the previous structure ends first.
+    return this.inOrder(() => this.loadNow(data, format, label));
+  }
+
+  private async loadNow(data: string, format: StructureFormat, label: string): Promise<void> {
     const plugin = this.plugin;
     this.home = null;
+    this.chosenColor = null;
     try {
       await plugin.clear();
       const raw = await plugin.builders.data.rawData({ data, label }, { state: { isGhost: true } });
@@ -146,7 +169,10 @@ export class ProteinViewer implements StructureStyling {
   /** Animates back to the home view. */
   resetView(): void {
     if (!this.home) return;
-    void PluginCommands.Camera.SetSnapshot(this.plugin, { snapshot: this.home, durationMs: RESET_VIEW_MS });
+    // The viewer may be closing (the user left the page) while the camera moves.
+    PluginCommands.Camera.SetSnapshot(this.plugin, { snapshot: this.home, durationMs: RESET_VIEW_MS }).catch(
+      (err: unknown) => logError('protein', 'resetting the view failed', err),
+    );
   }
 
   /** The distinct entry IDs of the loaded models in upper case, joined by "-". */
@@ -158,15 +184,33 @@ export class ProteinViewer implements StructureStyling {
     return [...new Set(models)].join('-') || NO_ENTRY_NAME;
   }
 
+  /** The first loaded structure's entry ID, title and counts; null when nothing is loaded. */
+  summary(): StructureSummary | null {
+    const structure = this.plugin.managers.structure.hierarchy.current.structures[0]?.cell.obj?.data;
+    const model = structure?.models[0];
+    if (!model) return null;
+    const source = model.sourceData;
+    const title = MmcifFormat.is(source) ? source.data.db.struct.title.value(0).trim() : '';
+    const h = model.atomicHierarchy;
+    return {
+      entryId: model.entryId,
+      title,
+      chains: h.chains._rowCount,
+      residues: h.residues._rowCount,
+      atoms: h.atoms._rowCount,
+    };
+  }
+
   // ---- pictures and models ----------------------------------------------------------
 
   /** A PNG of the scene: the viewer's own size with its background, or 3840 x 2160 without. */
   async picture(resolution: PictureResolution, transparent: boolean): Promise<Uint8Array> {
     const helper = this.plugin.helpers.viewportScreenshot;
     if (!helper) throw new Error('the viewer has no picture facility');
+    const logical = { width: this.target.clientWidth || 500, height: this.target.clientHeight || 500 };
     helper.behaviors.values.next({
       ...helper.values,
-      resolution: { name: resolution, params: {} },
+      resolution: screenshotResolution(resolution, logical),
       format: { name: 'png', params: {} },
       transparent,
     });
@@ -191,11 +235,26 @@ export class ProteinViewer implements StructureStyling {
     return this.plugin.managers.structure.hierarchy.currentComponentGroups[0];
   }
 
-  async setColorTheme(theme: string): Promise<boolean> {
-    const group = this.firstGroup();
-    if (!group) return false;
-    await this.paint(group, { color: theme, colorParams: {} });
-    return true;
+  /**
+   * Runs style work one task after another, in the order it was asked for:
+   * a colour chosen while a representation is being rebuilt is applied to
+   * the rebuilt one, not to the representations it replaces.
+   */
+  private inOrder<T>(task: () => Promise<T>): Promise<T> {
+    const run = this.styleWork.then(task, task);
+    this.styleWork = run.catch(() => undefined);
+    return run;
+  }
+
+  setColorTheme(theme: string): Promise<boolean> {
+    return this.inOrder(async () => {
+      const group = this.firstGroup();
+      if (!group) return false;
+      const color = { color: theme, colorParams: {} };
+      await this.paint(group, color);
+      this.chosenColor = color;
+      return true;
+    });
   }
 
   private async paint(group: StructureComponentRef[], color: ColorTheme): Promise<void> {
@@ -229,7 +288,15 @@ export class ProteinViewer implements StructureStyling {
     });
   }
 
-  async applyDefaultRepresentation(color: ColorTheme): Promise<void> {
+  applyDefaultRepresentation(color: ColorTheme): Promise<void> {
+    return this.inOrder(() => this.defaultRepresentation(this.chosenColor ?? color));
+  }
+
+  applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
+    return this.inOrder(() => this.customRepresentation(type, this.chosenColor ?? color));
+  }
+
+  private async defaultRepresentation(color: ColorTheme): Promise<void> {
     const plugin = this.plugin;
     const structures = plugin.managers.structure.hierarchy.selection.structures;
     const presetId = plugin.config.get(PluginConfig.Structure.DefaultRepresentationPreset) || 'auto';
@@ -244,7 +311,7 @@ export class ProteinViewer implements StructureStyling {
     await PluginCommands.Camera.Reset(plugin, {});
   }
 
-  async applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
+  private async customRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
     const plugin = this.plugin;
     const structures = plugin.managers.structure.hierarchy.selection.structures;
     if (structures.length === 0) {

@@ -2,6 +2,8 @@
 // a download address at each. Pure: the archive addresses come in from the
 // host's configuration.
 
+import type { HostConfig } from '../../host';
+
 /** Formats the viewer parses a download as. */
 export type StructureFormat = 'mmcif' | 'pdb' | 'mol' | 'sdf';
 
@@ -41,12 +43,17 @@ export function isSource(value: string): value is Source {
   return (SOURCES as readonly string[]).includes(value);
 }
 
+/** Where the archives are: the host's configuration. */
+export type ArchiveAddresses = Pick<HostConfig, 'structureArchives' | 'structureBase'>;
+
 /**
- * The address of each archive: the configured structure base followed by the
- * archive's name ("<base>/pdb", "<base>/pubchem", ...).
+ * The address (scheme and host) of an archive, each its own setting; where
+ * one is not configured (outside the host), the stand-ins' layout under the
+ * structure base.
  */
-export function archiveAddress(structureBase: string, source: Source): string {
-  return `${structureBase.replace(/\/+$/, '')}/${source}`;
+export function archiveAddress(config: ArchiveAddresses, source: Source): string {
+  const address = config.structureArchives[source] ?? `${config.structureBase.replace(/\/+$/, '')}/${source}`;
+  return address.replace(/\/+$/, '');
 }
 
 /** What a browse asks the viewer to load. */
@@ -55,12 +62,13 @@ export interface StructureRequest {
   format: StructureFormat;
   /** The ID as typed; a new ID means a new load. */
   id: string;
+  source: Source;
 }
 
 /** The download address and format of entry `id` at `source`. */
-export function structureRequest(structureBase: string, source: Source, id: string): StructureRequest {
+export function structureRequest(config: ArchiveAddresses, source: Source, id: string): StructureRequest {
   const rule = SOURCE_RULES[source];
-  return { url: archiveAddress(structureBase, source) + rule.path(id), format: rule.format, id };
+  return { url: archiveAddress(config, source) + rule.path(id), format: rule.format, id, source };
 }
 
 // ---- local files ---------------------------------------------------------------

@@ -3,7 +3,7 @@
 // replaced by small stand-ins that keep their contracts (a stroke per click,
 // a mask per erase; a size per picture).
 
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { forwardRef, useImperativeHandle } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PAGE_GREETING } from '../../addin/wire';
@@ -224,6 +224,38 @@ describe('smart erase page', () => {
     expect(strokes()).toBe(1);
     expect(page().getAttribute('data-busy')).toBe('0');
   });
+
+  it.each([
+    ['keeps the erase result', 'erase-keep-picture', 2, '图片擦除成功。'],
+    ['opens the new picture', 'erase-open-waiting', 1, '图片擦除成功。'],
+  ])(
+    'holds a slide picture that arrives during an erase, shows the result, then asks and %s',
+    async (_what, choice, historyAfter, shownNotice) => {
+      await mount();
+      await loadShape();
+      await click('fake-paint');
+      let answer: (r: HttpResponse) => void = () => undefined;
+      replies.push(() => new Promise<HttpResponse>((resolve) => (answer = resolve)));
+      await click('erase-run');
+      expect(page().getAttribute('data-busy')).toBe('1');
+      fake.files.set('/sim/other.png', new Uint8Array([0x89, 0x50, 0x4e, 0x47]));
+      fromAddin('0/sim/other.png');
+      await settle();
+      // Nothing is replaced and nothing is asked while the erase runs.
+      expect(history()).toBe(1);
+      expect(screen.queryByRole('dialog')).toBeNull();
+
+      answer(erased('iVBORw0KR1')());
+      await settle();
+      expect(history()).toBe(2);
+      expect(notice()).toBe(shownNotice);
+      expect(screen.getByRole('dialog').textContent).toContain('擦除期间收到了幻灯片中的图片。');
+      await click(choice);
+      await settle();
+      expect(history()).toBe(historyAfter);
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    },
+  );
 
   it('times out after 20 seconds with the busy overlay up until then', async () => {
     await mount();

@@ -1,12 +1,18 @@
 // Smart erase: load a picture (a file, or the shape selected in the
 // presentation), paint over what should go, and let the account service's AI
 // eraser fill it in; repeat on the result, save it, and have the add-in put
-// the saved file on the slide.
+// the saved file on the slide. The work is done by `useSmartErase`; this file
+// draws it.
 
 import Backdrop from '@mui/material/Backdrop';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
+import Dialog from '@mui/material/Dialog';
+import DialogActions from '@mui/material/DialogActions';
+import DialogContent from '@mui/material/DialogContent';
+import DialogContentText from '@mui/material/DialogContentText';
+import DialogTitle from '@mui/material/DialogTitle';
 import Divider from '@mui/material/Divider';
 import IconButton from '@mui/material/IconButton';
 import Slider from '@mui/material/Slider';
@@ -19,38 +25,15 @@ import SentimentDissatisfied from '@mui/icons-material/SentimentDissatisfied';
 import SentimentSatisfiedAlt from '@mui/icons-material/SentimentSatisfiedAlt';
 import SwapVert from '@mui/icons-material/SwapVert';
 import Undo from '@mui/icons-material/Undo';
-import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from 'react';
-import type { FileRejection } from 'react-dropzone';
+import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useAddinRequest } from '../../addin/useAddinRequest';
-import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
-import { base64ToBytes, dialog, fs, hostLog, logError } from '../../host';
-import { useSingleRun } from '../../hooks/useSingleRun';
-import { failureText } from '../../services';
-import { useProfileStore } from '../../stores';
 import { PRIMARY_MAIN, TEXT_SECONDARY } from '../../utils/constants';
-import { EraseCanvas, type EraseCanvasHandle } from './EraseCanvas';
-import { NETWORK_ERROR, requestErase } from './eraseApi';
-import { CLOSED_NOTICE, EraseNotice, NOTICE_MS, REJECTED_NOTICE_MS, type NoticeState } from './EraseNotice';
-import { CANVAS_SIDE, canvasSizeFor, START_CANVAS, type Size } from './geometry';
-import { decodePicture, readPictureFile, type DecodedPicture } from './picture';
+import { EraseCanvas } from './EraseCanvas';
+import { EraseNotice } from './EraseNotice';
+import { CANVAS_SIDE, START_CANVAS } from './geometry';
 import { PictureDrop } from './PictureDrop';
-import { base64Part, nameStem, pictureDataUrl, SHAPE_FILE_NAME, START_STEM } from './pictureText';
-import { BRUSH, NO_STROKES, strokesReducer, type Stroke } from './strokes';
-
-const LOG_SCOPE = 'smart-erase';
-const SAVE_TITLE = 'Save Image';
-const SAVE_FILTERS = [{ name: 'JPEG', extensions: ['jpg'] }];
-
-/** The loaded picture and everything derived from it. */
-interface PictureState {
-  /** Data URLs: the loaded picture, then each erase result; the last is the current picture. */
-  history: string[];
-  decoded: DecodedPicture;
-  size: Size;
-  /** Changes with every newly loaded picture (not with erase results). */
-  session: number;
-}
+import { BRUSH } from './strokes';
+import { useSmartErase } from './useSmartErase';
 
 function Panel({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -74,223 +57,32 @@ function Hint({ icon, text }: { icon: ReactNode; text: string }) {
 
 export function SmartErase() {
   const { t } = useTranslation();
-  const store = useProfileStore();
-  const [picture, setPicture] = useState<PictureState | null>(null);
-  const [stem, setStem] = useState(START_STEM);
-  const [loading, setLoading] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const [notice, setNotice] = useState<NoticeState>(CLOSED_NOTICE);
-  const [radius, setRadius] = useState<number>(BRUSH.start);
-  const [satisfied, setSatisfied] = useState(true);
-  const [strokeState, dispatch] = useReducer(strokesReducer, NO_STROKES);
-  const canvas = useRef<EraseCanvasHandle>(null);
-  const session = useRef(0);
-  const busyRef = useRef(false);
-  const [, runSave] = useSingleRun();
-
-  const show = useCallback((severity: NoticeState['severity'], text: string, durationMs = NOTICE_MS) => {
-    setNotice((n) => ({ text, severity, durationMs, open: true, serial: n.serial + 1 }));
-  }, []);
-
-  const rejectFile = useCallback(
-    (name: string, reason: string) =>
-      show('error', `${t('File')} ${name} ${t('was rejected.')}\n${t('Reason:')} ${reason}`, REJECTED_NOTICE_MS),
-    [show, t],
-  );
-
-  const loadFile = useCallback(
-    async (file: File) => {
-      setLoading(true);
-      const mine = ++session.current;
-      try {
-        const dataUrl = await readPictureFile(file);
-        const decoded = await decodePicture(dataUrl);
-        if (mine !== session.current) return;
-        setStem(nameStem(file.name));
-        setPicture({ history: [dataUrl], decoded, size: canvasSizeFor(decoded.width, decoded.height), session: mine });
-        dispatch({ type: 'reset' });
-      } catch (err) {
-        logError(LOG_SCOPE, `cannot load ${file.name}`, err);
-        if (mine === session.current) rejectFile(file.name, failureText(err));
-      } finally {
-        if (mine === session.current) setLoading(false);
-      }
-    },
-    [rejectFile],
-  );
-
-  const loadShapeFile = useCallback(
-    async (path: string) => {
-      let bytes: Uint8Array;
-      try {
-        bytes = await fs.readFile(path);
-      } catch (err) {
-        console.error(`[${LOG_SCOPE}] cannot read ${path}`, err);
-        hostLog(LOG_SCOPE, failureText(err));
-        return;
-      }
-      await loadFile(new File([bytes as BlobPart], SHAPE_FILE_NAME, { type: 'image/png' }));
-    },
-    [loadFile],
-  );
-
-  // Every "0..." message is a shape picture, asked for or not.
-  const addin = useAddinRequest({
-    onMessage: (message, raw) => {
-      if (message.kind === 'picture' || message.kind === 'slide') void loadShapeFile(raw.slice(1));
-    },
-  });
-  const { send, getShape } = addin;
-
-  // The page greets the add-in again whenever it redraws (queued while closed).
-  useEffect(() => {
-    send(PAGE_GREETING);
-  });
-
-  const takeShape = useCallback(async () => {
-    let path: string;
-    try {
-      path = await getShape();
-    } catch (err) {
-      // A time-out has shown its notice already; a superseded request needs none.
-      console.warn(`[${LOG_SCOPE}] no shape picture`, err);
-      return;
-    }
-    await loadShapeFile(path);
-  }, [getShape, loadShapeFile]);
-
-  const removePicture = useCallback(() => {
-    session.current++;
-    setPicture(null);
-    setLoading(false);
-    setStem(START_STEM);
-    dispatch({ type: 'reset' });
-  }, []);
-
-  const erase = useCallback(async () => {
-    const current = picture?.history[picture.history.length - 1];
-    const view = canvas.current;
-    if (!picture || !current || !view || busyRef.current) return;
-    let mask: string;
-    try {
-      mask = view.exportMask();
-    } catch (err) {
-      logError(LOG_SCOPE, 'cannot export the mask', err);
-      return;
-    }
-    const mine = picture.session;
-    busyRef.current = true;
-    setBusy(true);
-    try {
-      let reply;
-      try {
-        reply = await requestErase(base64Part(current), base64Part(mask), store.token);
-      } catch (err) {
-        logError(LOG_SCOPE, 'erase request failed', err);
-        show('error', t(NETWORK_ERROR));
-        return;
-      }
-      // A picture loaded while the request ran is not touched by its reply.
-      if (mine !== session.current) return;
-      dispatch({ type: 'clear' });
-      if (!reply.ok) {
-        show('error', reply.key !== undefined ? t(reply.key) : reply.text);
-        return;
-      }
-      const result = pictureDataUrl(reply.image);
-      let decoded: DecodedPicture;
-      try {
-        decoded = await decodePicture(result);
-      } catch (err) {
-        logError(LOG_SCOPE, 'the erase result is not a picture', err);
-        show('error', t(NETWORK_ERROR));
-        return;
-      }
-      if (mine !== session.current) return;
-      setPicture((p) =>
-        p && p.session === mine
-          ? { ...p, history: [...p.history, result], decoded, size: canvasSizeFor(decoded.width, decoded.height) }
-          : p,
-      );
-      show('success', t('Image has been erased successfully.'));
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
-  }, [picture, show, store, t]);
-
-  const saveBytes = useCallback(
-    async (bytes: Uint8Array) => {
-      try {
-        const path = await dialog.save({ title: SAVE_TITLE, defaultPath: stem, filters: SAVE_FILTERS });
-        if (!path) return;
-        await fs.writeFile(path, bytes);
-        show('success', t('图片已保存在: ') + path);
-        send(toAddinMessage.insertImageFile(path));
-      } catch (err) {
-        logError(LOG_SCOPE, 'cannot save the image', err);
-        show('error', t('The image could not be saved.'));
-      }
-    },
-    [send, show, stem, t],
-  );
-
-  const saveOriginal = useCallback(() => {
-    const current = picture?.history[picture.history.length - 1];
-    if (!current) {
-      show('error', t('Please upload an image first.'));
-      return;
-    }
-    void runSave(() => saveBytes(base64ToBytes(base64Part(current))));
-  }, [picture, runSave, saveBytes, show, t]);
-
-  const saveSmall = useCallback(() => {
-    const view = canvas.current;
-    if (!picture || !view) {
-      show('error', t('Please upload an image first.'));
-      return;
-    }
-    void runSave(async () => {
-      let copy: string;
-      try {
-        copy = view.exportSmallCopy();
-      } catch (err) {
-        logError(LOG_SCOPE, 'cannot encode the small copy', err);
-        show('error', t('The image could not be saved.'));
-        return;
-      }
-      await saveBytes(base64ToBytes(base64Part(copy)));
-    });
-  }, [picture, runSave, saveBytes, show, t]);
-
-  const addStroke = useCallback((stroke: Stroke) => dispatch({ type: 'add', stroke }), []);
-  const undo = useCallback(() => dispatch({ type: 'undo' }), []);
-  const redo = useCallback(() => dispatch({ type: 'redo' }), []);
-
-  // Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes, while a picture is open.
-  const hasPicture = picture !== null;
-  useEffect(() => {
-    if (!hasPicture) return;
-    const onKey = (e: KeyboardEvent): void => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey || busyRef.current) return;
-      const key = e.key.toLowerCase();
-      if (key === 'z') {
-        e.preventDefault();
-        dispatch({ type: e.shiftKey ? 'redo' : 'undo' });
-      } else if (key === 'y') {
-        e.preventDefault();
-        dispatch({ type: 'redo' });
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [hasPicture]);
-
-  const onRejected = useCallback(
-    (rejection: FileRejection) => rejectFile(rejection.file.name, rejection.errors.map((e) => e.message).join('; ')),
-    [rejectFile],
-  );
-
+  const {
+    picture,
+    loading,
+    busy,
+    notice,
+    closeNotice,
+    radius,
+    setRadius,
+    satisfied,
+    setSatisfied,
+    strokes: strokeState,
+    canvas,
+    shapeWaiting,
+    openWaitingShape,
+    keepPicture,
+    loadFile,
+    takeShape,
+    removePicture,
+    erase,
+    saveOriginal,
+    saveSmall,
+    addStroke,
+    undo,
+    redo,
+    onRejected,
+  } = useSmartErase();
   const size = picture?.size ?? START_CANVAS;
   return (
     <Box
@@ -441,7 +233,21 @@ export function SmartErase() {
           </Box>
         </Box>
       </Box>
-      <EraseNotice notice={notice} onClose={() => setNotice((n) => ({ ...n, open: false }))} />
+      <EraseNotice notice={notice} onClose={closeNotice} />
+      <Dialog open={shapeWaiting} onClose={keepPicture} aria-labelledby="erase-waiting-title">
+        <DialogTitle id="erase-waiting-title">{t('A picture from the slide arrived during the erase.')}</DialogTitle>
+        <DialogContent>
+          <DialogContentText>{t('Open it in place of the current picture and its results?')}</DialogContentText>
+        </DialogContent>
+        <DialogActions>
+          <Button id="erase-keep-picture" onClick={keepPicture}>
+            {t('Keep the current picture')}
+          </Button>
+          <Button id="erase-open-waiting" variant="contained" onClick={openWaitingShape}>
+            {t('Open the new picture')}
+          </Button>
+        </DialogActions>
+      </Dialog>
       <Backdrop open={busy} sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
         <CircularProgress color="inherit" aria-label="busy" />
       </Backdrop>

@@ -197,9 +197,13 @@ describe('slide upload page', { timeout: 20000 }, () => {
     expect(h.requests.filter((r) => r.path.endsWith('/upload_file/'))).toHaveLength(2);
   });
 
-  it('shows the network error when the add-in names a file that cannot be read', async () => {
+  it.each([
+    ['neither file', '0C:\\gone\\x.pptx!C:\\gone\\x.png'],
+    // The picture shows, and the slide file cannot be read: the notice must not hide with the empty box.
+    ['the slide file only', '0C:\\gone\\x.pptx!C:\\tmp\\s1.png'],
+  ])('shows the network error where the user sees it when %s can be read', async (_what, answer) => {
     await mountMaterialPage(h, '/7', 'tok-1');
-    await fetchSlide('0C:\\gone\\x.pptx!C:\\gone\\x.png');
+    await fetchSlide(answer);
     expect(notice('network')).not.toBeNull();
   });
 });

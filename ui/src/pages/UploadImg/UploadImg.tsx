@@ -20,6 +20,7 @@ import {
 import { StyledBackdrop } from '../../components/material/StyledBackdrop';
 import { UploadProgress } from '../../components/material/UploadProgress';
 import { bytesToBase64, fs, hostLog, logError, type TransferProgress } from '../../host';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { message } from '../../notices';
 import { personalSpace, type Folder } from '../../services/personalSpace';
 import { cancelTransfer, isCancelled, newProgressId, pollProgress } from '../../services/transfer';
@@ -171,6 +172,10 @@ export const UploadImg = observer(function UploadImg() {
     });
   };
 
+  // From the first press until the upload settles: the storage check takes a
+  // round trip before the overlay is up, and a second press then would upload twice.
+  const confirming = useSingleFlight();
+
   const confirm = async (): Promise<void> => {
     let free: number;
     try {
@@ -294,7 +299,13 @@ export const UploadImg = observer(function UploadImg() {
             </MenuItem>
           ))}
         </Select>
-        <Button variant="contained" onClick={() => void confirm()} data-testid="upload-confirm" sx={{ mt: 1 }}>
+        <Button
+          variant="contained"
+          onClick={() => void confirming.run(confirm)}
+          disabled={confirming.busy}
+          data-testid="upload-confirm"
+          sx={{ mt: 1 }}
+        >
           确认
         </Button>
       </Box>

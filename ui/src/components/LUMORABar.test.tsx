@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../host';
+import i18n from '../i18n';
 import { FakeWebSocket } from '../test/fakeWebSocket';
 import { AccountPage } from '../utils/accountConstants';
 import { ComposedTitle, LUMORABar, type LUMORABarProps } from './LUMORABar';
@@ -79,7 +80,7 @@ describe('LUMORABar', () => {
     fireEvent.mouseDown(screen.getByTestId('bar-title'), { button: 2 });
     await vi.waitFor(() => expect(fake.window.dragging).toBe(1));
     fake.window.visible = true;
-    const close = screen.getByRole('button', { name: 'close' });
+    const close = screen.getByRole('button', { name: '关闭' });
     fireEvent.mouseDown(close, { button: 0 });
     fireEvent.click(close);
     await vi.waitFor(() => expect(fake.window.visible).toBe(false));
@@ -96,10 +97,26 @@ describe('LUMORABar', () => {
   ])('on account sub-page %s shows an arrow: %s, leading to %s', async (page, arrow, target) => {
     const setPage = vi.fn();
     await mount({ page, setPage, needLogin: true });
-    const back = screen.queryByRole('button', { name: 'back' });
+    const back = screen.queryByRole('button', { name: '返回' });
     expect(back !== null).toBe(arrow);
     expect(screen.queryByTestId('bar-title') !== null).toBe(!arrow);
     if (back) fireEvent.click(back);
     expect(setPage.mock.calls).toEqual(target === null ? [] : [[target]]);
+  });
+
+  it('labels its buttons in the page language', async () => {
+    await mount({ page: AccountPage.REGISTER, setPage: vi.fn(), needLogin: true });
+    expect(screen.getByRole('button', { name: '关闭' })).toBeTruthy();
+    await act(async () => {
+      await i18n.changeLanguage('en');
+    });
+    try {
+      expect(screen.getByRole('button', { name: 'Close' })).toBeTruthy();
+      expect(screen.getByRole('button', { name: 'Back' })).toBeTruthy();
+    } finally {
+      await act(async () => {
+        await i18n.changeLanguage('zh');
+      });
+    }
   });
 });

@@ -57,6 +57,6 @@ export interface SingleFlightHook {
 export function useSingleFlight(): SingleFlightHook {
   const [busy, setBusy] = useState(false);
   const flight = useMemo(() => new SingleFlight(setBusy), []);
-  const run = useCallback(<T,>(task: () => Promise<T>) => flight.run(task), [flight]);
+  const run = useCallback(<T>(task: () => Promise<T>) => flight.run(task), [flight]);
   return { busy, run, flight };
 }

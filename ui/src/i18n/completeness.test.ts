@@ -29,7 +29,7 @@ function sourceFiles(dir: string): string[] {
 export function keysIn(text: string): string[] {
   const keys: string[] = [];
   for (const match of text.matchAll(T_CALL)) {
-    const [, quote, body] = match;
+    const [, quote, body = ''] = match;
     if (quote === '`' && body.includes('${')) continue;
     keys.push(body.replace(/\\(.)/g, '$1'));
   }
@@ -75,8 +75,14 @@ describe('both string tables are complete', () => {
   });
 
   it('the two tables hold the same keys', () => {
-    expect(Object.keys(en).filter((k) => !(k in zh)), 'English only').toEqual([]);
-    expect(Object.keys(zh).filter((k) => !(k in en)), 'Chinese only').toEqual([]);
+    expect(
+      Object.keys(en).filter((k) => !(k in zh)),
+      'English only',
+    ).toEqual([]);
+    expect(
+      Object.keys(zh).filter((k) => !(k in en)),
+      'Chinese only',
+    ).toEqual([]);
   });
 
   it('no English entry holds Chinese text, and no entry is empty', () => {

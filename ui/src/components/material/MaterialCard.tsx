@@ -2,11 +2,12 @@ import AddToPhotosIcon from '@mui/icons-material/AddToPhotos';
 import Box from '@mui/material/Box';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
-import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cardName, previewUrl, recordSize, type Material, type PixelSize } from '../../utils/material';
 import { FavouriteToggle } from './FavouriteToggle';
 import { Image } from './Image';
+import { DetailsButton } from './DetailsButton';
 import type { InsertContext } from './actions';
 import { insertMaterial } from './actions';
 
@@ -43,7 +44,8 @@ const suppress = (event: { preventDefault: () => void }): void => event.preventD
  * One material in the grid: its preview on a light-blue ground; while the
  * pointer is over it (or the keyboard focus is in it) a bar with the name,
  * the favourite heart and the insert icon. A click elsewhere on the card
- * opens the details popover.
+ * opens the details popover; from the keyboard, the card's details button
+ * does (the bar's buttons sit beside it, not inside it).
  */
 export const MaterialCard = memo(function MaterialCard({
   material,
@@ -63,12 +65,6 @@ export const MaterialCard = memo(function MaterialCard({
   const name = material.name ?? '';
 
   const open = (event: MouseEvent<HTMLElement>): void => onOpen(event.currentTarget, material);
-  const onKeyDown = (event: KeyboardEvent<HTMLElement>): void => {
-    if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
-      event.preventDefault();
-      onOpen(event.currentTarget, material);
-    }
-  };
   const insert = (event: MouseEvent): void => {
     event.stopPropagation();
     void insertMaterial(material, size, { send, setBusy, refreshProfile });
@@ -76,12 +72,8 @@ export const MaterialCard = memo(function MaterialCard({
 
   return (
     <Box
-      role="button"
-      tabIndex={0}
-      aria-label={name || t('unknown')}
       data-material-id={material.id}
       onClick={open}
-      onKeyDown={onKeyDown}
       onMouseEnter={() => setHover(true)}
       onMouseLeave={() => {
         setHover(false);
@@ -100,8 +92,6 @@ export const MaterialCard = memo(function MaterialCard({
         overflow: 'hidden',
         cursor: 'pointer',
         userSelect: 'none',
-        outline: 'none',
-        '&:focus-visible': { boxShadow: '0 0 0 2px #0052D9' },
         '&:focus-within .material-bar': { display: 'flex' },
       }}
     >
@@ -116,6 +106,7 @@ export const MaterialCard = memo(function MaterialCard({
         iconContainerStyle={{ transform: 'scale(0.6)' }}
         getImgNaturalSize={(width, height) => setSize({ width, height })}
       />
+      <DetailsButton label={name || t('unknown')} />
       <Box
         className="material-bar"
         sx={{

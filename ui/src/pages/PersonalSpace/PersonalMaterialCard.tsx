@@ -7,13 +7,15 @@ import DialogActions from '@mui/material/DialogActions';
 import DialogTitle from '@mui/material/DialogTitle';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
-import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { toAddinMessage } from '../../addin/wire';
 import { probeImageSize } from '../../components/material/actions';
+import { DetailsButton } from '../../components/material/DetailsButton';
 import { Image } from '../../components/material/Image';
 import { logError } from '../../host';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { personalSpace, type PersonalItem } from '../../services/personalSpace';
 import { cardName, type PixelSize } from '../../utils/material';
 import { SCOPE } from './scope';
@@ -47,11 +49,12 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
   const [size, setSize] = useState<PixelSize | null>(null);
   const [hover, setHover] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  const [deleting, setDeleting] = useState(false);
+  // One delete request and one insertion at a time, from the first press until each settles.
+  const deleting = useSingleFlight();
+  const inserting = useSingleFlight();
   const preview = item.actual_paths[0] ?? '';
 
-  const insert = async (event: MouseEvent): Promise<void> => {
-    event.stopPropagation();
+  const insert = async (): Promise<void> => {
     const file = item.actual_paths[1];
     if (!file) {
       logError(SCOPE, `item ${item.id} has no file to insert`, new Error('no actual_paths[1]'));
@@ -63,35 +66,22 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
   };
 
   const confirmDelete = async (): Promise<void> => {
-    setDeleting(true);
     try {
       await personalSpace.deleteItem(item.id);
     } catch (err) {
       // The dialog stays open; the user may try again or cancel.
       logError(SCOPE, `deleting item ${item.id} failed`, err);
-      setDeleting(false);
       return;
     }
     setConfirming(false);
     onDeleted(item);
   };
 
-  const onKeyDown = (event: KeyboardEvent<HTMLElement>): void => {
-    if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
-      event.preventDefault();
-      onOpen(event.currentTarget, item);
-    }
-  };
-
   return (
     <>
       <Box
-        role="button"
-        tabIndex={0}
-        aria-label={item.name || t('unknown')}
         data-item-id={item.id}
         onClick={(e: MouseEvent<HTMLElement>) => onOpen(e.currentTarget, item)}
-        onKeyDown={onKeyDown}
         onMouseEnter={() => setHover(true)}
         onMouseLeave={() => {
           setHover(false);
@@ -109,8 +99,6 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
           borderRadius: '4px',
           overflow: 'hidden',
           cursor: 'pointer',
-          outline: 'none',
-          '&:focus-visible': { boxShadow: '0 0 0 2px #0052D9' },
           '&:focus-within .item-bar': { display: 'flex' },
         }}
       >
@@ -123,6 +111,7 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
           imageStyle={{ objectFit: 'scale-down' }}
           getImgNaturalSize={(width, height) => setSize({ width, height })}
         />
+        <DetailsButton label={item.name || t('unknown')} />
         <Box
           className="item-bar"
           sx={{
@@ -165,7 +154,10 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
               size="small"
               aria-label={t('click here to insert material into powerpoint')}
               data-testid="item-insert"
-              onClick={(e) => void insert(e)}
+              onClick={(e) => {
+                e.stopPropagation();
+                void inserting.run(insert);
+              }}
               sx={{ p: 0.25, color: '#fff' }}
             >
               <AddToPhotosIcon sx={{ width: 13, height: 13 }} />
@@ -179,8 +171,8 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
           <Button onClick={() => setConfirming(false)}>取消</Button>
           <Button
             variant="contained"
-            disabled={deleting}
-            onClick={() => void confirmDelete()}
+            disabled={deleting.busy}
+            onClick={() => void deleting.run(confirmDelete)}
             data-testid="item-delete-confirm"
           >
             确认

@@ -90,11 +90,13 @@ export function VerifyIdentityForm({
           id={`${idPrefix}-emailOrPhone`}
           label={t('email / phone number')}
           invalid={errors.emailOrPhone !== undefined}
+          error={errors.emailOrPhone?.message}
           registration={register('emailOrPhone')}
         />
         <CodeRow
           fieldId={`${idPrefix}-code`}
           invalid={errors.code !== undefined}
+          error={errors.code?.message}
           registration={register('code')}
           button={{ id: `${idPrefix}-send`, seconds, idleLabel: 'Send', onClick: getCode }}
         />

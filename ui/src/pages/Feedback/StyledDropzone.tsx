@@ -36,7 +36,7 @@ export function StyledDropzone({ slot, size, onAccepted, onRejected }: StyledDro
   const border = isDragAccept ? '#00A870' : isDragReject ? '#E34D59' : '#DCDCDC';
   return (
     <Box
-      {...getRootProps({ id: `slot-${slot}-dropzone`, 'aria-label': t('Upload an image') })}
+      {...getRootProps({ id: `slot-${slot}-dropzone`, role: 'button', 'aria-label': t('Upload an image') })}
       sx={{
         width: size,
         height: size,

@@ -28,7 +28,11 @@ import {
 
 const QUERY_KEY = 'palettes';
 
+/** What the filter buttons are called, in the order of `Colors`: a hex code says nothing to a listener. */
+const FILTER_NAMES = ['Light blue', 'Blue', 'Red', 'Orange', 'Green'] as const;
+
 function FilterRow({ filter, onChange }: { filter: PaletteFilter; onChange: (next: PaletteFilter) => void }) {
+  const { t } = useTranslation();
   return (
     <Box role="group" sx={{ display: 'flex', justifyContent: 'center', gap: '6.97vw', py: 1.5 }}>
       {Colors.map((color, i) => {
@@ -38,7 +42,7 @@ function FilterRow({ filter, onChange }: { filter: PaletteFilter; onChange: (nex
             key={color}
             component="button"
             type="button"
-            aria-label={color}
+            aria-label={t(FILTER_NAMES[i] ?? color)}
             aria-pressed={chosen}
             data-filter-index={i}
             onClick={() => onChange(chosen ? null : i)}

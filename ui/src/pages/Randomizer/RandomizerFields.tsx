@@ -174,6 +174,7 @@ export function RangeFields({
   limit,
   bounds,
   invalid,
+  labelId,
 }: {
   id: string;
   value: Range;
@@ -181,6 +182,8 @@ export function RangeFields({
   limit?: (text: string) => string;
   bounds?: { min: number; max: number };
   invalid: { min: boolean; max: boolean };
+  /** Id of the label that names both fields (the surrounding field's). */
+  labelId: string;
 }) {
   const field = (which: keyof Range) => (
     <TextField
@@ -191,7 +194,7 @@ export function RangeFields({
       error={invalid[which]}
       onChange={(e) => onChange({ [which]: limit ? limit(e.target.value) : e.target.value })}
       slotProps={{
-        htmlInput: { min: bounds?.min, max: bounds?.max, step: 1, 'aria-labelledby': `${id}-label` },
+        htmlInput: { min: bounds?.min, max: bounds?.max, step: 1, 'aria-labelledby': labelId },
       }}
       sx={{ width: 92, '& .MuiInputBase-input': { py: 0.6, fontSize: 13 } }}
     />

@@ -67,7 +67,13 @@ export function About() {
         aria-label={t('Scan QR code to follow our official channel')}
         sx={{ height: '80%', aspectRatio: '1', flex: 'none', userSelect: 'none' }}
       >
-        <QRCodeSVG value={home} size={256} fgColor={PRIMARY_MAIN} style={{ width: '100%', height: '100%' }} />
+        <QRCodeSVG
+          value={home}
+          title={home}
+          size={256}
+          fgColor={PRIMARY_MAIN}
+          style={{ width: '100%', height: '100%' }}
+        />
       </Box>
       <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 1.5 }}>
         <Box {...still} sx={{ userSelect: 'none' }}>

@@ -31,8 +31,7 @@ export function HelpLabel({ label, help, id }: { label: string; help?: string; i
         <Tooltip title={help} placement="top" arrow>
           <HelpOutlineIcon
             tabIndex={0}
-            role="img"
-            aria-label={help}
+            titleAccess={help}
             data-help={help}
             sx={{ fontSize: 15, color: 'text.secondary', cursor: 'help' }}
           />

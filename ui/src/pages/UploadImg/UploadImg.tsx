@@ -284,8 +284,11 @@ export const UploadImg = observer(function UploadImg() {
           onChange={(e) => setName(e.target.value)}
           slotProps={{ htmlInput: { 'data-testid': 'slide-name', style: { userSelect: 'text' } } }}
         />
-        <Typography sx={{ fontSize: 14 }}>请选择上传文件夹</Typography>
+        <Typography id="upload-folder-label" sx={{ fontSize: 14 }}>
+          请选择上传文件夹
+        </Typography>
         <Select
+          labelId="upload-folder-label"
           size="small"
           value={folder}
           displayEmpty

@@ -52,7 +52,11 @@ export function AnchoredPopover({ anchor, onDismiss, children, testId }: Anchore
     onDismiss?.();
     const back = opener.current;
     opener.current = null;
-    if (back?.isConnected) back.focus();
+    // After the close has been drawn: while the panel is open its focus trap
+    // would pull the focus straight back in.
+    setTimeout(() => {
+      if (back?.isConnected) back.focus();
+    }, 0);
   };
 
   return (

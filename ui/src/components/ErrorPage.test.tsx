@@ -47,12 +47,12 @@ describe('ErrorPage', () => {
     });
     expect(screen.getByTestId('bar-title').textContent).toBe('lumora - Error Message');
     expect(screen.getByText('Try to check your network.')).toBeTruthy();
-    // "Details:" has only a Chinese text.
-    expect(screen.getByTestId('error-details').textContent).toBe('详情：page exploded');
+    // English throughout, "Details:" included.
+    expect(screen.getByTestId('error-details').textContent).toBe('Details:page exploded');
     await vi.waitFor(() => expect(fake.logs).toContain('[error-page] Error occurred. Redirect to ErrorPage.'));
 
     fireEvent.click(screen.getByRole('button', { name: 'Click to refresh' }));
-    expect(screen.getByTestId('error-details').textContent).toBe('详情：page exploded');
+    expect(screen.getByTestId('error-details').textContent).toBe('Details:page exploded');
 
     broken = false;
     fireEvent.click(screen.getByRole('button', { name: 'Click to refresh' }));

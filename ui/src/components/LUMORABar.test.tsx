@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../host';
+import i18n from '../i18n';
 import { FakeWebSocket } from '../test/fakeWebSocket';
 import { ComposedTitle, LUMORABar, type LUMORABarProps } from './LUMORABar';
 
@@ -78,7 +79,7 @@ describe('LUMORABar', () => {
     fireEvent.mouseDown(screen.getByTestId('bar-title'), { button: 2 });
     await vi.waitFor(() => expect(fake.window.dragging).toBe(1));
     fake.window.visible = true;
-    const close = screen.getByRole('button', { name: 'close' });
+    const close = screen.getByRole('button', { name: '关闭' });
     fireEvent.mouseDown(close, { button: 0 });
     fireEvent.click(close);
     await vi.waitFor(() => expect(fake.window.visible).toBe(false));
@@ -92,10 +93,26 @@ describe('LUMORABar', () => {
   ])('shows a back arrow instead of the title %s', async (_, withBack) => {
     const onBack = vi.fn();
     await mount({ title: 'Setting', needLogin: true, ...(withBack ? { onBack } : {}) });
-    const back = screen.queryByRole('button', { name: 'back' });
+    const back = screen.queryByRole('button', { name: '返回' });
     expect(back !== null).toBe(withBack);
     expect(screen.queryByTestId('bar-title') !== null).toBe(!withBack);
     if (back) fireEvent.click(back);
     expect(onBack).toHaveBeenCalledTimes(withBack ? 1 : 0);
+  });
+
+  it('labels its buttons in the page language', async () => {
+    await mount({ title: 'Setting', onBack: vi.fn(), needLogin: true });
+    expect(screen.getByRole('button', { name: '关闭' })).toBeTruthy();
+    await act(async () => {
+      await i18n.changeLanguage('en');
+    });
+    try {
+      expect(screen.getByRole('button', { name: 'Close' })).toBeTruthy();
+      expect(screen.getByRole('button', { name: 'Back' })).toBeTruthy();
+    } finally {
+      await act(async () => {
+        await i18n.changeLanguage('zh');
+      });
+    }
   });
 });

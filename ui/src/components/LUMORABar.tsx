@@ -100,7 +100,7 @@ export function LUMORABar({
   let left: ReactNode;
   if (onBack) {
     left = (
-      <IconButton aria-label="back" onMouseDown={(e) => e.stopPropagation()} onClick={onBack} sx={{ p: 0 }}>
+      <IconButton aria-label={t('back')} onMouseDown={(e) => e.stopPropagation()} onClick={onBack} sx={{ p: 0 }}>
         <ArrowBackIosNewIcon sx={{ width: iconSize, height: iconSize }} />
       </IconButton>
     );
@@ -150,7 +150,7 @@ export function LUMORABar({
       >
         <div style={{ flexGrow: 1, display: 'flex', alignItems: 'center', minWidth: 0 }}>{left}</div>
         <IconButton
-          aria-label="close"
+          aria-label={t('close')}
           onMouseDown={(e) => e.stopPropagation()}
           onClick={hide}
           sx={{ borderRadius: 0, p: 0 }}

@@ -1,25 +1,20 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback } from 'react';
+import { useSingleFlight } from './useSingleFlight';
 
 /**
  * Runs one task at a time: a second start while a task runs (a double click
  * that arrives before the button is disabled) is dropped. `busy` is for the
- * button; the ref is what actually guards, since state updates lag a click.
+ * button. The form kit's shape of `useSingleFlight`.
  */
 export type SingleRun = [busy: boolean, run: (task: () => Promise<void>) => Promise<void>];
 
 export function useSingleRun(): SingleRun {
-  const running = useRef(false);
-  const [busy, setBusy] = useState(false);
-  const run = useCallback(async (task: () => Promise<void>) => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    try {
-      await task();
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
-  }, []);
-  return [busy, run];
+  const { busy, run } = useSingleFlight();
+  const runVoid = useCallback(
+    async (task: () => Promise<void>) => {
+      await run(task);
+    },
+    [run],
+  );
+  return [busy, runVoid];
 }

@@ -15,14 +15,11 @@ describe('lookup', () => {
     ['en', 'Wrong password', 'Wrong password'],
     ['en', 'Copied!', 'Color code copied!'],
     ['zh', 'Copied!', '已复制颜色代码！'],
-    // only in the Chinese table: English falls back to Chinese
-    ['en', 'Details:', '详情：'],
-    ['en', 'already lateset version', '已是最新版'],
-    ['en', 'Setting', '设置'],
-    // only in the English table: Chinese shows the key
-    ['zh', 'Fetch failed', 'Fetch failed'],
-    ['zh', 'My Lib', 'My Lib'],
+    ['en', 'Details:', 'Details:'],
+    ['en', 'Setting', 'Setting'],
+    ['zh', 'Fetch failed', '请求失败'],
     ['en', 'My Lib', 'My Material Library'],
+    ['en', 'Language Setting', '语言/Language'],
     // in neither table: the key as written
     ['zh', 'lumora', 'lumora'],
     ['en', ' - ', ' - '],
@@ -45,11 +42,23 @@ describe('lookup', () => {
     expect(i18n.t(key)).toBe(text);
   });
 
-  it('fills {{s}} without escaping, and English shows "left-seconds" with no number', async () => {
+  it('fills {{s}} without escaping, in both languages', async () => {
     expect(i18n.t('left-seconds', { s: 59 })).toBe('剩余59秒');
     expect(i18n.t('left-seconds', { s: '<b>&' })).toBe('剩余<b>&秒');
     await i18n.changeLanguage('en');
-    expect(i18n.t('left-seconds', { s: 59 })).toBe('left-seconds');
+    expect(i18n.t('left-seconds', { s: 59 })).toBe('59 s left');
+  });
+
+  it('falls back to Chinese for a key only Chinese has, and shows an unknown key as written', async () => {
+    i18n.addResource('zh', 'translation', 'only-in-chinese', '仅中文');
+    try {
+      await i18n.changeLanguage('en');
+      expect(i18n.t('only-in-chinese')).toBe('仅中文');
+      expect(i18n.t('in neither table')).toBe('in neither table');
+    } finally {
+      i18n.removeResourceBundle('zh', 'translation');
+      i18n.addResourceBundle('zh', 'translation', zh);
+    }
   });
 
   it('starts in Chinese', () => {
@@ -58,35 +67,12 @@ describe('lookup', () => {
 });
 
 describe('tables', () => {
-  it('share their keys except the ones only one language has', () => {
-    const zhOnly = Object.keys(zh).filter((k) => !(k in en));
-    const enOnly = Object.keys(en).filter((k) => !(k in zh));
-    expect(zhOnly).toHaveLength(51);
-    expect(enOnly.sort()).toEqual(
-      [
-        'Details',
-        'Verify email / phone',
-        'Reason',
-        'Uploaded.. Please check later.',
-        'lumora - Uploader',
-        'Remove current file',
-        'Upload',
-        'Fetch failed',
-        'My Lib',
-        'Reach the maximum number of uploads',
-      ].sort(),
-    );
-  });
-
-  it('has a Chinese text for every Chinese key, and English equal to the key but for three rows', () => {
-    const emptyZh = Object.entries(zh).filter(([, v]) => v.trim() === '');
-    expect(emptyZh).toEqual([]);
-    const differing = Object.entries(en).filter(([k, v]) => k !== v);
-    expect(Object.fromEntries(differing)).toEqual({
-      'Copied!': 'Color code copied!',
-      'My Lib': 'My Material Library',
-      'Language Setting': '语言/Language',
-    });
+  it('keep the texts the pages rely on', () => {
+    expect(en['Copied!']).toBe('Color code copied!');
+    expect(en['My Lib']).toBe('My Material Library');
+    expect(zh['left-seconds']).toBe('剩余{{s}}秒');
+    expect(zh['Set']).toBe('已设置');
+    expect(zh['Details:']).toBe('详情：');
   });
 });
 

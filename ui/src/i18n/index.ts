@@ -80,4 +80,9 @@ export function currentLanguage(): string {
 
 initI18n();
 
+// Screen readers pick their voice from the document's language.
+i18n.on('languageChanged', (lng: string) => {
+  if (typeof document !== 'undefined') document.documentElement.lang = lng;
+});
+
 export default i18n;

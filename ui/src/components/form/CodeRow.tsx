@@ -9,21 +9,25 @@ export function CodeRow({
   fieldId,
   registration,
   invalid,
+  error,
   button,
 }: {
   fieldId: string;
   registration: UseFormRegisterReturn;
   invalid: boolean;
+  /** String-table key of what is wrong with the code. */
+  error?: string;
   button: Omit<CodeButtonProps, 'sx'>;
 }) {
   const { t } = useTranslation();
   return (
-    <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center' }}>
+    <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'flex-start' }}>
       <FormField
         id={fieldId}
         label={t('Code')}
         fullWidth={false}
         invalid={invalid}
+        error={error}
         sx={{ width: '60%' }}
         registration={registration}
       />

@@ -4,6 +4,7 @@ import CircularProgress from '@mui/material/CircularProgress';
 import TextField, { type TextFieldProps } from '@mui/material/TextField';
 import type { FormEvent, ReactNode } from 'react';
 import type { UseFormRegisterReturn } from 'react-hook-form';
+import { useTranslation } from 'react-i18next';
 import { fieldProps } from './fieldProps';
 
 /**
@@ -37,14 +38,35 @@ export function FormFrame({
 
 export type FormFieldProps = Omit<TextFieldProps, 'error' | 'name' | 'inputRef' | 'onChange' | 'onBlur'> & {
   registration: UseFormRegisterReturn;
-  /** The rule for this field is broken: the field is outlined in red, nothing more. */
+  /** The rule for this field is broken: the field is outlined in red. */
   invalid: boolean;
+  /** String-table key of what is wrong, shown under the field and announced while `invalid`. */
+  error?: string;
 };
 
-/** A small text field bound to react-hook-form. */
-export function FormField({ registration, invalid, ...rest }: FormFieldProps) {
+/**
+ * A small text field bound to react-hook-form. A broken rule is said in text
+ * under the field, not by colour alone: the text is the field's description
+ * and an alert, so a screen reader reads it out when it appears.
+ */
+export function FormField({ registration, invalid, error, id, ...rest }: FormFieldProps) {
+  const { t } = useTranslation();
+  const shown = invalid && error ? t(error) : '';
   return (
-    <TextField size="small" fullWidth autoComplete="off" error={invalid} {...rest} {...fieldProps(registration)} />
+    <TextField
+      size="small"
+      fullWidth
+      autoComplete="off"
+      id={id}
+      error={invalid}
+      helperText={shown || undefined}
+      {...rest}
+      slotProps={{
+        ...rest.slotProps,
+        formHelperText: { role: 'alert' },
+      }}
+      {...fieldProps(registration)}
+    />
   );
 }
 

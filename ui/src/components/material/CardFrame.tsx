@@ -2,9 +2,10 @@ import AddToPhotosIcon from '@mui/icons-material/AddToPhotos';
 import Box from '@mui/material/Box';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
-import { useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { useState, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { PixelSize } from '../../utils/material';
+import { DetailsButton } from './DetailsButton';
 import { Image } from './Image';
 
 const BAR_HEIGHT = 17;
@@ -52,7 +53,8 @@ const suppress = (event: { preventDefault: () => void }): void => event.preventD
 
 /**
  * What every material card is: a preview in a box that opens the details on
- * click or Enter, and, while the pointer is over it or the keyboard focus is
+ * a click, or from the keyboard through its see-through details button (the
+ * card itself is no button, so the bar's buttons are not nested in one), and, while the pointer is over it or the keyboard focus is
  * in it, a bar along its bottom edge with the name, the card's own icons and
  * the insert icon. Dragging, selecting and the context menu are suppressed.
  */
@@ -75,12 +77,6 @@ export function CardFrame({
   const [size, setSize] = useState<PixelSize | null>(initialSize);
   const [hover, setHover] = useState(false);
 
-  const onKeyDown = (event: KeyboardEvent<HTMLElement>): void => {
-    if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
-      event.preventDefault();
-      onOpen(event.currentTarget);
-    }
-  };
   const insert = (event: MouseEvent): void => {
     event.stopPropagation();
     onInsert(size);
@@ -90,12 +86,8 @@ export function CardFrame({
   return (
     <>
       <Box
-        role="button"
-        tabIndex={0}
-        aria-label={name || t('unknown')}
         {...dataAttrs}
         onClick={(event: MouseEvent<HTMLElement>) => onOpen(event.currentTarget)}
-        onKeyDown={onKeyDown}
         onMouseEnter={() => setHover(true)}
         onMouseLeave={() => {
           setHover(false);
@@ -114,8 +106,6 @@ export function CardFrame({
           overflow: 'hidden',
           cursor: 'pointer',
           userSelect: 'none',
-          outline: 'none',
-          '&:focus-visible': { boxShadow: '0 0 0 2px #0052D9' },
           '&:focus-within .card-bar': { display: 'flex' },
         }}
       >
@@ -130,6 +120,7 @@ export function CardFrame({
           iconContainerStyle={look.quietPreview ? { transform: 'scale(0.6)' } : undefined}
           getImgNaturalSize={(width, height) => setSize({ width, height })}
         />
+        <DetailsButton label={name || t('unknown')} />
         <Box
           className="card-bar"
           data-testid="card-bar"

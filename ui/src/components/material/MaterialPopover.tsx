@@ -27,6 +27,8 @@ export interface MaterialPopoverProps extends InsertContext {
   anchor: HTMLElement | null;
   favouriteId: string;
   refreshFavourites: () => void;
+  /** Escape or the backdrop closed it. */
+  onDismiss?: () => void;
 }
 
 /**
@@ -40,6 +42,7 @@ export function MaterialPopover({
   anchor,
   favouriteId,
   refreshFavourites,
+  onDismiss,
   send,
   setBusy,
   refreshProfile,
@@ -58,7 +61,7 @@ export function MaterialPopover({
   };
 
   return (
-    <AnchoredPopover anchor={anchor} testId="material-popover">
+    <AnchoredPopover anchor={anchor} onDismiss={onDismiss} testId="material-popover">
       <Box
         aria-hidden
         sx={{

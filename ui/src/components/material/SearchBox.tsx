@@ -80,7 +80,7 @@ export function SearchBox({ value, onChange, onSearch, history }: SearchBoxProps
         >
           <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
             <Typography sx={{ fontSize: 13, color: 'text.secondary' }}>历史记录</Typography>
-            <IconButton size="small" aria-label="clear search history" onClick={history.clear}>
+            <IconButton size="small" aria-label={t('clear search history')} onClick={history.clear}>
               <DeleteOutlineIcon fontSize="small" />
             </IconButton>
           </Box>
@@ -92,7 +92,7 @@ export function SearchBox({ value, onChange, onSearch, history }: SearchBoxProps
                   label={historyChipLabel(entry)}
                   onClick={() => onChange(entry)}
                   onDelete={() => history.remove(entry)}
-                  deleteIcon={<CloseIcon aria-label="remove" />}
+                  deleteIcon={<CloseIcon aria-label={t('remove')} />}
                   data-testid="history-chip"
                 />
               </Tooltip>

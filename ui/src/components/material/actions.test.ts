@@ -40,3 +40,25 @@ describe('insertMaterial', () => {
     expect(setBusy.mock.calls).toEqual([[true], [false]]);
   });
 });
+
+describe('insertMaterial under the page busy flag', () => {
+  it('a second press while the first insertion is under way sends nothing and counts nothing', async () => {
+    let on = false;
+    const setBusy = (busy: boolean): boolean => {
+      if (busy && on) return false;
+      on = busy;
+      return true;
+    };
+    const send = vi.fn();
+    const ctx = { send, setBusy, refreshProfile: () => Promise.resolve() };
+    const material = { id: 9, actual_paths: ['p', 'http://cdn.test/f.png'] };
+    await Promise.all([
+      insertMaterial(material, { width: 1, height: 1 }, ctx),
+      insertMaterial(material, { width: 1, height: 1 }, ctx),
+    ]);
+    // the overlay stays on until the add-in's answer: a later press is dropped too
+    await insertMaterial(material, { width: 1, height: 1 }, ctx);
+    expect(send).toHaveBeenCalledTimes(1);
+    await vi.waitFor(() => expect(fake.callsTo('http.fetch')).toHaveLength(1));
+  });
+});

@@ -9,7 +9,11 @@ import { insertUrl, previewUrl, type Material, type PixelSize } from '../../util
 export interface InsertContext {
   /** The page's add-in connection (queues while closed). */
   send: (message: string) => void;
-  setBusy: (busy: boolean) => void;
+  /**
+   * Busy overlay on or off. Turning it on answers false while it is already
+   * on (an insertion under way): the second press is dropped.
+   */
+  setBusy: (busy: boolean) => boolean | void;
   /** Refreshes the signed-in user's profile; a rejection ends the insertion. */
   refreshProfile: () => Promise<unknown>;
 }
@@ -55,10 +59,11 @@ export async function sendInsertion(
  * Inserts a material: busy overlay on, profile refreshed, the file address
  * and size sent to the add-in, the download counted. The overlay stays until
  * the page's download-outcome notice closes; it goes at once when the profile
- * cannot be refreshed or the record has no file to insert.
+ * cannot be refreshed or the record has no file to insert. A press while an
+ * insertion is under way (the overlay is on) does nothing.
  */
 export async function insertMaterial(material: Material, size: PixelSize | null, ctx: InsertContext): Promise<void> {
-  ctx.setBusy(true);
+  if (ctx.setBusy(true) === false) return;
   try {
     await ctx.refreshProfile();
   } catch (err) {

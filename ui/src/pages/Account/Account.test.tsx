@@ -27,7 +27,7 @@ afterEach(() => {
 const subpage = () => document.querySelector('[data-page="Account"]')?.getAttribute('data-subpage');
 const loginType = () => document.querySelector('[data-page="Account"]')?.getAttribute('data-login-type');
 const heading = () => document.getElementById('account-heading')?.textContent;
-const back = () => screen.queryByRole('button', { name: 'back' });
+const back = () => screen.queryByRole('button', { name: '返回' });
 
 async function click(id: string): Promise<void> {
   fireEvent.click(button(id));

@@ -81,12 +81,12 @@ describe('code button', () => {
     expect(h.to('/accounts/send_code')).toHaveLength(1);
   });
 
-  it('in English shows "left-seconds" without a number', async () => {
+  it('in English counts the seconds down in English', async () => {
     await i18n.changeLanguage('en');
     await mountAccount();
     fireEvent.change(field('emailOrPhone'), { target: { value: '13800000002' } });
     fireEvent.click(getCode());
-    await vi.waitFor(() => expect(getCode().textContent).toBe('left-seconds'));
+    await vi.waitFor(() => expect(getCode().textContent).toMatch(/^\d+ s left$/));
     expect(h.accountRequests()[0]?.headers).toEqual({ 'Accept-Language': 'en' });
   });
 

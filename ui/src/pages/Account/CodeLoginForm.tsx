@@ -81,11 +81,13 @@ export function CodeLoginForm({ setErr, setPage, changeType, signIn, signInRun }
         id="code-login-emailOrPhone"
         label={t('Email / Phone')}
         invalid={errors.emailOrPhone !== undefined}
+        error={errors.emailOrPhone?.message}
         registration={register('emailOrPhone')}
       />
       <CodeRow
         fieldId="code-login-code"
         invalid={errors.code !== undefined}
+        error={errors.code?.message}
         registration={register('code')}
         button={{
           id: 'get-code',

@@ -140,11 +140,11 @@ describe('code check', () => {
 
   it('the arrow leads from "Reset password" back to "Retrieve password", then to LOGIN', async () => {
     await openSetPassword();
-    fireEvent.click(screen.getByRole('button', { name: 'back' }));
+    fireEvent.click(screen.getByRole('button', { name: '返回' }));
     await settle();
     expect(subpage()).toBe('FORGET_PWD');
     expect(heading()).toBe('找回密码');
-    fireEvent.click(screen.getByRole('button', { name: 'back' }));
+    fireEvent.click(screen.getByRole('button', { name: '返回' }));
     await settle();
     expect(subpage()).toBe('LOGIN');
   });

@@ -82,11 +82,13 @@ export function ForgetPasswordForm({
         id="forget-password-emailOrPhone"
         label={t('Email / Phone')}
         invalid={errors.emailOrPhone !== undefined}
+        error={errors.emailOrPhone?.message}
         registration={register('emailOrPhone')}
       />
       <CodeRow
         fieldId="forget-password-code"
         invalid={errors.code !== undefined}
+        error={errors.code?.message}
         registration={register('code')}
         button={{
           id: 'forget-password-get-code',

@@ -74,6 +74,7 @@ export function PasswordLoginForm({ setErr, setPage, changeType, signIn, signInR
         id="password-login-emailOrPhone"
         label={t('Email / Phone')}
         invalid={errors.emailOrPhone !== undefined}
+        error={errors.emailOrPhone?.message}
         registration={register('emailOrPhone')}
       />
       <FormField
@@ -81,6 +82,7 @@ export function PasswordLoginForm({ setErr, setPage, changeType, signIn, signInR
         label={t('Password')}
         type="password"
         invalid={errors.plain_password !== undefined}
+        error={errors.plain_password?.message}
         registration={register('plain_password')}
       />
       <SubmitButton id="password-login-submit" busy={busy}>

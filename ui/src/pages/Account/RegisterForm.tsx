@@ -99,11 +99,13 @@ export function RegisterForm({ setErr, setSuccess, setPage, signIn, signInRun }:
         id="register-emailOrPhone"
         label={t('Email / Phone')}
         invalid={errors.emailOrPhone !== undefined}
+        error={errors.emailOrPhone?.message}
         registration={register('emailOrPhone')}
       />
       <CodeRow
         fieldId="register-code"
         invalid={errors.code !== undefined}
+        error={errors.code?.message}
         registration={register('code')}
         button={{ id: 'register-get-code', seconds: seconds, idleLabel: 'Get Code', onClick: getCode }}
       />
@@ -111,6 +113,7 @@ export function RegisterForm({ setErr, setSuccess, setPage, signIn, signInRun }:
         id="register-invitation_code"
         label={t('Invitation Code (Optional)')}
         invalid={errors.invitation_code !== undefined}
+        error={errors.invitation_code?.message}
         registration={register('invitation_code')}
       />
       <SubmitButton id="register-submit" busy={busy}>

@@ -60,6 +60,7 @@ export function SetPasswordForm({
         label={t('Password')}
         type="password"
         invalid={errors.plain_password !== undefined}
+        error={errors.plain_password?.message}
         registration={register('plain_password')}
       />
       <FormField
@@ -67,6 +68,7 @@ export function SetPasswordForm({
         label={t('Password confirmation')}
         type="password"
         invalid={errors.passwordConfirmation !== undefined}
+        error={errors.passwordConfirmation?.message}
         registration={register('passwordConfirmation')}
       />
       <SubmitButton id="set-password-submit" busy={busy}>

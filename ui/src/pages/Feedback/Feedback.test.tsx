@@ -173,12 +173,12 @@ describe('feedback page', { timeout: 30_000 }, () => {
     expect(notice('error')).toContain('anim.gif');
   });
 
-  it('empties a slot with its delete button; the first slot says "delete image", the others "remove"', async () => {
+  it('empties a slot with its delete button; the first slot says "delete image", the others "remove" (through the tables)', async () => {
     await mountFeedback();
     await choose(0, pngFile('a.png', 10));
     await choose(3, pngFile('d.png', 10));
-    expect(byId('slot-0-delete').getAttribute('aria-label')).toBe('delete image');
-    expect(byId('slot-3-delete').getAttribute('aria-label')).toBe('remove');
+    expect(byId('slot-0-delete').getAttribute('aria-label')).toBe('删除图片');
+    expect(byId('slot-3-delete').getAttribute('aria-label')).toBe('移除');
     fireEvent.click(byId('slot-0-delete'));
     await settle();
     expect(byId('slot-0-image')).toBeNull();

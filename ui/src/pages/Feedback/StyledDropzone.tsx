@@ -34,31 +34,34 @@ export function StyledDropzone({ slot, size, onAccepted, onRejected }: StyledDro
     },
   });
   const border = isDragAccept ? '#00A870' : isDragReject ? '#E34D59' : '#DCDCDC';
+  // The file input sits beside the button, not inside it.
   return (
-    <Box
-      {...getRootProps({ id: `slot-${slot}-dropzone`, 'aria-label': t('Upload an image') })}
-      sx={{
-        width: size,
-        height: size,
-        flex: 'none',
-        boxSizing: 'border-box',
-        bgcolor: '#EEEEEE',
-        border: `2px solid ${border}`,
-        borderRadius: '5px',
-        display: 'flex',
-        flexDirection: 'column',
-        alignItems: 'center',
-        justifyContent: 'center',
-        cursor: 'pointer',
-        outline: 'none',
-        '&:focus-visible': { borderColor: 'primary.main' },
-      }}
-    >
+    <>
       <input {...getInputProps({ id: `slot-${slot}-input` })} />
-      <AddIcon sx={{ fontSize: 20, color: 'text.secondary' }} />
-      <Typography sx={{ fontSize: 11, color: 'text.secondary', textAlign: 'center', lineHeight: 1.2, mt: 0.5 }}>
-        {t('Upload an image')}
-      </Typography>
-    </Box>
+      <Box
+        {...getRootProps({ id: `slot-${slot}-dropzone`, role: 'button', 'aria-label': t('Upload an image') })}
+        sx={{
+          width: size,
+          height: size,
+          flex: 'none',
+          boxSizing: 'border-box',
+          bgcolor: '#EEEEEE',
+          border: `2px solid ${border}`,
+          borderRadius: '5px',
+          display: 'flex',
+          flexDirection: 'column',
+          alignItems: 'center',
+          justifyContent: 'center',
+          cursor: 'pointer',
+          outline: 'none',
+          '&:focus-visible': { borderColor: 'primary.main' },
+        }}
+      >
+        <AddIcon sx={{ fontSize: 20, color: 'text.secondary' }} />
+        <Typography sx={{ fontSize: 11, color: 'text.secondary', textAlign: 'center', lineHeight: 1.2, mt: 0.5 }}>
+          {t('Upload an image')}
+        </Typography>
+      </Box>
+    </>
   );
 }

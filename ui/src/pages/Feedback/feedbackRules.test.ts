@@ -26,9 +26,8 @@ describe('feedback subject', () => {
     ['zh', 's1', '功能反馈'],
     ['en', 's1', 'Functional Feedback'],
     ['zh', 's6', '其他问题'],
-    // Only the Chinese table has these keys: English shows the Chinese text.
-    ['en', 's2', '内容反馈'],
-    ['en', 's3', '错误反馈'],
+    ['en', 's2', 'Content Feedback'],
+    ['en', 's3', 'Bug Feedback'],
   ])('%s, chip %s: "%s"', async (lng, chip, subject) => {
     await i18n.changeLanguage(lng);
     expect(subjectOf(chip as CategoryId | null, i18n.t)).toBe(subject);

@@ -35,7 +35,13 @@ function Catalogue({ entries }: { entries: FunctionEntry[] }) {
         }}
         renderInput={(params) => <TextField {...params} label={SEARCH_LABEL} size="small" />}
       />
-      <Box id="help-entries" sx={{ flex: 1, minHeight: 0, overflowY: 'auto', mt: 1, pb: 2 }}>
+      <Box
+        id="help-entries"
+        tabIndex={0}
+        role="region"
+        aria-label={t('Help')}
+        sx={{ flex: 1, minHeight: 0, overflowY: 'auto', mt: 1, pb: 2 }}
+      >
         {ranked.length === 0 ? (
           <Typography sx={{ color: 'text.secondary', fontSize: 13, textAlign: 'center', pt: 4 }}>
             {t('Nothing here yet')}

@@ -233,6 +233,7 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
       <MaterialPopover
         material={shown}
         anchor={anchor}
+        onDismiss={onLeave}
         favouriteId={shown ? (ids.get(shown.id) ?? '') : ''}
         refreshFavourites={refreshFavourites}
         send={send}

@@ -31,6 +31,9 @@ import {
 
 const QUERY_KEY = 'palettes';
 
+/** What the filter buttons are called, in the order of `Colors`: a hex code says nothing to a listener. */
+const FILTER_NAMES = ['Light blue', 'Blue', 'Red', 'Orange', 'Green'] as const;
+
 interface FilterRowProps {
   filter: PaletteFilter;
   onChange: (next: PaletteFilter) => void;
@@ -70,6 +73,7 @@ function FilterRow({ filter, onChange, safeOnly, onSafeOnly }: FilterRowProps) {
 }
 
 function ColourFilters({ filter, onChange }: { filter: PaletteFilter; onChange: (next: PaletteFilter) => void }) {
+  const { t } = useTranslation();
   return (
     <Box role="group" sx={{ display: 'flex', justifyContent: 'center', gap: '6.97vw' }}>
       {Colors.map((color, i) => {
@@ -79,7 +83,7 @@ function ColourFilters({ filter, onChange }: { filter: PaletteFilter; onChange: 
             key={color}
             component="button"
             type="button"
-            aria-label={color}
+            aria-label={t(FILTER_NAMES[i] ?? color)}
             aria-pressed={chosen}
             data-filter-index={i}
             onClick={() => onChange(chosen ? null : i)}

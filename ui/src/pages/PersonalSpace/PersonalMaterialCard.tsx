@@ -11,6 +11,7 @@ import { useAddinLink } from '../../addin/useAddinLink';
 import { sendInsertion } from '../../components/material/actions';
 import { CardFrame, type CardLook } from '../../components/material/CardFrame';
 import { logError } from '../../host';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { personalSpace, type PersonalItem } from '../../services/personalSpace';
 import { cardName } from '../../utils/material';
 import { SCOPE } from './scope';
@@ -47,26 +48,26 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
   const { t } = useTranslation();
   const link = useAddinLink();
   const [confirming, setConfirming] = useState(false);
-  const [deleting, setDeleting] = useState(false);
+  // One delete request and one insertion at a time, from the first press until each settles.
+  const deleting = useSingleFlight();
+  const inserting = useSingleFlight();
   const preview = item.actual_paths[0] ?? '';
 
-  const insert = (size: Parameters<typeof sendInsertion>[2]): void => {
+  const insert = async (size: Parameters<typeof sendInsertion>[2]): Promise<void> => {
     const file = item.actual_paths[1];
     if (!file) {
       logError(SCOPE, `item ${item.id} has no file to insert`, new Error('no actual_paths[1]'));
       return;
     }
-    void sendInsertion((m) => void link.send(m), file, size, preview);
+    await sendInsertion((m) => void link.send(m), file, size, preview);
   };
 
   const confirmDelete = async (): Promise<void> => {
-    setDeleting(true);
     try {
       await personalSpace.deleteItem(item.id);
     } catch (err) {
       // The dialog stays open; the user may try again or cancel.
       logError(SCOPE, `deleting item ${item.id} failed`, err);
-      setDeleting(false);
       return;
     }
     setConfirming(false);
@@ -82,7 +83,7 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
       dataAttrs={{ 'data-item-id': item.id }}
       nameTestId="item-name"
       insertTestId="item-insert"
-      onInsert={insert}
+      onInsert={(size) => void inserting.run(() => insert(size))}
       onOpen={(box) => onOpen(box, item)}
       onLeave={onLeave}
       actions={
@@ -108,8 +109,8 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
           <Button onClick={() => setConfirming(false)}>取消</Button>
           <Button
             variant="contained"
-            disabled={deleting}
-            onClick={() => void confirmDelete()}
+            disabled={deleting.busy}
+            onClick={() => void deleting.run(confirmDelete)}
             data-testid="item-delete-confirm"
           >
             确认

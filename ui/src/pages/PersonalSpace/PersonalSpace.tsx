@@ -45,11 +45,19 @@ export function UsageLine({ usage }: { usage: StorageUsage }) {
   );
 }
 
-function PersonalPopover({ item, anchor }: { item: PersonalItem | null; anchor: HTMLElement | null }) {
+function PersonalPopover({
+  item,
+  anchor,
+  onDismiss,
+}: {
+  item: PersonalItem | null;
+  anchor: HTMLElement | null;
+  onDismiss: () => void;
+}) {
   const { t } = useTranslation();
   if (!item) return null;
   return (
-    <AnchoredPopover anchor={anchor} testId="item-popover">
+    <AnchoredPopover anchor={anchor} onDismiss={onDismiss} testId="item-popover">
       <Box sx={{ display: 'flex', justifyContent: 'center', pt: 2 }}>
         <Image
           src={item.actual_paths[0] ?? ''}
@@ -171,7 +179,7 @@ export const PersonalSpace = observer(function PersonalSpace() {
           />
         </Box>
       </Box>
-      <PersonalPopover item={shown} anchor={anchor} />
+      <PersonalPopover item={shown} anchor={anchor} onDismiss={onLeave} />
       <DownloadNotice state={notice} autoHideMs={NOTICE_MS} closeButton texts={TEXTS} />
     </Box>
   );

@@ -150,8 +150,15 @@ export const Accounts = observer(function Accounts() {
       body = <BindWechatForm {...formProps} binding={binding} setBinding={setBinding} />;
       break;
     default: {
-      const change = (id: string, target: AccountsMenu) => (
-        <Button id={id} size="small" variant="outlined" onClick={() => setMenu(target)}>
+      // Three "Change" buttons: each is named by the row it changes as well.
+      const change = (id: string, target: AccountsMenu, what: string) => (
+        <Button
+          id={id}
+          size="small"
+          variant="outlined"
+          aria-label={`${t('Change')} ${t(what)}`}
+          onClick={() => setMenu(target)}
+        >
           {t('Change')}
         </Button>
       );
@@ -169,19 +176,19 @@ export const Accounts = observer(function Accounts() {
             id="password"
             label={t('Password')}
             value={t(passwordSet ? 'Set' : 'Not set')}
-            action={change('change-password', ACCOUNTS_MENU.SET_PASSWORD)}
+            action={change('change-password', ACCOUNTS_MENU.SET_PASSWORD, 'Password')}
           />
           <Row
             id="phone"
             label={t('Phone')}
             value={profile.phone_number ? maskStoredNumber(profile.phone_number) : t('Not set')}
-            action={change('change-phone', ACCOUNTS_MENU.SET_PHONE)}
+            action={change('change-phone', ACCOUNTS_MENU.SET_PHONE, 'Phone')}
           />
           <Row
             id="email"
             label={t('Email')}
             value={profile.email || t('Not set')}
-            action={change('change-email', ACCOUNTS_MENU.SET_EMAIL)}
+            action={change('change-email', ACCOUNTS_MENU.SET_EMAIL, 'Email')}
           />
           <Divider sx={{ my: 1 }} />
           <Heading>{t('Authentication Providers')}</Heading>

@@ -130,12 +130,14 @@ export function ChangeContactForm({
             id="change-contact-new"
             label={label}
             invalid={errors.emailOrPhone !== undefined}
+            error={errors.emailOrPhone?.message}
             registration={register('emailOrPhone')}
           />
         )}
         <CodeRow
           fieldId="change-contact-code"
           invalid={errors.code !== undefined}
+          error={errors.code?.message}
           registration={register('code')}
           button={{ id: 'change-contact-send', seconds: seconds, idleLabel: 'Send', onClick: getCode }}
         />

@@ -104,6 +104,7 @@ function NewPasswordStep({
           label={t('Password')}
           type="password"
           invalid={errors.plain_password !== undefined}
+          error={errors.plain_password?.message}
           registration={register('plain_password')}
         />
         <FormField
@@ -111,6 +112,7 @@ function NewPasswordStep({
           label={t('Password confirmation')}
           type="password"
           invalid={errors.passwordConfirmation !== undefined}
+          error={errors.passwordConfirmation?.message}
           registration={register('passwordConfirmation')}
         />
         <FormButtons idPrefix="change-password" submitLabel="Confirm" onCancel={close} />

@@ -1,6 +1,7 @@
 import PersonIcon from '@mui/icons-material/Person';
 import Box from '@mui/material/Box';
 import List from '@mui/material/List';
+import ListItem from '@mui/material/ListItem';
 import ListItemButton from '@mui/material/ListItemButton';
 import ListItemIcon from '@mui/material/ListItemIcon';
 import ListItemText from '@mui/material/ListItemText';
@@ -57,19 +58,21 @@ export const Profile = observer(function Profile() {
     <Box data-page="Profile" data-entry={entry} sx={{ display: 'flex', height: '100%', bgcolor: '#fff' }}>
       <Box component="nav" sx={{ width: MENU_WIDTH, flexShrink: 0, borderRight: '1px solid #e0e0e0' }}>
         <List disablePadding>
-          <ListItemButton
-            id="profile-menu-accounts"
-            selected={selected}
-            onClick={() => setEntry('accounts')}
-            sx={{
-              '&.Mui-selected, &.Mui-selected:hover': { bgcolor: PRIMARY_MAIN, color: '#fff' },
-            }}
-          >
-            <ListItemIcon sx={{ color: selected ? '#fff' : 'inherit', minWidth: 36 }}>
-              <PersonIcon />
-            </ListItemIcon>
-            <ListItemText primary={t('Accounts')} />
-          </ListItemButton>
+          <ListItem disablePadding>
+            <ListItemButton
+              id="profile-menu-accounts"
+              selected={selected}
+              onClick={() => setEntry('accounts')}
+              sx={{
+                '&.Mui-selected, &.Mui-selected:hover': { bgcolor: PRIMARY_MAIN, color: '#fff' },
+              }}
+            >
+              <ListItemIcon sx={{ color: selected ? '#fff' : 'inherit', minWidth: 36 }}>
+                <PersonIcon />
+              </ListItemIcon>
+              <ListItemText primary={t('Accounts')} />
+            </ListItemButton>
+          </ListItem>
         </List>
       </Box>
       <Box sx={{ width: '75%', flexGrow: 1, bgcolor: '#eee' }}>{entry === 'accounts' && <Accounts />}</Box>

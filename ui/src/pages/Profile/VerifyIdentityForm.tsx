@@ -1,9 +1,9 @@
-import { useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
 import { CodeRow, FormField, FormFrame } from '../../components/form';
 import { logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { failureText, sendCode } from '../../services';
 import type { ProfileProps } from '../../stores';
 import { COUNTDOWN } from './profileConstants';
@@ -52,7 +52,8 @@ export function VerifyIdentityForm({
   >({ resolver: zodResolver(codeLoginSchema), defaultValues: { emailOrPhone: '', code: '' } });
   const { errors } = formState;
   const [seconds, startCountdown] = useCountdown();
-  const [checking, setChecking] = useState(false);
+  // Next is sent once: a second press while the code is checked is dropped.
+  const { busy: checking, run } = useSingleFlight();
 
   const getCode = (): void => {
     const value = getValues('emailOrPhone');
@@ -62,8 +63,7 @@ export function VerifyIdentityForm({
     clearErrors();
   };
 
-  const submit = async ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => {
-    setChecking(true);
+  const check = async ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => {
     try {
       const result = await verifyCode(emailOrPhone, code);
       if (result.kind === 'refused') return setError('code', { type: 'validate', message: result.message });
@@ -72,10 +72,9 @@ export function VerifyIdentityForm({
     } catch (err) {
       logError(scope, 'checking the code failed', err);
       profileNotice.error(failureText(err));
-    } finally {
-      setChecking(false);
     }
   };
+  const submit = (values: CodeLoginValues): Promise<void> => run(() => check(values)).then(() => undefined);
 
   const cancel = (): void => {
     clearErrors();
@@ -90,11 +89,13 @@ export function VerifyIdentityForm({
           id={`${idPrefix}-emailOrPhone`}
           label={t('email / phone number')}
           invalid={errors.emailOrPhone !== undefined}
+          error={errors.emailOrPhone?.message}
           registration={register('emailOrPhone')}
         />
         <CodeRow
           fieldId={`${idPrefix}-code`}
           invalid={errors.code !== undefined}
+          error={errors.code?.message}
           registration={register('code')}
           button={{ id: `${idPrefix}-send`, seconds, idleLabel: 'Send', onClick: getCode }}
         />

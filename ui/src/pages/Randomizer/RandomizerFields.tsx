@@ -31,8 +31,7 @@ export function HelpLabel({ label, help, id }: { label: string; help?: string; i
         <Tooltip title={help} placement="top" arrow>
           <HelpOutlineIcon
             tabIndex={0}
-            role="img"
-            aria-label={help}
+            titleAccess={help}
             data-help={help}
             sx={{ fontSize: 15, color: 'text.secondary', cursor: 'help' }}
           />
@@ -174,6 +173,7 @@ export function RangeFields({
   limit,
   bounds,
   invalid,
+  labelId,
 }: {
   id: string;
   value: Range;
@@ -181,6 +181,8 @@ export function RangeFields({
   limit?: (text: string) => string;
   bounds?: { min: number; max: number };
   invalid: { min: boolean; max: boolean };
+  /** Id of the label that names both fields (the surrounding field's). */
+  labelId: string;
 }) {
   const field = (which: keyof Range) => (
     <TextField
@@ -191,7 +193,7 @@ export function RangeFields({
       error={invalid[which]}
       onChange={(e) => onChange({ [which]: limit ? limit(e.target.value) : e.target.value })}
       slotProps={{
-        htmlInput: { min: bounds?.min, max: bounds?.max, step: 1, 'aria-labelledby': `${id}-label` },
+        htmlInput: { min: bounds?.min, max: bounds?.max, step: 1, 'aria-labelledby': labelId },
       }}
       sx={{ width: 92, '& .MuiInputBase-input': { py: 0.6, fontSize: 13 } }}
     />

@@ -79,7 +79,7 @@ export function SizeTab({ value, onChange, invalid }: TabProps<SizeParams> & { i
   return (
     <>
       <Field id="size-change-range" label="Change range">
-        <RangeFields id="size" value={value} onChange={onChange} invalid={invalid} />
+        <RangeFields id="size" labelId="size-change-range-label" value={value} onChange={onChange} invalid={invalid} />
       </Field>
       <ChoiceField
         id="size-scheme"
@@ -92,7 +92,7 @@ export function SizeTab({ value, onChange, invalid }: TabProps<SizeParams> & { i
       />
       {/* The same two values again, beside their help. */}
       <Field id="size-range" label="Change range" help={HELP.RANGE}>
-        <RangeFields id="size-range" value={value} onChange={onChange} invalid={invalid} />
+        <RangeFields id="size-range" labelId="size-range-label" value={value} onChange={onChange} invalid={invalid} />
       </Field>
       {value.scheme !== SIZE_RANDOMIZER.SCEHEM.RWRH && <OrderingFields id="size" value={value} onChange={onChange} />}
     </>
@@ -129,6 +129,7 @@ export function LimitedRangeTab({
       <Field id={`${kind}-range`} label={angle ? 'Angle range' : 'Transparency range'} help={HELP.RANGE}>
         <RangeFields
           id={kind}
+          labelId={`${kind}-range-label`}
           value={value}
           onChange={onChange}
           limit={angle ? limitAngle : limitTransparency}

@@ -68,6 +68,7 @@ export const UploadImg = observer(function UploadImg() {
     clear,
     fetchSlide,
     confirm,
+    confirming,
     cancelUpload,
   } = useUploadImg();
 
@@ -125,8 +126,11 @@ export const UploadImg = observer(function UploadImg() {
           onChange={(e) => setName(e.target.value)}
           slotProps={{ htmlInput: { 'data-testid': 'slide-name', style: { userSelect: 'text' } } }}
         />
-        <Typography sx={{ fontSize: 14 }}>请选择上传文件夹</Typography>
+        <Typography id="upload-folder-label" sx={{ fontSize: 14 }}>
+          请选择上传文件夹
+        </Typography>
         <Select
+          labelId="upload-folder-label"
           size="small"
           value={folder}
           displayEmpty
@@ -140,7 +144,13 @@ export const UploadImg = observer(function UploadImg() {
             </MenuItem>
           ))}
         </Select>
-        <Button variant="contained" onClick={() => void confirm()} data-testid="upload-confirm" sx={{ mt: 1 }}>
+        <Button
+          variant="contained"
+          onClick={() => void confirm()}
+          disabled={confirming}
+          data-testid="upload-confirm"
+          sx={{ mt: 1 }}
+        >
           确认
         </Button>
       </Box>

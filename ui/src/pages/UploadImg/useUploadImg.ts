@@ -10,6 +10,7 @@ import {
   type SlideAnswer,
 } from '../../addin/useAddinRequest';
 import { bytesToBase64, fs, hostLog, logError, type TransferProgress } from '../../host';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { message } from '../../notices';
 import { personalSpace, type Folder } from '../../services/personalSpace';
 import { cancelTransfer, isCancelled, newProgressId, pollProgress } from '../../services/transfer';
@@ -126,7 +127,11 @@ export function useUploadImg() {
     });
   };
 
-  const confirm = async (): Promise<void> => {
+  // From the first press until the upload settles: the storage check takes a
+  // round trip before the overlay is up, and a second press then would upload twice.
+  const confirming = useSingleFlight();
+
+  const upload = async (): Promise<void> => {
     let free: number;
     try {
       const usage = await personalSpace.usage();
@@ -175,6 +180,10 @@ export function useUploadImg() {
     }
   };
 
+  const confirm = async (): Promise<void> => {
+    await confirming.run(upload);
+  };
+
   const cancelUpload = (): void => {
     if (uploadId.current) cancelTransfer(uploadId.current);
   };
@@ -193,6 +202,7 @@ export function useUploadImg() {
     clear,
     fetchSlide,
     confirm,
+    confirming: confirming.busy,
     cancelUpload,
   };
 }

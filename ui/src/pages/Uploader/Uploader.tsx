@@ -97,7 +97,7 @@ export function Uploader() {
       const first = all[0];
       const rejection = rejections[0];
       if (all.length > 1 && first) {
-        setRejected(rejectionText(t, first, 'Too many files'));
+        setRejected(rejectionText(t, first, t('Too many files')));
       } else if (rejection) {
         setRejected(rejectionText(t, rejection.file, rejection.errors[0]?.message ?? ''));
       } else if (accepted[0]) {

@@ -4,7 +4,7 @@
 
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { DEV_CONFIG } from './config';
-import { NOTIFYING_KEYS, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
+import { downloadCountKey, NOTIFYING_KEYS, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
 import type { BridgeCallName, CallArgs, CallResult, HostBackend, HostConfig, WindowCreateOptions } from './types';
 import { HostError } from './types';
 
@@ -105,6 +105,16 @@ export class FakeHost implements HostBackend {
     }
   }
 
+  /** As the host signs out for good: the token and the saved credential go. */
+  private signOut(): null {
+    const account = this.store.get(STORE_KEYS.emailOrPhone);
+    if (account !== undefined) this.passwords.delete(account);
+    this.store.delete(STORE_KEYS.emailOrPhone);
+    this.store.delete(STORE_KEYS.token);
+    this.fire('logout', { message: 'You are logged out' });
+    return null;
+  }
+
   private defaultHandlers(): Handlers {
     const w = this.window;
     const file = (path: string): Uint8Array => {
@@ -131,10 +141,22 @@ export class FakeHost implements HostBackend {
           if (emailOrPhoneOption !== undefined) this.passwords.delete(emailOrPhoneOption);
           return null;
         }
+        if (key === STORE_KEYS.token) return this.signOut();
         this.store.delete(key);
-        if (key === STORE_KEYS.token) this.fire('logout', { message: 'You are logged out' });
         return null;
       },
+      complete_sign_in: ({ token, accountId }) => {
+        if (token === '' || accountId === '')
+          throw new HostError('token and accountId must not be empty', 'complete_sign_in');
+        this.store.set(STORE_KEYS.token, token);
+        this.store.set(STORE_KEYS.accountId, accountId);
+        const counter = downloadCountKey(accountId);
+        if (!this.store.has(counter)) this.store.set(counter, '0');
+        this.fire('get-store', { key: STORE_KEYS.token, value: token });
+        this.fire('get-store', { key: STORE_KEYS.accountId, value: accountId });
+        return null;
+      },
+      sign_out: () => this.signOut(),
       set_password: ({ value: [account, password] }) => {
         if (account === null) return null;
         this.passwords.set(account, password);
@@ -167,6 +189,11 @@ export class FakeHost implements HostBackend {
       },
       'window.show': () => {
         w.visible = true;
+        return null;
+      },
+      'window.reveal': () => {
+        w.visible = true;
+        w.minimized = false;
         return null;
       },
       'window.minimize': () => {

@@ -31,10 +31,7 @@ describe('completeSignIn', () => {
     await completeSignIn({ token: 'tok', accountId: '42' }, deps);
     expect(timeline).toEqual([
       'window.hide {}',
-      'set_store {"key":"token","value":"tok"}',
-      'set_store {"key":"accountId","value":"42"}',
-      'get_store {"key":"downloaded_count-42"}',
-      'set_store {"key":"downloaded_count-42","value":"0"}',
+      'complete_sign_in {"token":"tok","accountId":"42"}',
       'send 041',
       'SetToken tok',
       'send 09',
@@ -47,7 +44,7 @@ describe('completeSignIn', () => {
     fake.store.set('downloaded_count-42', '7');
     await completeSignIn({ token: 'tok', accountId: '42' }, deps);
     expect(fake.store.get('downloaded_count-42')).toBe('7');
-    expect(timeline.filter((e) => e.includes('downloaded_count'))).toEqual(['get_store {"key":"downloaded_count-42"}']);
+    expect(fake.store.get('token')).toBe('tok');
   });
 
   it('still signs in when the window cannot be hidden', async () => {
@@ -60,8 +57,8 @@ describe('completeSignIn', () => {
   });
 
   it('rejects without telling the add-in when the token cannot be stored', async () => {
-    fake.handle('set_store', () => {
-      throw new HostError('store closed', 'set_store');
+    fake.handle('complete_sign_in', () => {
+      throw new HostError('store closed', 'complete_sign_in');
     });
     await expect(completeSignIn({ token: 'tok', accountId: '42' }, deps)).rejects.toThrow('store closed');
     expect(timeline.filter((e) => e.startsWith('send') || e.startsWith('SetToken'))).toEqual([]);

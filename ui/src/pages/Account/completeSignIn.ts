@@ -3,7 +3,7 @@
 // download counter exists, tell the add-in, load the profile, and hand the
 // focus back to the presentation.
 
-import { currentWindow, downloadCountKey, invoke, logError, STORE_KEYS } from '../../host';
+import { currentWindow, invoke, logError } from '../../host';
 import type { UserProfileStore } from '../../stores';
 import { COMM_VSTO_COMMAND, toAddin } from '../../addin/wire';
 import type { SignInCredentials } from './accountService';
@@ -16,8 +16,7 @@ export interface SignInDeps {
 
 /**
  * Runs the sign-in completion; a store failure rejects (the caller logs and
- * shows it). Every sign-in way of the account page ends here, so the store
- * steps can move behind one host command without touching the forms.
+ * shows it). Every sign-in way of the account page ends here.
  */
 export async function completeSignIn(
   { token, accountId }: SignInCredentials,
@@ -27,11 +26,8 @@ export async function completeSignIn(
   await currentWindow()
     .hide()
     .catch((err: unknown) => logError('sign-in', 'hiding the window failed', err));
-  await invoke('set_store', { key: STORE_KEYS.token, value: token });
-  await invoke('set_store', { key: STORE_KEYS.accountId, value: accountId });
-  const counterKey = downloadCountKey(accountId);
-  const count = await invoke('get_store', { key: counterKey });
-  if (count === '') await invoke('set_store', { key: counterKey, value: '0' });
+  // The host stores the sign-in and starts the account's download counter.
+  await invoke('complete_sign_in', { token, accountId });
   send(toAddin(COMM_VSTO_COMMAND.UPDATE_LOGIN_STATUS, COMM_VSTO_COMMAND.UPDATE_LOGIN_TRUE));
   store.SetToken(token);
   send(toAddin(COMM_VSTO_COMMAND.ACTIVATE_WINDOW));

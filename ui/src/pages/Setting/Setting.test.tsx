@@ -130,7 +130,7 @@ describe('settings page, function tab', { timeout: 30_000 }, () => {
     await mountSetting({ tools: '000000' });
     expect(checked(['tool-0', 'tool-1', 'tool-2', 'tool-3', 'tool-5', ...quickIds])).toBe('111111111111');
     await openGeneral();
-    expect(input('cache-folder').value).toBe('Not Set');
+    expect(input('cache-folder').value).toBe('未设置');
     expect(input('language-zh').checked).toBe(true);
   });
 });

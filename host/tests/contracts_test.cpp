@@ -11,6 +11,7 @@
 #include "bridge/Commands.h"
 #include "bridge/Executor.h"
 #include "bridge/PageApi.h"
+#include "bridge/PageGrants.h"
 #include "events/HostEvents.h"
 #include "fakes.h"
 #include "store/Keys.h"
@@ -155,7 +156,8 @@ TEST(Contracts, TheBridgeRegistersExactlyTheDeclaredCommands) {
                      CommandDeps{keychain, QStringLiteral("http://127.0.0.1:1"),
                                  [](const QString &, const QJsonValue &) { return true; },
                                  [&] { return wd.path(); }, workers});
-    registerPageApi(table, windows, workers.files);
+    PageGrants grants{{wd.file("lumora_store"), nullptr, [&] { return wd.path(); }}};
+    registerPageApi(table, windows, workers.files, grants);
     const QStringList names = table.names();
     const std::set<QString> registered(names.begin(), names.end());
     std::set<QString> declared;

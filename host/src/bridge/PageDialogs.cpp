@@ -197,7 +197,7 @@ std::shared_ptr<Dialogs> qtDialogs() { return std::make_shared<QtDialogs>(); }
 
 void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &grants) {
     t.add(commands::DialogOpen, [dialogs, &grants](const QJsonObject &o, const CallContext &ctx,
-                                                            Reply reply) {
+                                                   Reply reply) {
         Args a(o);
         OpenDialogRequest r;
         r.title = a.optText("title").value_or(QString());

@@ -79,17 +79,16 @@ void offThread(Executor &files, PageGrants &grants, const QString &path, FileUse
 template <typename Prepare>
 void addFileOp(CommandTable &t, Executor &files, PageGrants &grants, QLatin1String name, FileUse use,
                Prepare prepare) {
-    t.add(name,
-          [&files, &grants, use, prepare](const QJsonObject &args, const CallContext &, Reply reply) {
-              Args a(args);
-              QString error;
-              const auto path = absolutePath(a, error);
-              if (!path) return reply(false, error);
-              Work work = prepare(*path, a, error);
-              if (!a.ok()) return reply(false, a.error());
-              if (!error.isEmpty()) return reply(false, error);
-              offThread(files, grants, *path, use, std::move(reply), std::move(work));
-          });
+    t.add(name, [&files, &grants, use, prepare](const QJsonObject &args, const CallContext &, Reply reply) {
+        Args a(args);
+        QString error;
+        const auto path = absolutePath(a, error);
+        if (!path) return reply(false, error);
+        Work work = prepare(*path, a, error);
+        if (!a.ok()) return reply(false, a.error());
+        if (!error.isEmpty()) return reply(false, error);
+        offThread(files, grants, *path, use, std::move(reply), std::move(work));
+    });
 }
 
 // Bytes of the type their name says: PNG, JPEG or a presentation package.
@@ -132,21 +131,22 @@ Outcome writeAll(const QString &path, const QByteArray &bytes) {
 }  // namespace
 
 void addFiles(CommandTable &t, Executor &files, PageGrants &grants) {
-    addFileOp(
-        t, files, grants, commands::FsReadFile, FileUse::Read, [](const QString &path, Args &, QString &) -> Work {
-            return [path](const GrantCheck &grant) {
-                QString why;
-                const auto bytes = readAll(path, why);
-                if (!bytes) return failed("read", path, why);
-                if (grant.picturesOnly && !pictureBytes(path, *bytes)) {
-                    log::warn(log::Commands, "page file access refused: read {}: not a picture", path);
-                    return Outcome{false,
-                                   QStringLiteral("refused to read %1: it is not a picture or a presentation")
-                                       .arg(path)};
-                }
-                return done(QString::fromLatin1(bytes->toBase64()));
-            };
-        });
+    addFileOp(t, files, grants, commands::FsReadFile, FileUse::Read,
+              [](const QString &path, Args &, QString &) -> Work {
+                  return [path](const GrantCheck &grant) {
+                      QString why;
+                      const auto bytes = readAll(path, why);
+                      if (!bytes) return failed("read", path, why);
+                      if (grant.picturesOnly && !pictureBytes(path, *bytes)) {
+                          log::warn(log::Commands, "page file access refused: read {}: not a picture", path);
+                          return Outcome{
+                              false,
+                              QStringLiteral("refused to read %1: it is not a picture or a presentation")
+                                  .arg(path)};
+                      }
+                      return done(QString::fromLatin1(bytes->toBase64()));
+                  };
+              });
 
     addFileOp(t, files, grants, commands::FsReadTextFile, FileUse::ReadText,
               [](const QString &path, Args &, QString &) -> Work {

@@ -1,6 +1,6 @@
 // The front end keeps copies of host tables: the keys whose set_store
 // notifies the pages and what get_store answers for an absent key (in
-// ui/src/host/fake.ts, its stand-in host), and the names of every bridge
+// ui/src/host/storeKeys.ts), and the names of every bridge
 // command and event (HOST_COMMANDS and HOST_EVENTS in ui/src/host/types.ts).
 // They must stay in step with store/Keys.h, bridge/CommandNames.h and
 // events/HostEvents.h; a name changed on one side only fails here.
@@ -68,7 +68,7 @@ TEST(Contracts, FrontEndCopyOfTheStoreDefaultsMatchesTheHost) {
     QString file;
     const QString text = frontEndDeclaring("STORE_DEFAULTS", &file);
     ASSERT_FALSE(text.isEmpty()) << "no front-end file declares STORE_DEFAULTS";
-    const auto body = QRegularExpression(R"(STORE_DEFAULTS[^=]*=\s*\{([^}]*)\})").match(text);
+    const auto body = QRegularExpression(R"(const STORE_DEFAULTS[^=]*=\s*\{([^}]*)\})").match(text);
     ASSERT_TRUE(body.hasMatch()) << file.toStdString();
     std::map<QString, QString> frontEnd, host;
     auto entries = QRegularExpression(R"((\w+)\s*:\s*'([^']*)')").globalMatch(body.captured(1));

@@ -2,7 +2,7 @@
 
 // Every key of the local store the host knows, the value get_store answers
 // for an absent one, and the keys whose writes are announced to the pages.
-// The pages keep a copy of the last two (ui/src/host/fake.ts); a test
+// The pages keep a copy of the last two (ui/src/host/storeKeys.ts); a test
 // compares them.
 
 #include <QDir>

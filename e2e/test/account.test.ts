@@ -1,6 +1,6 @@
 // Signing in on the account page of the real host, against the stand-in
 // account service: what the add-in hears, what the store and the keychain
-// hold afterwards, and the host signing in again from the saved password.
+// hold afterwards, and a sign-out that the saved password cannot undo.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -103,22 +103,23 @@ describe('signing in on the account page', () => {
     });
   });
 
-  it('signs in again from the keychain after the token is deleted', async () => {
-    const old = await h.readStore('token');
+  it('deleting the token (clear login status) signs out for good: no sign-in from the saved password', async () => {
     const since = await h.mark();
     const deleted = await h.callHost('main', 'delete_store', { key: 'token' });
     assert.equal(deleted.ok, true);
-    // "040" from the deletion and "040" before the stored-credential sign-in.
+    assert.equal(await h.readStore('token'), '');
+    assert.equal(await h.readStore('email_or_phone'), '', 'the saved account is forgotten');
+    const saved = await h.callHost('main', 'get_store', { key: 'password', emailOrPhoneOption: ACCOUNT });
+    assert.equal(saved.ok, false, 'no password is kept for the account');
+
+    const asked = await h.mark();
+    await h.sendToHost('3');
+    await h.waitForReceived((m) => m.kind === 'host' && m.text === '040', {
+      since: asked,
+      what: '"040" for the next login status',
+    });
     const fromHost = (await h.received(since)).filter((m) => m.kind === 'host').map((m) => m.text);
-    assert.deepEqual(
-      fromHost.filter((t) => t === '040'),
-      ['040', '040'],
-    );
-    const renewed = await h.readStore('token');
-    assert.equal(typeof renewed, 'string');
-    assert.ok((renewed as string).length > 0, 'the host stored a fresh token');
-    assert.notEqual(renewed, old);
-    secrets.add(renewed as string);
+    assert.ok(!fromHost.includes('041'), `the host signed back in: ${JSON.stringify(fromHost)}`);
   });
 
   it('signs in with a code from the service and writes no password', async () => {

@@ -35,6 +35,9 @@ const EVERY_LANGUAGE = new Set([
   '确认',
   '取消',
   '删除',
+  // the personal space side bar's fixed header and button, also table texts
+  '文件夹',
+  '上传',
 ]);
 
 // Chinese texts of the table that English mode must not show: those with Han

@@ -243,6 +243,10 @@ describe('palette pages', () => {
     // Hovering the warning shows the palette as each kind sees it.
     await page.hover('[data-name="红绿对照"] [data-vision]');
     await page.waitForSelector('[role="tooltip"] [data-seen="deuteranopia"]', { timeout: 5000 });
+    // A tooltip opened under the pointer before the hover may still be fading out.
+    await page.waitForFunction(() => document.querySelectorAll('[role="tooltip"] [data-seen="typical"]').length === 1, {
+      timeout: 5000,
+    });
     const rows = await page.$$eval('[role="tooltip"] [data-seen]', (seen) =>
       seen.map((r) => [r.getAttribute('data-seen'), r.querySelectorAll('[data-colour]').length]),
     );

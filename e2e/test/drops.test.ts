@@ -23,10 +23,21 @@ const history = () => page().$eval('[data-page="SmartErase"]', (el) => el.getAtt
 
 /** The screen point at the middle of an element of the main window's page. */
 async function screenPoint(selector: string): Promise<{ x: number; y: number }> {
-  const win = await windowRect('LUMORA');
-  const box = await (await page().$(selector))?.boundingBox();
-  assert.ok(box, `${selector} is on screen`);
-  return { x: Math.round(win.x + box.x + box.width / 2), y: Math.round(win.y + box.y + box.height / 2) };
+  const measure = async () => {
+    const win = await windowRect('LUMORA');
+    const box = await (await page().$(selector))?.boundingBox();
+    assert.ok(box, `${selector} is on screen`);
+    return { x: Math.round(win.x + box.x + box.width / 2), y: Math.round(win.y + box.y + box.height / 2) };
+  };
+  // A page that has just opened resizes and centres its window: aim once it stands still.
+  let last = await measure();
+  for (let i = 0; i < 20; i++) {
+    await new Promise((r) => setTimeout(r, 250));
+    const now = await measure();
+    if (now.x === last.x && now.y === last.y) return now;
+    last = now;
+  }
+  return last;
 }
 
 describe('drops from another program', () => {

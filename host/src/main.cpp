@@ -172,7 +172,12 @@ int main(int argc, char *argv[]) {
     // 8. Link handler.
     LinkHandler handler(
         std::move(inboundRx), std::move(handlerTx), store,
-        {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow)},
+        {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow),
+         [] {
+             // Called on the handler's thread: the exit is posted to the event loop.
+             QMetaObject::invokeMethod(
+                 QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+         }},
         keychain, config.accountBase, emitEvent);
     handler.start();
 

@@ -12,6 +12,8 @@
 
 #include <thread>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace lumora;
@@ -32,15 +34,17 @@ struct HandlerRig {
     QueueReceiver inboundRx;
     QueueSender inboundTx;
     std::unique_ptr<LinkHandler> handler;
+    int programEnded = 0;
 
     HandlerRig() {
         auto [otx, orx] = TextChannel::create();
         auto [itx, irx] = TextChannel::create();
         toAddin = std::move(orx);
         inboundTx = std::move(itx);
-        handler = std::make_unique<LinkHandler>(std::move(irx), std::move(otx), store,
-                                                LinkHandler::Windows{main, secondary}, keychain,
-                                                service.base() + "/account", events.emitter());
+        handler =
+            std::make_unique<LinkHandler>(std::move(irx), std::move(otx), store,
+                                          LinkHandler::Windows{main, secondary, [this] { ++programEnded; }},
+                                          keychain, service.base() + "/account", events.emitter());
     }
     QByteArray get(const char *key) { return store->get(key).value; }
     bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
@@ -117,6 +121,7 @@ TEST(LinkHandler, WindowCommands) {
     rig.handler->handle("z");
     EXPECT_EQ(rig.journal, (QStringList{"main.minimize", "main.unminimize", "secondary.unminimize",
                                         "main.hide", "secondary.hide", "main.close", "secondary.close"}));
+    EXPECT_EQ(rig.programEnded, 1) << "the add-in's quit ends the program";
     EXPECT_TRUE(drain(rig.toAddin).isEmpty());
 }
 

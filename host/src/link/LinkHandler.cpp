@@ -7,7 +7,6 @@
 #include "store/Keys.h"
 #include "store/Store.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 namespace lumora {
@@ -102,9 +101,7 @@ void LinkHandler::quit() {
     if (!windows_.main->close()) log::warn(log::Base, "close main_window error");
     if (!windows_.secondary->close()) log::warn(log::Base, "close secondary_window error");
     // The pages turn a close into hiding; the add-in's quit ends the program.
-    if (auto *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    if (windows_.endProgram) windows_.endProgram();
 }
 
 void LinkHandler::setLanguage(const QString &code) {

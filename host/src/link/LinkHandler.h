@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -28,6 +29,9 @@ public:
     struct Windows {
         std::shared_ptr<WindowControl> main;
         std::shared_ptr<WindowControl> secondary;
+        // Ends the program after the add-in's quit (the pages turn a close into
+        // hiding); none in tests, where ending the process is not wanted.
+        std::function<void()> endProgram = {};
     };
 
     LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store, Windows windows,

@@ -182,11 +182,7 @@ int main(int argc, char *argv[]) {
     handler.start();
 
     instance.listen([mainWindow = QPointer<PageWindow>(mainWindow)] {
-        if (!mainWindow) return;
-        mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
-        mainWindow->show();
-        mainWindow->raise();
-        mainWindow->activateWindow();
+        if (mainWindow) windowops::reveal(*mainWindow);
     });
 
     // 9. Shadows for the undecorated windows.

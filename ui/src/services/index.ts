@@ -5,7 +5,6 @@
 export {
   accountService,
   addressService,
-  archivesService,
   materialService,
   paletteService,
   siteService,

@@ -17,8 +17,6 @@ export const paletteService = createClient(() => hostConfig().paletteBase, PLAIN
 export const supportService = createClient(() => hostConfig().supportBase, PLAIN);
 /** The version manifest (one address, no base path). */
 export const siteService = createClient(() => hostConfig().versionManifest, PLAIN);
-/** Public structure archives. */
-export const archivesService = createClient(() => hostConfig().structureBase, PLAIN);
 /**
  * Whole addresses from elsewhere (an image the add-in names, a next-page link
  * of a listing): no base, and no headers unless the call asks for them.

@@ -246,6 +246,23 @@ export class Harness {
     await host.ended(5000);
   }
 
+  /** The running host's process id (its web engine processes are its descendants). */
+  get hostPid(): number {
+    const host = this.children.find((c) => c.name === 'host' && c.running);
+    if (!host?.proc.pid) throw new Error('the host is not running');
+    return host.proc.pid;
+  }
+
+  /**
+   * Drops the DevTools connection (the host keeps running): a benchmark of an
+   * idle host must not count the protocol's own traffic.
+   */
+  async detach(): Promise<void> {
+    this.pages.clear();
+    if (this.browser) await this.browser.disconnect().catch(() => undefined);
+    this.browser = null;
+  }
+
   /** The host's working directory (its store lives in lumora_store/ there). */
   get hostDir(): string {
     return this.workDir;

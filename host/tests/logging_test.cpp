@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,34 @@ root:
     EXPECT_FALSE(out.contains("Connection failed."));
     EXPECT_TRUE(out.contains("warning base - Signal sent error\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("error base - failed to insert\n"));
+}
+
+// Info lines are batched, but reach the file by themselves soon after they
+// are written, also after a quiet spell in which the flusher slept.
+TEST(Logging, BatchedLinesReachTheFileWithoutAnExplicitFlush) {
+    test::ScopedWorkDir wd;
+    ResetLogging reset;
+    writeText(wd.file("log.yaml"), R"(
+appenders:
+  file:
+    kind: file
+    path: out/host.log
+    encoder:
+      pattern: "{m}{n}"
+root:
+  level: info
+  appenders: [file]
+)");
+    ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
+    const auto onDisk = [&](const char *line) {
+        QFile f(wd.file("out/host.log"));  // read without flushing
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(line);
+    };
+    for (const char *line : {"first batch", "after a quiet spell"}) {
+        log::info(log::Base, "{}", line);
+        EXPECT_TRUE(test::waitUntil([&] { return onDisk(line); }, 5000)) << line;
+        QThread::msleep(700);  // longer than a batch: the flusher goes back to sleep
+    }
 }
 
 TEST(Logging, PerTargetLoggersRouteAndAdditivity) {

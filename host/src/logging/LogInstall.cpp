@@ -8,6 +8,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,67 @@ Installed &state() {
     return s;
 }
 
+// Flushes batched lines half a second after the first of them, and once more
+// when the process ends normally (static destruction), so no line is lost.
+// With nothing logged it sleeps: an idle program does not wake for it.
+class Flusher {
+public:
+    Flusher()
+        : thread_([this](std::stop_token stop) {
+              std::unique_lock lock(mutex_);
+              while (!stop.stop_requested()) {
+                  if (!wake_.wait(lock, stop, [this] { return pending_.load(); })) break;
+                  wake_.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
+                  pending_ = false;
+                  lock.unlock();
+                  flush();
+                  lock.lock();
+              }
+          }) {
+        running_ = this;
+    }
+    ~Flusher() {
+        running_ = nullptr;
+        thread_.request_stop();
+        thread_.join();
+        flush();
+    }
+
+    // A line was written somewhere: flush soon. Lines written while the
+    // process ends, after the flusher is gone, wait for the last flush.
+    static void note() {
+        Flusher *f = running_;
+        if (!f || f->pending_.exchange(true)) return;
+        std::lock_guard lock(f->mutex_);
+        f->wake_.notify_one();
+    }
+
+private:
+    static inline std::atomic<Flusher *> running_{nullptr};
+    std::atomic<bool> pending_{false};
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;
+};
+
+void startFlusher() {
+    state();                 // made first, so it outlives the flusher
+    static Flusher flusher;  // its last flush runs at normal exit
+}
+
+// Sits beside the real sinks of every logger and tells the flusher that a
+// line went out; writes nothing itself.
+class FlushNotice final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg &) override { Flusher::note(); }
+    void flush_() override {}
+};
+
+const spdlog::sink_ptr &flushNotice() {
+    static const spdlog::sink_ptr notice = std::make_shared<FlushNotice>();
+    return notice;
+}
+
 // A logger named "a::b" also configures "a::b::c"; the most specific wins.
 void configureLogger(Installed &st, spdlog::logger &lg, const std::string &target) {
     std::vector<const LoggerConfig *> chain;  // most specific first
@@ -107,36 +169,11 @@ void configureLogger(Installed &st, spdlog::logger &lg, const std::string &targe
         if (it != st.sinks.end() && std::find(sinks.begin(), sinks.end(), it->second) == sinks.end())
             sinks.push_back(it->second);
     }
+    if (std::find(sinks.begin(), sinks.end(), flushNotice()) == sinks.end()) sinks.push_back(flushNotice());
     lg.set_level(*level);
     // Warnings and errors reach the file at once; the rest in batches.
     lg.flush_on(spdlog::level::warn);
 }
-
-// Flushes the batched lines twice a second, and once more when the process
-// ends normally (static destruction), so no line is lost.
-class Flusher {
-public:
-    Flusher()
-        : thread_([this](std::stop_token stop) {
-              std::unique_lock lock(mutex_);
-              while (!stop.stop_requested()) {
-                  wake_.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
-                  lock.unlock();
-                  flush();
-                  lock.lock();
-              }
-          }) {}
-    ~Flusher() {
-        thread_.request_stop();
-        thread_.join();
-        flush();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::jthread thread_;
-};
 
 }  // namespace
 
@@ -157,8 +194,7 @@ void flush() {
 }
 
 bool install(const Config &config) {
-    state();                 // made first, so it outlives the flusher
-    static Flusher flusher;  // its last flush runs at normal exit
+    startFlusher();
     std::vector<std::string> problems;
     Sinks sinks = makeSinks(config, &problems);
     // With no appender at all to write to, every line would be lost: the

@@ -21,8 +21,8 @@ bool install(const Config &config);
 bool configureFromFile(const std::string &path);
 
 // Writes out every line logged so far. Lines at warn and above are written
-// at once; info and below are batched and flushed twice a second, here, and
-// when the process ends normally.
+// at once; info and below are batched and flushed half a second after the
+// first line of a batch, here, and when the process ends normally.
 void flush();
 
 // The refresh interval of the installed configuration, if it asked for one.

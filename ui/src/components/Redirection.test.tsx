@@ -271,6 +271,36 @@ describe('status watcher', () => {
   });
 });
 
+describe('echo watcher of a hidden window', () => {
+  it('probes only while the window is shown, and at once when it is shown again', async () => {
+    vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0');
+    let hidden = true;
+    vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden);
+    const echo = vi.fn(() => Promise.resolve(new Response('ok', { status: 200 })));
+    vi.stubGlobal('fetch', echo);
+    setup('secondary');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval'] });
+    await mount('/about');
+    const wait = (ms: number) =>
+      act(async () => {
+        await vi.advanceTimersByTimeAsync(ms);
+      });
+    await wait(60_000);
+    expect(echo).not.toHaveBeenCalled();
+
+    hidden = false;
+    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    expect(echo).toHaveBeenCalledTimes(1);
+    await wait(10_000);
+    expect(echo).toHaveBeenCalledTimes(3);
+
+    hidden = true;
+    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    await wait(60_000);
+    expect(echo).toHaveBeenCalledTimes(3);
+  });
+});
+
 describe('watcher policy', () => {
   const reports: [string, WatchReport][] = [
     ['online', { from: 'MyDetector', online: true, reason: 'normal' }],

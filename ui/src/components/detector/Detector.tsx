@@ -25,8 +25,11 @@ export async function probeEcho(url: string, timeoutMs = ECHO_TIMEOUT_MS): Promi
 
 /**
  * Watches the network for a signed-out window: probes the echo endpoint every
- * 5 seconds and passes on the system's online and offline events. Every
- * result is reported. Draws nothing.
+ * 5 seconds while the window is shown and passes on the system's online and
+ * offline events. Every result is reported. A hidden window does not probe
+ * (nobody sees its state, and a companion that waits beside the presentation
+ * program all day should not wake for it); it probes at once when it is shown
+ * again. Draws nothing.
  */
 export function Detector({ onReport }: { onReport: ReportCallback }) {
   const report = useRef(onReport);
@@ -39,18 +42,36 @@ export function Detector({ onReport }: { onReport: ReportCallback }) {
     window.addEventListener('offline', offline);
     let timer: ReturnType<typeof setInterval> | undefined;
     let live = true;
-    if (POLLING_AGENTS.test(navigator.userAgent)) {
-      timer = setInterval(() => {
-        void probeEcho(ECHO_ADDR()).then((ok) => {
-          if (live) report.current(ok, 'normal');
-        });
-      }, ECHO_INTERVAL_MS);
+    const probe = (): void => {
+      void probeEcho(ECHO_ADDR()).then((ok) => {
+        if (live) report.current(ok, 'normal');
+      });
+    };
+    const stop = (): void => {
+      if (timer) clearInterval(timer);
+      timer = undefined;
+    };
+    const follow = (): void => {
+      if (document.hidden) return stop();
+      if (timer) return;
+      timer = setInterval(probe, ECHO_INTERVAL_MS);
+    };
+    const shown = (): void => {
+      const wasPolling = timer !== undefined;
+      follow();
+      if (!wasPolling && timer) probe();
+    };
+    const polls = POLLING_AGENTS.test(navigator.userAgent);
+    if (polls) {
+      follow();
+      document.addEventListener('visibilitychange', shown);
     }
     return () => {
       live = false;
       window.removeEventListener('online', online);
       window.removeEventListener('offline', offline);
-      if (timer) clearInterval(timer);
+      if (polls) document.removeEventListener('visibilitychange', shown);
+      stop();
     };
   }, []);
 

@@ -1,8 +1,12 @@
 // The floor for the start-up benchmark: the least a program with our window
 // set can do. Two hidden frameless web views on a named profile set up as the
 // host's is, each loading a trivial page that opens one WebSocket to the
-// add-in port and greets with "21". Nothing else: no store, no bridge, no
-// front end. `lumora_startup` runs it beside the host and compares.
+// add-in port and greets with "21", and draws a small form (a heading, two
+// fields and a button, styled by one style sheet). Once the form is drawn the
+// page sends "drawn" on the same connection, the way the host's start pages
+// do when the benchmark asks (ui/src/startMark.ts): style and layout worked
+// out, then a task of its own. Nothing else: no store, no bridge, no front
+// end. `lumora_startup_bench` runs it beside the host and compares.
 //
 // usage: LUMORA_ADDIN_PORT=<port> lumora_floor
 
@@ -23,12 +27,25 @@ int main(int argc, char *argv[]) {
 
     const QString port = QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMORA_ADDIN_PORT"),
                                                                         QStringLiteral("10123"));
-    const QString html = QStringLiteral(
-                             "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>"
-                             "const ws = new WebSocket('ws://127.0.0.1:%1');"
-                             "ws.onopen = () => ws.send('21');"
-                             "</script></body></html>")
-                             .arg(port);
+    const QString html =
+        QStringLiteral(
+            "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
+            "body { margin: 0; font: 14px sans-serif; background: #fff; }"
+            "form { display: flex; flex-direction: column; gap: 12px; padding: 24px 32px; }"
+            "h1 { font-size: 22px; font-weight: 500; margin: 0 0 8px; }"
+            "input { height: 40px; padding: 0 12px; border: 1px solid #ccc; border-radius: 4px; }"
+            "button { height: 40px; border: 0; border-radius: 4px; background: #1976d2; color: #fff; }"
+            "</style></head><body>"
+            "<form><h1>Welcome</h1><input placeholder=\"Phone\"><input placeholder=\"Code\">"
+            "<button type=\"button\">Sign in</button></form><script>"
+            "const ws = new WebSocket('ws://127.0.0.1:%1');"
+            "let drawn = false;"
+            "const mark = () => { if (drawn && ws.readyState === WebSocket.OPEN) ws.send('drawn'); };"
+            "ws.onopen = () => { ws.send('21'); mark(); };"
+            "void document.documentElement.getBoundingClientRect();"
+            "setTimeout(() => { drawn = true; mark(); }, 0);"
+            "</script></body></html>")
+            .arg(port);
 
     QWebEngineProfile profile(QStringLiteral("lumora-floor"));
     std::vector<std::unique_ptr<QWebEngineView>> views;

@@ -2,7 +2,8 @@
 // set can do. Two hidden frameless web views on a named profile set up as the
 // host's is, each loading a trivial page that opens one WebSocket to the
 // add-in port and greets with "21", and draws a small form (a heading, two
-// fields and a button, styled by one style sheet). Once the form is drawn the
+// fields and a button, styled by one style sheet; in Chinese, as the host's
+// start pages are by default, so both sides lay out the same script's text). Once the form is drawn the
 // page sends "drawn" on the same connection, the way the host's start pages
 // do when the benchmark asks (ui/src/startMark.ts): style and layout worked
 // out, then a task of its own. Nothing else: no store, no bridge, no front
@@ -36,8 +37,8 @@ int main(int argc, char *argv[]) {
             "input { height: 40px; padding: 0 12px; border: 1px solid #ccc; border-radius: 4px; }"
             "button { height: 40px; border: 0; border-radius: 4px; background: #1976d2; color: #fff; }"
             "</style></head><body>"
-            "<form><h1>Welcome</h1><input placeholder=\"Phone\"><input placeholder=\"Code\">"
-            "<button type=\"button\">Sign in</button></form><script>"
+            "<form><h1>\u6b22\u8fce\u4f7f\u7528</h1><input placeholder=\"\u624b\u673a\u53f7\">"
+            "<input placeholder=\"\u9a8c\u8bc1\u7801\"><button type=\"button\">\u767b\u5f55</button></form><script>"
             "const ws = new WebSocket('ws://127.0.0.1:%1');"
             "let drawn = false;"
             "const mark = () => { if (drawn && ws.readyState === WebSocket.OPEN) ws.send('drawn'); };"

@@ -537,6 +537,9 @@ void latencies(Program &host, Addin &addin, quint16 deadPort) {
     QProcessEnvironment env = host.env(addin.port(), deadPort);
     env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
                QStringLiteral("127.0.0.1:%1").arg(devtoolsPort));
+    // Without the marks: their layout while hidden would spare the first show
+    // work it does in the program as used.
+    env.remove(QStringLiteral("LUMORA_START_MARKS"));
     Launch launch(host.binary, host.dir.path(), env);
     const StartResult started = launch.start(addin, host.expected, 60000);
     if (!started.ok) {

@@ -1,8 +1,15 @@
 // The floor for the start-up benchmark: the least a program with our window
 // set can do. Two hidden frameless web views on a named profile set up as the
-// host's is, each loading a trivial page that opens one WebSocket to the
-// add-in port and greets with "21". Nothing else: no store, no bridge, no
-// front end. `lumora_startup` runs it beside the host and compares.
+// host's is, each loading a trivial page with a small form (a heading, two
+// fields and a button, styled by one style sheet; in Chinese, as the host's
+// start pages are by default, so both sides lay out text of the same script).
+// The page opens one WebSocket to the add-in port and greets with "21"; then
+// it draws the form and sends "drawn" on the same connection, the way the
+// host's start pages do when the benchmark asks (ui/src/startMark.ts): style
+// and layout worked out, then a task of its own. Greeting first, as the
+// host's entry script greets before its front end loads. Nothing else: no
+// store, no bridge, no front end. `lumora_startup_bench` runs it beside the
+// host and compares.
 //
 // usage: LUMORA_ADDIN_PORT=<port> lumora_floor
 
@@ -23,12 +30,26 @@ int main(int argc, char *argv[]) {
 
     const QString port = QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMORA_ADDIN_PORT"),
                                                                         QStringLiteral("10123"));
-    const QString html = QStringLiteral(
-                             "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>"
-                             "const ws = new WebSocket('ws://127.0.0.1:%1');"
-                             "ws.onopen = () => ws.send('21');"
-                             "</script></body></html>")
-                             .arg(port);
+    const QString html =
+        QStringLiteral(
+            "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
+            "body { margin: 0; font: 14px sans-serif; background: #fff; }"
+            "form { display: flex; flex-direction: column; gap: 12px; padding: 24px 32px; }"
+            "h1 { font-size: 22px; font-weight: 500; margin: 0 0 8px; }"
+            "input { height: 40px; padding: 0 12px; border: 1px solid #ccc; border-radius: 4px; }"
+            "button { height: 40px; border: 0; border-radius: 4px; background: #1976d2; color: #fff; }"
+            "</style></head><body>"
+            "<form><h1>\u6b22\u8fce\u4f7f\u7528</h1><input placeholder=\"\u624b\u673a\u53f7\">"
+            "<input placeholder=\"\u9a8c\u8bc1\u7801\"><button "
+            "type=\"button\">\u767b\u5f55</button></form><script>"
+            "const ws = new WebSocket('ws://127.0.0.1:%1');"
+            "ws.onopen = () => {"
+            "  ws.send('21');"
+            "  void document.documentElement.getBoundingClientRect();"
+            "  setTimeout(() => ws.send('drawn'), 0);"
+            "};"
+            "</script></body></html>")
+            .arg(port);
 
     QWebEngineProfile profile(QStringLiteral("lumora-floor"));
     std::vector<std::unique_ptr<QWebEngineView>> views;

@@ -5,19 +5,25 @@
 //  1. starts the floor program (lumora_floor) and the host alternately and
 //     takes, for each start, the time from process start to the last greeting
 //     ("21") of the page connections both start pages open, and the memory of
-//     the whole process tree at that moment (PSS and RSS, from /proc);
+//     the whole process tree at that moment (PSS and RSS, from /proc); and
+//     the same for the moment both start pages are drawn: each sends "drawn"
+//     on its first connection once its controls are styled and laid out (the
+//     host when started with LUMORA_START_MARKS=1, see ui/src/startMark.ts;
+//     the floor always, the same way);
 //  2. starts the host once more with remote debugging and measures, through
 //     the DevTools protocol: the add-in's "00" to the main window's first
 //     frame on screen, and page command round trips through the bridge
 //     (get_store of a small key, set_store with its durable write).
 //
-// How many greetings the start pages send is learned from a first, discarded
+// How many greetings and marks the start pages send is learned from a first, discarded
 // start of each program (it waits until no greeting came for a while); that
 // start also warms the disk caches and creates the web profile, as a user's
 // every start but the first finds them.
 //
 // usage: lumora_startup_bench --host BIN --floor BIN [--runs N] [--log-config FILE]
-// Needs a display (Xvfb). Figures, not pass/fail.
+// Needs a display (Xvfb). Figures, not pass/fail. With BENCH_TABLE set, the
+// medians are also appended to that file, one "figure<TAB>floor<TAB>ours<TAB>unit"
+// line each.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -176,7 +182,10 @@ TreeMemory treeMemory(pid_t root) {
 
 // ---- the add-in ----------------------------------------------------------------
 
-// Counts page greetings and keeps the host's own connection.
+// What a start page sends on its first connection once it is drawn.
+constexpr auto DrawnMark = "drawn";
+
+// Counts page greetings and start marks, and keeps the host's own connection.
 class Addin : public QObject {
 public:
     Addin() : server_(QStringLiteral("bench-addin"), QWebSocketServer::NonSecureMode) {
@@ -191,6 +200,9 @@ public:
                 connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
                     if (text == QLatin1String("21")) {
                         greetings.push_back(msSince(runStart));
+                        if (onGreeting) onGreeting();
+                    } else if (text == QLatin1String(DrawnMark)) {
+                        marks.push_back(msSince(runStart));
                         if (onGreeting) onGreeting();
                     } else if (text == QLatin1String("23")) {
                         host = s;
@@ -208,14 +220,16 @@ public:
             if (s) s->abort();
         sockets_.clear();
         greetings.clear();
+        marks.clear();
         host.clear();
         onGreeting = nullptr;
         runStart = Clock::now();
     }
 
     Clock::time_point runStart = Clock::now();
-    std::vector<double> greetings;  // ms since runStart
-    std::function<void()> onGreeting;
+    std::vector<double> greetings;     // ms since runStart
+    std::vector<double> marks;         // "drawn", ms since runStart
+    std::function<void()> onGreeting;  // after each greeting or mark
     QPointer<QWebSocket> host;
 
 private:
@@ -231,6 +245,10 @@ struct StartResult {
     std::vector<double> greetingMs;
     TreeMemory memory;
     int greetings = 0;
+    double renderedMs = 0;  // process start to the expected start mark
+    TreeMemory renderedMemory;
+    std::vector<double> markMs;
+    int marks = 0;
     QString problem;
 };
 
@@ -249,21 +267,28 @@ public:
     }
     ~Launch() { stop(); }
 
-    // Starts the program and waits for `expected` greetings; with expected 0
-    // waits until greetings stop coming for `quietMs` and counts them.
-    // `started` runs once the process is up, while greetings are counted.
+    // Starts the program and waits for `expected` greetings and
+    // `expectedMarks` start marks; with expected 0 waits until greetings and
+    // marks stop coming for `quietMs` and counts them. `started` runs once the
+    // process is up, while greetings are counted.
     StartResult start(Addin &addin, int expected, int timeoutMs, int quietMs = 3000,
-                      const std::function<void()> &started = nullptr) {
+                      const std::function<void()> &started = nullptr, int expectedMarks = 0) {
         StartResult r;
         addin.reset();
-        bool reached = false;
+        bool greeted = false, drawn = expectedMarks == 0;
         addin.onGreeting = [&] {
-            if (expected > 0 && int(addin.greetings.size()) == expected) {
+            if (expected > 0 && !greeted && int(addin.greetings.size()) == expected) {
                 r.ms = addin.greetings.back();
                 r.memory = treeMemory(pid_t(process_.processId()));
-                reached = true;
+                greeted = true;
+            }
+            if (expected > 0 && !drawn && int(addin.marks.size()) == expectedMarks) {
+                r.renderedMs = addin.marks.back();
+                r.renderedMemory = treeMemory(pid_t(process_.processId()));
+                drawn = true;
             }
         };
+        bool reached = false;
         addin.runStart = Clock::now();
         process_.start();
         if (!process_.waitForStarted(10000)) {
@@ -273,29 +298,36 @@ public:
         if (started) started();
         const auto running = [this] { return process_.state() == QProcess::Running; };
         if (expected > 0) {
-            spinUntil([&] { return reached || !running(); }, timeoutMs);
+            spinUntil([&] { return (greeted && drawn) || !running(); }, timeoutMs);
+            reached = greeted && drawn;
         } else {
             spinUntil(
                 [&] {
                     if (!running()) return true;
-                    const double last = addin.greetings.empty() ? 0 : addin.greetings.back();
+                    double last = addin.greetings.empty() ? 0 : addin.greetings.back();
+                    if (!addin.marks.empty()) last = std::max(last, addin.marks.back());
                     return !addin.greetings.empty() && msSince(addin.runStart) - last > quietMs;
                 },
                 timeoutMs);
             if (!addin.greetings.empty()) {
                 r.ms = addin.greetings.back();
+                if (!addin.marks.empty()) r.renderedMs = addin.marks.back();
                 reached = true;
             }
         }
         addin.onGreeting = nullptr;
         r.greetings = int(addin.greetings.size());
         r.greetingMs = addin.greetings;
+        r.marks = int(addin.marks.size());
+        r.markMs = addin.marks;
         if (!running())
             r.problem = QStringLiteral("exited early (see output.log in its folder)");
         else if (!reached)
-            r.problem = QStringLiteral("%1 of %2 greetings within %3 ms")
+            r.problem = QStringLiteral("%1 of %2 greetings and %3 of %4 marks within %5 ms")
                             .arg(r.greetings)
                             .arg(expected)
+                            .arg(r.marks)
+                            .arg(expectedMarks)
                             .arg(timeoutMs);
         r.ok = reached && running();
         return r;
@@ -333,6 +365,7 @@ struct Program {
     QString binary;
     QTemporaryDir dir;
     int expected = 0;
+    int expectedMarks = 0;
 
     QProcessEnvironment env(quint16 addinPort, quint16 deadPort) const {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -341,6 +374,7 @@ struct Program {
         e.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         e.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        e.insert(QStringLiteral("LUMORA_START_MARKS"), QStringLiteral("1"));
         e.remove(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"));
         return e;
     }
@@ -503,6 +537,9 @@ void latencies(Program &host, Addin &addin, quint16 deadPort) {
     QProcessEnvironment env = host.env(addin.port(), deadPort);
     env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
                QStringLiteral("127.0.0.1:%1").arg(devtoolsPort));
+    // Without the marks: their layout while hidden would spare the first show
+    // work it does in the program as used.
+    env.remove(QStringLiteral("LUMORA_START_MARKS"));
     Launch launch(host.binary, host.dir.path(), env);
     const StartResult started = launch.start(addin, host.expected, 60000);
     if (!started.ok) {
@@ -598,23 +635,29 @@ void trace(Program &host, Addin &addin, quint16 deadPort, const QString &file) {
         std::chrono::duration<double, std::micro>(Clock::now().time_since_epoch()).count();
     const double startWall = wallMs();
     double tracingFrom = 0;
-    const StartResult r = launch.start(addin, host.expected, 60000, 3000, [&] {
-        QString problem;
-        if (!browser.open(devtoolsPort, QString(), problem, 5)) {
-            std::printf("  %s\n", qPrintable(problem));
-            return;
-        }
-        browser.command(QStringLiteral("Tracing.start"),
-                        {{QStringLiteral("categories"), categories},
-                         {QStringLiteral("transferMode"), QStringLiteral("ReportEvents")}});
-        tracingFrom = msSince(addin.runStart);
-    });
+    const StartResult r = launch.start(
+        addin, host.expected, 60000, 3000,
+        [&] {
+            QString problem;
+            if (!browser.open(devtoolsPort, QString(), problem, 5)) {
+                std::printf("  %s\n", qPrintable(problem));
+                return;
+            }
+            browser.command(QStringLiteral("Tracing.start"),
+                            {{QStringLiteral("categories"), categories},
+                             {QStringLiteral("transferMode"), QStringLiteral("ReportEvents")}});
+            tracingFrom = msSince(addin.runStart);
+        },
+        host.expectedMarks);
     std::printf("=== one traced host start (ms from process start)\n");
     std::printf("  tracing from %.0f ms; process start at monotonic %.0f us\n", tracingFrom, startMono);
     QStringList each;
     for (double g : r.greetingMs) each << QString::number(g, 'f', 0);
-    std::printf("  greetings at %s%s%s\n", qPrintable(each.join(QLatin1Char(' '))),
-                r.problem.isEmpty() ? "" : "; ", qPrintable(r.problem));
+    QStringList marks;
+    for (double m : r.markMs) marks << QString::number(m, 'f', 0);
+    std::printf("  greetings at %s; start pages drawn at %s%s%s\n", qPrintable(each.join(QLatin1Char(' '))),
+                qPrintable(marks.join(QLatin1Char(' '))), r.problem.isEmpty() ? "" : "; ",
+                qPrintable(r.problem));
 
     std::map<QString, std::unique_ptr<DevTools>> pages;
     for (const char *route : {"/4", "/about"}) {
@@ -709,9 +752,12 @@ int main(int argc, char **argv) {
         Launch launch(p->binary, p->dir.path(), p->env(addin.port(), deadPort));
         const StartResult r = launch.start(addin, 0, 60000);
         p->expected = r.greetings;
-        std::printf("  %-5s first start (discarded): %d greetings, last at %.0f ms%s%s\n",
-                    qPrintable(p->name), r.greetings, r.ms, r.problem.isEmpty() ? "" : "; ",
-                    qPrintable(r.problem));
+        p->expectedMarks = r.marks;
+        std::printf(
+            "  %-5s first start (discarded): %d greetings, last at %.0f ms; %d start marks, last at "
+            "%.0f ms%s%s\n",
+            qPrintable(p->name), r.greetings, r.ms, r.marks, r.renderedMs, r.problem.isEmpty() ? "" : "; ",
+            qPrintable(r.problem));
         if (r.greetings == 0) return 1;
     }
 
@@ -725,11 +771,15 @@ int main(int argc, char **argv) {
         return 0;
     }
     std::map<QString, std::vector<StartResult>> results;
-    std::printf("  run  program  ms     CPU ms  memory MiB  PSS MiB  RSS MiB  procs  greetings at (ms)\n");
+    const bool rendered = floor.expectedMarks > 0 && host.expectedMarks > 0;
+    if (!rendered) std::printf("  (a program sent no start marks: no rendered figures)\n");
+    std::printf(
+        "  run  program  ms     CPU ms  memory MiB  PSS MiB  RSS MiB  procs  drawn  CPU ms  PSS MiB  "
+        "greetings at (ms)\n");
     for (int i = 0; i < runs; ++i) {
         for (Program *p : {&floor, &host}) {
             Launch launch(p->binary, p->dir.path(), p->env(addin.port(), deadPort));
-            const StartResult r = launch.start(addin, p->expected, 60000);
+            const StartResult r = launch.start(addin, p->expected, 60000, 3000, nullptr, p->expectedMarks);
             launch.stop();
             if (!r.ok) {
                 std::printf("  %-4d %-8s failed: %s\n", i + 1, qPrintable(p->name), qPrintable(r.problem));
@@ -738,14 +788,25 @@ int main(int argc, char **argv) {
             QStringList each;
             for (double g : r.greetingMs) each << QString::number(g, 'f', 0);
             const TreeMemory &m = r.memory;
-            std::printf("  %-4d %-8s %-6.0f %-7.0f %-11.1f %-8.1f %-8.1f %-6d %s\n", i + 1,
-                        qPrintable(p->name), r.ms, m.cpuMs, m.uniqueMiB, m.pssMiB, m.rssMiB, m.processes,
+            const TreeMemory &d = r.renderedMemory;
+            std::printf("  %-4d %-8s %-6.0f %-7.0f %-11.1f %-8.1f %-8.1f %-6d %-6.0f %-7.0f %-8.1f %s\n",
+                        i + 1, qPrintable(p->name), r.ms, m.cpuMs, m.uniqueMiB, m.pssMiB, m.rssMiB,
+                        m.processes, r.renderedMs, d.cpuMs, d.pssMiB,
                         qPrintable(each.join(QLatin1Char(' '))));
             std::fflush(stdout);
             results[p->name].push_back(r);
         }
     }
-    const auto both = [&](const char *what, auto field, const char *unit) {
+    // Rows for a summary table, when asked for: figure, floor, ours, unit.
+    std::unique_ptr<QFile> table;
+    if (const QString file = qEnvironmentVariable("BENCH_TABLE"); !file.isEmpty()) {
+        table = std::make_unique<QFile>(file);
+        if (!table->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            std::fprintf(stderr, "cannot append to %s\n", qPrintable(file));
+            table.reset();
+        }
+    }
+    const auto both = [&](const char *what, auto field, const char *unit, const char *row = nullptr) {
         double m[2] = {0, 0};
         int k = 0;
         for (const char *name : {"floor", "host"}) {
@@ -755,19 +816,43 @@ int main(int argc, char **argv) {
         }
         std::printf("  %-44s floor %7.1f %s, host %7.1f %s, ratio %.2f\n", what, m[0], unit, m[1], unit,
                     m[0] > 0 ? m[1] / m[0] : 0.0);
+        if (table && row)
+            table->write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                             .arg(QLatin1String(row))
+                             .arg(m[0], 0, 'f', unit[0] == 'M' ? 1 : 0)
+                             .arg(m[1], 0, 'f', unit[0] == 'M' ? 1 : 0)
+                             .arg(QString::fromLatin1(unit).trimmed())
+                             .toUtf8());
     };
     std::printf("  medians of %d starts each:\n", runs);
+    if (rendered) {
+        // What a user waits for: both start pages drawn with their controls.
+        both(
+            "rendered: both start pages drawn", [](const StartResult &r) { return r.renderedMs; }, "ms ",
+            "rendered start-up");
+        both(
+            "  CPU time of the process tree by then",
+            [](const StartResult &r) { return r.renderedMemory.cpuMs; }, "ms ", "CPU by rendered");
+        both(
+            "  PSS summed by then", [](const StartResult &r) { return r.renderedMemory.pssMiB; }, "MiB",
+            "PSS by rendered");
+        both(
+            "  memory of the process tree (pages once) by then",
+            [](const StartResult &r) { return r.renderedMemory.uniqueMiB; }, "MiB");
+    }
     both(
         "start-up (to the last start greeting)", [](const StartResult &r) { return r.ms; }, "ms ");
     // Each window's first connection is the one its entry script opens, so the
     // second greeting is the moment both windows can be reached.
     both(
         "both windows reachable (second greeting)",
-        [](const StartResult &r) { return r.greetingMs.size() > 1 ? r.greetingMs[1] : r.ms; }, "ms ");
+        [](const StartResult &r) { return r.greetingMs.size() > 1 ? r.greetingMs[1] : r.ms; }, "ms ",
+        "reachable start-up");
     both(
         "start-up (to the first greeting)", [](const StartResult &r) { return r.greetingMs.front(); }, "ms ");
     both(
-        "CPU time of the process tree by then", [](const StartResult &r) { return r.memory.cpuMs; }, "ms ");
+        "CPU time of the process tree by the last greeting",
+        [](const StartResult &r) { return r.memory.cpuMs; }, "ms ");
     both(
         "memory of the process tree (pages once)", [](const StartResult &r) { return r.memory.uniqueMiB; },
         "MiB");
@@ -778,6 +863,7 @@ int main(int argc, char **argv) {
         "  RSS summed (shared pages in every process)", [](const StartResult &r) { return r.memory.rssMiB; },
         "MiB");
     std::fflush(stdout);
+    if (table) table->close();
 
     if (!args.isSet(QStringLiteral("skip-latencies"))) latencies(host, addin, deadPort);
     return 0;

@@ -23,6 +23,7 @@ QProcessEnvironment overrides() {
     e.insert("LUMORA_UPDATE_PUBKEY", "RWevil");
     e.insert("LUMORA_MATERIAL_KEY_PHRASE", "other");
     e.insert("LUMORA_ADDIN_PORT", "20123");
+    e.insert("LUMORA_START_MARKS", "1");
     return e;
 }
 
@@ -53,6 +54,7 @@ TEST(Config, DevelopmentBuildDefaultsToTheStandInsAndTakesEveryOverride) {
     EXPECT_EQ(plain.updateEndpoint, "http://127.0.0.1:18080/updates/latest.json");
     EXPECT_EQ(plain.updatePublicKey, QString::fromLatin1(DefaultUpdatePublicKey));
     EXPECT_EQ(plain.addinPort, 10123);
+    EXPECT_FALSE(plain.startMarks);
 
     const AppConfig c = AppConfig::fromEnvironment(overrides(), development());
     EXPECT_EQ(c.accountBase, "http://a.test/account");
@@ -62,6 +64,7 @@ TEST(Config, DevelopmentBuildDefaultsToTheStandInsAndTakesEveryOverride) {
     EXPECT_EQ(c.updatePublicKey, "RWevil");
     EXPECT_EQ(c.materialKeyPhrase, "other");
     EXPECT_EQ(c.addinPort, 20123);
+    EXPECT_TRUE(c.startMarks);
 }
 
 TEST(Config, ReleaseBuildKeepsItsUpdateEndpointAndKey) {

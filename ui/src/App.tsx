@@ -12,6 +12,7 @@ import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
 import { PageFrame } from './components/page';
 import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
+import { markStartPageDrawn } from './startMark';
 import { defaultStore, ProfileContext } from './stores';
 import { globalStyles, theme } from './styles/theme';
 import { COMM_VSTO_COMMAND, toAddin } from './addin/wire';
@@ -26,9 +27,14 @@ export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
 // One lazy component per page, made once: each page's code is its own chunk.
 const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.load) }));
 
-/** A page's component: the one loaded ahead of the first render, else its lazy chunk. */
+/**
+ * A page's component: the one loaded ahead of the first render, else its lazy
+ * chunk. Its effect runs once the page itself (not the loading state) is in
+ * the document, which for the window's first page is the start mark's moment.
+ */
 function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponent: ComponentType }) {
   const Loaded = preloadedPage(path) ?? Lazy;
+  useEffect(markStartPageDrawn, []);
   return <Loaded />;
 }
 

@@ -78,6 +78,7 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &e, const BuildSe
     const int port = e.value(QStringLiteral("LUMORA_ADDIN_PORT")).toInt(&ok);
     c.addinPort = ok && port > 0 && port < 65536 ? port : 10123;
     c.materialKeyPhrase = env(e, "LUMORA_MATERIAL_KEY_PHRASE", b.materialKeyPhrase);
+    c.startMarks = e.value(QStringLiteral("LUMORA_START_MARKS")) == QLatin1String("1");
     // What may replace the program is decided by the build alone in a release.
     const QString endpoint = orElse(b.updateEndpoint, b.services + QStringLiteral("/updates/latest.json"));
     const QString key = orElse(b.updatePublicKey, QString::fromLatin1(DefaultUpdatePublicKey));

@@ -59,6 +59,9 @@ struct AppConfig {
     QString materialKeyPhrase;                 // LUMORA_MATERIAL_KEY_PHRASE
     QString updateEndpoint;                    // LUMORA_UPDATE_ENDPOINT
     QString updatePublicKey;                   // LUMORA_UPDATE_PUBKEY: base64 of a minisign public-key file
+    // LUMORA_START_MARKS=1: each window's first page tells the add-in when it
+    // has drawn (for the start-up benchmark, which plays the add-in).
+    bool startMarks = false;
 
     static AppConfig fromEnvironment();
     static AppConfig fromEnvironment(const QProcessEnvironment &environment, const BuildSettings &build);

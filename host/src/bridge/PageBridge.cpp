@@ -18,13 +18,15 @@
 
 namespace lumora {
 
-void installBridgeScripts(QWebEngineProfile *profile, const QString &addinLinkUrl) {
+void installBridgeScripts(QWebEngineProfile *profile, const QString &addinLinkUrl, bool startMarks) {
     // The address goes in as a JSON string literal, never as script text.
     const QByteArray url = QJsonDocument(QJsonArray{addinLinkUrl}).toJson(QJsonDocument::Compact);
     QWebEngineScript link;
     link.setName(QStringLiteral("lumora-addin-link"));
-    link.setSourceCode(QStringLiteral("if (location.protocol === '%1:') window.lumoraAddinLink = %2[0];")
-                           .arg(QLatin1String(AssetScheme::Scheme), QString::fromUtf8(url)));
+    link.setSourceCode(
+        QStringLiteral("if (location.protocol === '%1:') { window.lumoraAddinLink = %2[0];%3 }")
+            .arg(QLatin1String(AssetScheme::Scheme), QString::fromUtf8(url),
+                 startMarks ? QStringLiteral(" window.lumoraStartMark = true;") : QString()));
     link.setInjectionPoint(QWebEngineScript::DocumentCreation);
     link.setWorldId(QWebEngineScript::MainWorld);
     link.setRunsOnSubFrames(false);

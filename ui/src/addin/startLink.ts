@@ -16,12 +16,20 @@ declare global {
 }
 
 let startLink: AddinLink | null = null;
+// The same link, kept after it was handed over (see windowStartLink).
+let openedLink: AddinLink | null = null;
 
 /** Opens the start link to `url` (once per window; a second call is ignored). */
 export function openStartLink(url: string, createSocket?: SocketFactory): void {
   if (startLink) return;
   startLink = new AddinLink(url, createSocket);
+  openedLink = startLink;
   startLink.start();
+}
+
+/** The window's start link, whether or not its owner has taken it over yet. */
+export function windowStartLink(): AddinLink | null {
+  return openedLink;
 }
 
 /** Hands the start link to its owner, once; later callers get null. */

@@ -241,7 +241,7 @@ export function ProteinVisualization() {
         <StructureInfo outcome={viewerState.outcome} />
       </Box>
       <Backdrop open={loading} sx={{ zIndex: (theme) => theme.zIndex.modal + 1 }}>
-        <CircularProgress role="progressbar" aria-label="loading" />
+        <CircularProgress role="progressbar" aria-label={t('Loading...')} />
       </Backdrop>
     </Box>
   );

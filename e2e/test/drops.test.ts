@@ -251,10 +251,12 @@ describe('drops from another program', () => {
   });
 });
 
-// Each of these pages gets a host of its own. A session that goes on to
-// another page after the drops above has been seen to end inside the web
-// engine (a segmentation fault in its library, not in the host's code); one
-// host per page keeps such an end to the case it happens in.
+// Each of these pages gets a host of its own. One host that takes a drop,
+// goes to another page and back, and takes another drop ends within a few
+// rounds, inside the web engine's library (a segmentation fault there; the
+// host's own code shows no fault under AddressSanitizer). Repeated drops on
+// one page, window resizes and always-on-top changes between drops do not
+// end it. One host per page keeps such an end to the case it happens in.
 describe('drops from another program onto the other pages', () => {
   afterEach(async () => {
     source?.stop();

@@ -14,6 +14,7 @@ export interface Finding {
   id: string;
   impact: string;
   help: string;
+  /** Each offending element: its selector and, for a contrast failure, its colours and ratio. */
   targets: string[];
 }
 
@@ -33,7 +34,12 @@ export async function seriousViolations(page: Page, within?: string): Promise<Fi
   const found = await page.evaluate(
     async (tags: string[], scope: string | null) => {
       type AxeResult = {
-        violations: { id: string; impact: string | null; help: string; nodes: { target: unknown[] }[] }[];
+        violations: {
+          id: string;
+          impact: string | null;
+          help: string;
+          nodes: { target: unknown[]; html: string; any: { data?: unknown }[] }[];
+        }[];
       };
       const axe = (window as unknown as { axe: { run: (ctx: unknown, opts: unknown) => Promise<AxeResult> } }).axe;
       const result = await axe.run(scope ? { include: [scope] } : document, {
@@ -44,13 +50,30 @@ export async function seriousViolations(page: Page, within?: string): Promise<Fi
         id: v.id,
         impact: v.impact ?? '',
         help: v.help,
-        targets: v.nodes.slice(0, 5).map((n) => n.target.join(' ')),
+        nodes: v.nodes.slice(0, 8).map((n) => ({ target: n.target.join(' '), html: n.html, data: n.any[0]?.data })),
       }));
     },
     TAGS,
     within ?? null,
   );
-  return found.filter((f) => BLOCKING.has(f.impact));
+  return found
+    .filter((f) => BLOCKING.has(f.impact))
+    .map(({ nodes, ...f }) => ({
+      ...f,
+      targets: nodes.map((n) => `${n.target}${colours(n.data)} ${n.html.slice(0, 80)}`),
+    }));
+}
+
+/** A contrast failure names its colours, so the fix can be read off the output. */
+function colours(data: unknown): string {
+  const d = (data ?? {}) as {
+    fgColor?: string;
+    bgColor?: string;
+    contrastRatio?: number;
+    expectedContrastRatio?: string;
+  };
+  if (!d.fgColor || !d.bgColor) return '';
+  return ` [${d.fgColor} on ${d.bgColor}: ${d.contrastRatio ?? '?'}, needs ${d.expectedContrastRatio ?? '?'}]`;
 }
 
 /** One line per violation, for the test output. */

@@ -32,6 +32,16 @@ const ROUTES: Route[] = [
         await page.focus('[data-material-id] [data-testid="card-details"]');
         await page.keyboard.press('Enter');
         await page.waitForSelector('[data-testid="material-popover"]', { visible: true, timeout: 10_000 });
+        // Contrast is measured on the settled panel, not halfway through its fade-in.
+        await page.waitForFunction(
+          () => {
+            for (let el = document.querySelector('[data-testid="material-popover"]'); el; el = el.parentElement) {
+              if (getComputedStyle(el).opacity !== '1') return false;
+            }
+            return true;
+          },
+          { timeout: 10_000 },
+        );
       },
     },
   },
@@ -82,22 +92,14 @@ async function open(route: Route): Promise<void> {
 
 const results: string[] = [];
 
-// Colour contrast is reported, not failed: the low-contrast greys are the
-// theme's fixed secondary text and the pages' own colours, a design change
-// of its own.
-const REPORTED_ONLY = new Set(['color-contrast']);
-
-/** Runs axe-core, prints the route's line, and returns the findings that fail the route. */
+/** Runs axe-core, prints the route's line, and returns the findings (each fails the route). */
 async function check(lng: string, route: Route, state: string): Promise<Finding[]> {
   const findings = await seriousViolations(h.page(route.label));
-  const blocking = findings.filter((f) => !REPORTED_ONLY.has(f.id));
-  const reported = findings.filter((f) => REPORTED_ONLY.has(f.id));
-  let line = `[axe] ${lng} ${route.label} ${route.path} (${route.page}, ${state}): ${blocking.length} serious/critical`;
-  if (blocking.length) line += `\n${describeFindings(blocking)}`;
-  if (reported.length) line += `\n  (reported) ${describeFindings(reported).trim()}`;
+  let line = `[axe] ${lng} ${route.label} ${route.path} (${route.page}, ${state}): ${findings.length} serious/critical`;
+  if (findings.length) line += `\n${describeFindings(findings)}`;
   results.push(line);
   console.log(line);
-  return blocking;
+  return findings;
 }
 
 describe('accessibility of every route, in both languages (axe-core)', () => {

@@ -1,15 +1,16 @@
 // Files dropped from another program: a real drag from a second Qt program
 // (the drag source built with the tests) under the same X display, driven
-// with xdotool. The smart erase drop zone takes a dropped PNG as it takes a
-// chosen one; a drop anywhere else leaves the window on its page.
+// with xdotool. Every drop zone takes a dropped file as it takes a chosen
+// one; a drop anywhere else leaves the window on its page.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
+import type { Page } from 'puppeteer-core';
 import { DragSource, windowRect } from '../src/dragSource.js';
-import { Harness } from '../src/harness.js';
+import { Harness, type WindowLabel } from '../src/harness.js';
 import { encodePng } from '../src/pngEncode.js';
 import { openSmartErase } from '../src/smartErase.js';
 import { waitFor } from '../src/wait.js';
@@ -21,11 +22,14 @@ let dir = '';
 const page = () => h.page('main');
 const history = () => page().$eval('[data-page="SmartErase"]', (el) => el.getAttribute('data-history'));
 
-/** The screen point at the middle of an element of the main window's page. */
-async function screenPoint(selector: string): Promise<{ x: number; y: number }> {
+/**
+ * The screen point at the middle of an element of a window's page. Both
+ * windows have the same title: only the window of `label` may be shown.
+ */
+async function screenPoint(selector: string, label: WindowLabel = 'main'): Promise<{ x: number; y: number }> {
   const measure = async () => {
     const win = await windowRect('LUMORA');
-    const box = await (await page().$(selector))?.boundingBox();
+    const box = await (await h.page(label).$(selector))?.boundingBox();
     assert.ok(box, `${selector} is on screen`);
     return { x: Math.round(win.x + box.x + box.width / 2), y: Math.round(win.y + box.y + box.height / 2) };
   };
@@ -40,13 +44,155 @@ async function screenPoint(selector: string): Promise<{ x: number; y: number }> 
   return last;
 }
 
+/**
+ * A look into a page that may be between two documents (a route message
+ * reloads the feedback page) or held up drawing a structure on the software
+ * renderer: either counts as "not yet".
+ */
+async function look<T>(label: WindowLabel, fn: (page: Page) => Promise<T>, otherwise: T): Promise<T> {
+  try {
+    return await fn(h.page(label));
+  } catch (err) {
+    if (/destroyed|detached|navigat|timed out/i.test(String(err))) return otherwise;
+    throw err;
+  }
+}
+
+/** Shows only the window of `label`: both are titled alike, and the drop aims by title. */
+async function showOnly(label: WindowLabel): Promise<void> {
+  const other: WindowLabel = label === 'main' ? 'secondary' : 'main';
+  if ((await h.visibility(other)) === 'visible') {
+    const hidden = await h.callHost(other, 'window.hide');
+    assert.equal(hidden.ok, true, `window.hide: ${JSON.stringify(hidden.result)}`);
+    await h.waitForVisibility(other, 'hidden');
+  }
+  await h.sendToHost(label === 'main' ? '00' : '01');
+  await h.waitForVisibility(label, 'visible');
+}
+
+/** A drop zone of another page, and what its page shows once it holds the dropped file. */
+interface DropCase {
+  name: string;
+  label: WindowLabel;
+  /** The route message that opens the page. */
+  route: string;
+  zone: string;
+  file: string;
+  /** Waits for the page to show the file as it shows a chosen one, and checks it. */
+  taken: () => Promise<void>;
+}
+
+const CASES: DropCase[] = [
+  {
+    name: 'the uploader takes a dropped PNG as its chosen image',
+    label: 'main',
+    route: '1uploader',
+    zone: '[data-page="Uploader"] [data-testid="image-dropzone"]',
+    file: 'photo.png',
+    taken: async () => {
+      const shown = () =>
+        look(
+          'main',
+          (p) =>
+            p.evaluate(() => {
+              const img = document.querySelector<HTMLImageElement>('[data-testid="uploader-image"]');
+              return {
+                alt: img?.alt ?? null,
+                width: img?.complete ? img.naturalWidth : 0,
+                name: document.querySelector('[data-page="Uploader"] h2')?.textContent ?? null,
+                rejected: document.querySelector('[data-testid="rejected"]')?.textContent ?? null,
+              };
+            }),
+          null,
+        );
+      await waitFor('the uploader to show the dropped image', async () => (await shown())?.width === 300, {
+        timeoutMs: 15_000,
+        describe: async () => JSON.stringify(await shown()),
+      });
+      assert.deepEqual(await shown(), { alt: 'photo.png', width: 300, name: 'photo.png', rejected: null });
+    },
+  },
+  {
+    name: 'the structure viewer opens a dropped PDB file as a chosen one',
+    label: 'main',
+    route: '1a2',
+    zone: '[data-page="ProteinVisualization"] [data-viewer-area]',
+    file: 'pept.pdb',
+    taken: async () => {
+      const state = () =>
+        look('main', (p) => p.$eval('[data-viewer-area]', (el) => el.getAttribute('data-state')), 'busy');
+      const info = () =>
+        look(
+          'main',
+          (p) =>
+            p.$eval('[data-structure-info]', (el) => ({
+              state: el.getAttribute('data-structure-info'),
+              text: el.textContent ?? '',
+            })),
+          null,
+        );
+      // Drawing on the test machine's software renderer takes a while.
+      await waitFor('the dropped structure to be drawn', async () => (await state()) === 'ready', {
+        timeoutMs: 120_000,
+        intervalMs: 250,
+        describe: async () => `viewer ${await state()}; ${JSON.stringify(await info())}`,
+      });
+      const line = await info();
+      assert.equal(line?.state, 'loaded', JSON.stringify(line));
+      const counts = /^文件 pept\.pdb · (?:.+ · )?(\d+) 条链，(\d+) 个残基，(\d+) 个原子$/.exec(line?.text ?? '');
+      assert.ok(counts, line?.text);
+      assert.ok(
+        counts.slice(1).every((n) => Number(n) > 0),
+        line?.text,
+      );
+    },
+  },
+  {
+    name: "the feedback page's first attachment slot takes a dropped PNG as a chosen one",
+    label: 'secondary',
+    route: '4feedback',
+    zone: '#slot-0-dropzone',
+    file: 'photo.png',
+    taken: async () => {
+      const slots = () =>
+        look(
+          'secondary',
+          (p) =>
+            p.evaluate(() =>
+              [0, 1, 2, 3].map((i) => {
+                const held = document.querySelector(`#slot-${i}-image`);
+                const img = held?.querySelector('img');
+                if (!held) return document.querySelector(`#slot-${i}-dropzone`) ? 'empty' : 'missing';
+                return `${held.getAttribute('data-file-name')} ${img?.complete ? img.naturalWidth : 0}`;
+              }),
+            ),
+          [] as string[],
+        );
+      await waitFor('the first slot to hold the dropped picture', async () => (await slots())[0] === 'photo.png 300', {
+        timeoutMs: 15_000,
+        describe: async () => JSON.stringify(await slots()),
+      });
+      assert.deepEqual(await slots(), ['photo.png 300', 'empty', 'empty', 'empty']);
+    },
+  },
+];
+
+before(() => {
+  dir = mkdtempSync(join(tmpdir(), 'lumora-drops-'));
+  // A 300 x 200 picture, half red, half blue.
+  const rgba = new Uint8Array(300 * 200 * 4);
+  for (let i = 0; i < 300 * 200; i++) rgba.set(i % 300 < 150 ? [220, 40, 40, 255] : [40, 40, 220, 255], i * 4);
+  writeFileSync(join(dir, 'photo.png'), encodePng(300, 200, rgba));
+  // A small peptide from the structure test data the machine has.
+  copyFileSync('/usr/share/pymol/test/dat/pept.pdb', join(dir, 'pept.pdb'));
+});
+
+after(() => {
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
 describe('drops from another program', () => {
   before(async () => {
-    dir = mkdtempSync(join(tmpdir(), 'lumora-drops-'));
-    // A 300 x 200 picture, half red, half blue.
-    const rgba = new Uint8Array(300 * 200 * 4);
-    for (let i = 0; i < 300 * 200; i++) rgba.set(i % 300 < 150 ? [220, 40, 40, 255] : [40, 40, 220, 255], i * 4);
-    writeFileSync(join(dir, 'photo.png'), encodePng(300, 200, rgba));
     h = await Harness.start();
     await openSmartErase(h);
     source = await DragSource.start(h.hostBinary, join(dir, 'photo.png'), 0, 0);
@@ -54,8 +200,8 @@ describe('drops from another program', () => {
 
   after(async () => {
     source?.stop();
+    source = null;
     await h?.close();
-    if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
   it('a drop beside the drop zone leaves the window on its page and loads nothing', async () => {
@@ -103,4 +249,41 @@ describe('drops from another program', () => {
     await page().waitForSelector('[data-picture] img', { timeout: 15_000 });
     await h.screenshot('main', 'drop-palette-generator');
   });
+});
+
+// Each of these pages gets a host of its own. One host that takes a drop,
+// goes to another page and back, and takes another drop ends within a few
+// rounds, inside the web engine's library (a segmentation fault there; the
+// host's own code shows no fault under AddressSanitizer). Repeated drops on
+// one page, window resizes and always-on-top changes between drops do not
+// end it. One host per page keeps such an end to the case it happens in.
+describe('drops from another program onto the other pages', () => {
+  afterEach(async () => {
+    source?.stop();
+    source = null;
+    await h?.close();
+  });
+
+  for (const c of CASES) {
+    it(c.name, async () => {
+      h = await Harness.start();
+      await showOnly(c.label);
+      await waitFor(
+        `the ${c.label} window to open ${c.route.slice(1)}`,
+        async () => {
+          if (await look(c.label, (p) => p.$(c.zone), null)) return true;
+          await h.sendToPages(c.route);
+          await new Promise((r) => setTimeout(r, 1000));
+          return false;
+        },
+        { timeoutMs: 30_000 },
+      );
+      source = await DragSource.start(h.hostBinary, join(dir, c.file), 0, 0);
+      const at = await screenPoint(c.zone, c.label);
+      const action = await source.dropAt(at.x, at.y);
+      assert.notEqual(action, 'ignore', 'the drop was taken');
+      await c.taken();
+      await h.screenshot(c.label, `drop-${c.route.slice(1)}`);
+    });
+  }
 });

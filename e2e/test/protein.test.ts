@@ -291,10 +291,10 @@ describe('protein page', () => {
     await waitFor('a red outline', async () => (await outline())?.on === true);
     assert.deepEqual(await outline(), { on: true, scale: 1, color: 0xf44336 });
 
-    const shade = await page().waitForSelector('input[aria-label="shade"]');
+    const shade = await page().waitForSelector('input[aria-label="边框深浅"]');
     await shade?.focus();
     await page().keyboard.press('End');
-    const thickness = await page().waitForSelector('input[aria-label="thickness"]');
+    const thickness = await page().waitForSelector('input[aria-label="边框粗细"]');
     await thickness?.focus();
     await page().keyboard.press('End');
     await waitFor('a dark, thick outline', async () => (await outline())?.scale === 5);
@@ -310,7 +310,7 @@ describe('protein page', () => {
 
     await pick('Border Color', '无边框');
     await waitFor('no outline', async () => (await outline())?.on === false);
-    assert.equal(await page().$('input[aria-label="shade"]'), null, 'the shade slider is gone');
+    assert.equal(await page().$('input[aria-label="边框深浅"]'), null, 'the shade slider is gone');
   });
 
   it('saves a screenshot with the grey background at the viewer size, telling the add-in nothing', async () => {
@@ -326,7 +326,7 @@ describe('protein page', () => {
     const since = await h.mark();
     // The user picks the file in the host's real dialog: only a path chosen
     // there may be written by the page.
-    await click('Download Screenshot');
+    await click('下载截图');
     await answerFileDialog('Save PNG Image', path, 120_000);
     await waitForNotice('success', `png文件成功保存在：${path}`);
     const png = decodePng(readFileSync(path));
@@ -395,7 +395,7 @@ describe('protein page', () => {
   it('writes and sends nothing when the save dialog is cancelled', async () => {
     const since = await h.mark();
     const asked = (await dialogsAsked(page())).length;
-    await click('Download Screenshot');
+    await click('下载截图');
     await cancelFileDialog('Save PNG Image', 120_000);
     await waitFor('the dialog to be answered', async () => (await dialogsAsked(page())).length === asked + 1, {
       timeoutMs: 120_000,
@@ -468,7 +468,7 @@ describe('protein page', () => {
       await browse('1hpv');
       await waitForState('ready');
       // A camera move still running when the page goes.
-      await click('Reset Protein');
+      await click('重置视图');
       await goTo('4', 'Account');
     }
     await goTo('a2', 'ProteinVisualization');

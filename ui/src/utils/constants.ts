@@ -7,7 +7,9 @@
 
 export const PRIMARY_MAIN = '#0052D9';
 export const SECONDARY_MAIN = '#F74C43';
-export const TEXT_SECONDARY = '#898787';
+// Secondary text: a warm grey dark enough for 4.5:1 on white and on the pages'
+// light panels (down to the selected-item blue #DEEBFC).
+export const TEXT_SECONDARY = '#6B6969';
 
 // ---- layout ------------------------------------------------------------------
 

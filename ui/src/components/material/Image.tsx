@@ -1,6 +1,7 @@
 import AutorenewIcon from '@mui/icons-material/Autorenew';
 import BrokenImageIcon from '@mui/icons-material/BrokenImage';
 import { useEffect, useRef, useState, type CSSProperties, type MouseEventHandler, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 
 export interface ImageProps {
   src: string;
@@ -62,6 +63,7 @@ export function Image({
   getImgNaturalSize,
   lazy = false,
 }: ImageProps) {
+  const { t } = useTranslation();
   const [state, setState] = useState<LoadState>({ src, loaded: false, error: false });
   // A new src starts with both flags cleared.
   const current = state.src === src ? state : { src, loaded: false, error: false };
@@ -133,7 +135,7 @@ export function Image({
         <img
           ref={img}
           src={src}
-          alt="Can't load"
+          alt={t("Can't load")}
           style={shownStyle}
           loading={lazy ? 'lazy' : undefined}
           draggable={false}

@@ -2,6 +2,7 @@ import Box from '@mui/material/Box';
 import MenuItem from '@mui/material/MenuItem';
 import Slider from '@mui/material/Slider';
 import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { logError } from '../../host';
 import {
   DEFAULT_SHADE,
@@ -38,6 +39,7 @@ function Swatch({ color }: { color: string }) {
 
 /** The outline: colour and shade, or no border; and its thickness. */
 export function OutlineOptions({ viewer }: StyleControlProps) {
+  const { t } = useTranslation();
   const [hue, setHue] = useState<OutlineHue | typeof NO_BORDER>(NO_BORDER);
   const [shade, setShade] = useState<Shade>(DEFAULT_SHADE);
   const [thickness, setThickness] = useState(THICKNESS_MIN);
@@ -67,7 +69,7 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
         {hue !== NO_BORDER && (
           <Slider
             size="small"
-            aria-label="shade"
+            aria-label={t('Border shade')}
             data-slider="shade"
             sx={{ flex: 1, mx: 1.5 }}
             min={SHADES[0]}
@@ -83,7 +85,7 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
       <Box sx={{ px: 1 }}>
         <Slider
           size="small"
-          aria-label="thickness"
+          aria-label={t('Border thickness')}
           data-slider="thickness"
           min={THICKNESS_MIN}
           max={THICKNESS_MAX}

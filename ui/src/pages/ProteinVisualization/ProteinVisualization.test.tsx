@@ -239,8 +239,7 @@ describe('protein page', () => {
 
   it('shows the screenshot and reset icons over the viewer at all times, usable only with a structure shown', async () => {
     await mount();
-    const icons = () =>
-      ['Download Screenshot', 'Reset Protein'].map((n) => (button(n) as HTMLButtonElement | null)?.disabled);
+    const icons = () => ['下载截图', '重置视图'].map((n) => (button(n) as HTMLButtonElement | null)?.disabled);
     expect(icons()).toEqual([true, true]);
     await browse('nope');
     expect(icons()).toEqual([true, true]);
@@ -285,7 +284,7 @@ describe('exports', () => {
 
   it('the screenshot keeps the grey background and goes nowhere but the file', async () => {
     fake.handle('dialog.save', () => '/tmp/out/shot.png');
-    fireEvent.click(button('Download Screenshot') as HTMLElement);
+    fireEvent.click(button('下载截图') as HTMLElement);
     await settle();
     expect(new TextDecoder().decode(fake.files.get('/tmp/out/shot.png'))).toBe('png viewport grey');
     expect(toAddin()).toEqual([]);
@@ -308,7 +307,7 @@ describe('exports', () => {
   });
 
   it('a cancelled dialog writes, sends and says nothing', async () => {
-    for (const name of ['导出3D模型', '导出无背景超清2D图', 'Download Screenshot']) {
+    for (const name of ['导出3D模型', '导出无背景超清2D图', '下载截图']) {
       fireEvent.click(button(name) as HTMLElement);
       await settle();
     }
@@ -334,7 +333,7 @@ describe('exports', () => {
   });
 
   it('the reset icon takes the camera home', async () => {
-    fireEvent.click(button('Reset Protein') as HTMLElement);
+    fireEvent.click(button('重置视图') as HTMLElement);
     expect(viewers.made[0]?.resets).toBe(1);
   });
 });

@@ -32,6 +32,9 @@ import { StyleOptions } from './StyleOptions';
 import { LOAD_FAILED, StructureViewer, useStructureViewer, type LoadRequest } from './StructureViewer';
 
 const RIGHT_GAP = '5%';
+// The drop hint sits on the viewer's grey (#d8d8d8), where the theme's
+// secondary grey is too light to read: a darker grey of the same tone.
+const HINT_ON_GREY = '#555353';
 
 function baseName(path: string): string {
   return path.split(/[\\/]/).pop() ?? path;
@@ -228,7 +231,7 @@ export function ProteinVisualization() {
               display: 'flex',
               alignItems: 'center',
               justifyContent: 'center',
-              color: 'text.secondary',
+              color: HINT_ON_GREY,
               px: 4,
               textAlign: 'center',
               border: isDragActive ? '2px dashed' : 'none',
@@ -241,7 +244,7 @@ export function ProteinVisualization() {
         <StructureInfo outcome={viewerState.outcome} />
       </Box>
       <Backdrop open={loading} sx={{ zIndex: (theme) => theme.zIndex.modal + 1 }}>
-        <CircularProgress role="progressbar" aria-label="loading" />
+        <CircularProgress role="progressbar" aria-label={t('Loading...')} />
       </Backdrop>
     </Box>
   );

@@ -8,6 +8,7 @@ import Box from '@mui/material/Box';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 import { logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { addressService } from '../../services';
@@ -211,6 +212,7 @@ export function StructureViewer({
   /** Drawn inside the area while nothing is shown (a hint). */
   children?: ReactNode;
 }) {
+  const { t } = useTranslation();
   const drawing = shown && !state.loading && state.viewer !== null;
   // The icons stand there always; they act only on a structure that loaded.
   const usable = drawing && state.initialised;
@@ -235,10 +237,10 @@ export function StructureViewer({
       />
       {!shown && children}
       <Box sx={{ position: 'absolute', top: 4, right: 4, display: 'flex', gap: 0.5, zIndex: 1 }}>
-        <Tooltip title="Download Screenshot">
+        <Tooltip title={t('Download Screenshot')}>
           <span>
             <IconButton
-              aria-label="Download Screenshot"
+              aria-label={t('Download Screenshot')}
               onClick={onScreenshot}
               disabled={!usable}
               sx={{ width: 40, height: 40 }}
@@ -247,10 +249,10 @@ export function StructureViewer({
             </IconButton>
           </span>
         </Tooltip>
-        <Tooltip title="Reset Protein">
+        <Tooltip title={t('Reset Protein')}>
           <span>
             <IconButton
-              aria-label="Reset Protein"
+              aria-label={t('Reset Protein')}
               onClick={() => state.viewer?.resetView()}
               disabled={!usable}
               sx={{ width: 40, height: 40 }}

@@ -1,6 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../../host';
+// The controls' accessible names come from the string tables (Chinese first).
+import '../../i18n';
 import { ColorOptions } from './ColorOptions';
 import { OutlineOptions } from './OutlineOptions';
 import { StyleOptions } from './StyleOptions';
@@ -89,25 +91,25 @@ describe('outline', () => {
     render(<OutlineOptions viewer={viewer} />);
     await settle();
     expect(viewer.outlines).toEqual([{ on: false }]);
-    expect(slider('shade')).toBeNull();
+    expect(slider('边框深浅')).toBeNull();
   });
 
   it('follows colour, shade and thickness, and switches off with "无边框"', async () => {
     render(<OutlineOptions viewer={viewer} />);
     await pick('Border Color', '红色');
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 1, color: 0xf44336 });
-    expect(slider('shade')).toHaveProperty('value', '500');
+    expect(slider('边框深浅')).toHaveProperty('value', '500');
 
-    fireEvent.change(slider('shade') as HTMLElement, { target: { value: 900 } });
+    fireEvent.change(slider('边框深浅') as HTMLElement, { target: { value: 900 } });
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 1, color: 0xb71c1c });
-    fireEvent.change(slider('thickness') as HTMLElement, { target: { value: 5 } });
+    fireEvent.change(slider('边框粗细') as HTMLElement, { target: { value: 5 } });
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 5, color: 0xb71c1c });
     await pick('Border Color', '蓝灰');
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 5, color: 0x263238 });
 
     await pick('Border Color', '无边框');
     expect(viewer.outlines.at(-1)).toEqual({ on: false });
-    expect(slider('shade')).toBeNull();
+    expect(slider('边框深浅')).toBeNull();
   });
 
   it('shows each colour item with a swatch of the current shade, in menu order', async () => {
@@ -134,7 +136,7 @@ describe('outline', () => {
     ]);
     fireEvent.click(screen.getByRole('option', { name: '红色' }));
     await settle();
-    fireEvent.change(slider('shade') as HTMLElement, { target: { value: 900 } });
+    fireEvent.change(slider('边框深浅') as HTMLElement, { target: { value: 900 } });
     expect(await swatch('绿色')).toBe('rgb(27, 94, 32)');
   });
 });

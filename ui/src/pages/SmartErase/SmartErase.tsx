@@ -135,7 +135,7 @@ export function SmartErase() {
               </Tooltip>
             </>
           ) : loading ? (
-            <CircularProgress aria-label="loading" />
+            <CircularProgress aria-label={t('Loading...')} />
           ) : (
             <PictureDrop
               busy={busy}
@@ -249,7 +249,7 @@ export function SmartErase() {
         </DialogActions>
       </Dialog>
       <Backdrop open={busy} sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
-        <CircularProgress color="inherit" aria-label="busy" />
+        <CircularProgress color="inherit" aria-label={t('Working...')} />
       </Backdrop>
     </Box>
   );

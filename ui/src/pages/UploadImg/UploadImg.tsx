@@ -92,7 +92,7 @@ export const UploadImg = observer(function UploadImg() {
           <>
             <img
               src={shownUrl}
-              alt="slide"
+              alt={t('Slide preview')}
               data-testid="slide-picture"
               draggable={false}
               style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain' }}

@@ -12,7 +12,7 @@
 import { createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize } from 'node:path';
-import type { Page } from 'puppeteer-core';
+import type { Frame, Page } from 'puppeteer-core';
 import { freePort, Harness } from '../src/harness.js';
 import { answerDialog, watchChannel } from '../src/pageDialogs.js';
 import { waitFor } from '../src/wait.js';
@@ -54,7 +54,7 @@ async function serve(dir: string): Promise<{ server: Server; url: string }> {
  * named functions a helper the page lacks) and polls for its result, since a
  * load can hold the page longer than one DevTools call waits.
  */
-async function runInPage<T = number>(page: Page, fn: string, arg: unknown): Promise<T> {
+async function runInPage<T = number>(page: Page | Frame, fn: string, arg: unknown): Promise<T> {
   // Started from a timer, so this call returns before the run's first piece of work.
   await page.evaluate(
     `window.__benchResult = undefined;
@@ -176,24 +176,34 @@ try {
   }
 
   // The same loads in a bare page in the other window (shown, so it draws).
-  const bare = h.page('secondary');
+  // The window stays on our own page (it refuses to go elsewhere), so the
+  // bare page is a frame over it, in the same webview.
+  const secondary = h.page('secondary');
   await h.sendToHost('01');
-  // The window may still be settling on its own page after being shown: a
-  // navigation it aborts is tried again.
+  await secondary.evaluate((url) => {
+    const frame = document.createElement('iframe');
+    frame.src = url;
+    Object.assign(frame.style, {
+      position: 'fixed',
+      left: '0',
+      top: '0',
+      width: '500px',
+      height: '500px',
+      border: '0',
+    });
+    frame.style.zIndex = '2147483647';
+    document.body.appendChild(frame);
+  }, bareUrl);
+  let bare: Frame | undefined;
   await waitFor(
-    'the bare page to open',
+    'the bare page',
     async () => {
-      try {
-        await bare.goto(bareUrl, { waitUntil: 'load', timeout: 60_000 });
-        return true;
-      } catch (err) {
-        if (!/ERR_ABORTED/.test(String(err))) throw err;
-        return false;
-      }
+      bare = secondary.frames().find((f) => f.url().startsWith(bareUrl));
+      return (await bare?.evaluate(() => document.title).catch(() => '')) === 'ready';
     },
-    { timeoutMs: 120_000, intervalMs: 1000 },
+    { timeoutMs: 60_000 },
   );
-  await waitFor('the bare page', async () => (await bare.title()) === 'ready', { timeoutMs: 60_000 });
+  if (!bare) throw new Error('no bare page');
   const bareTimes: Record<string, number[]> = {};
   let bareCold = NaN;
   for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {

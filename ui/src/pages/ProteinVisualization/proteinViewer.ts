@@ -7,6 +7,7 @@ import { GeometryControls } from 'molstar/lib/extensions/geo-export/controls';
 import { Camera } from 'molstar/lib/mol-canvas3d/camera';
 import type { ImagePass } from 'molstar/lib/mol-canvas3d/passes/image';
 import { JitterVectors } from 'molstar/lib/mol-canvas3d/passes/multi-sample';
+import type { WebGLContext } from 'molstar/lib/mol-gl/webgl/context';
 import { StructureRepresentationPresetProvider } from 'molstar/lib/mol-plugin-state/builder/structure/representation-preset';
 import { StructureComponentManager } from 'molstar/lib/mol-plugin-state/manager/structure/component';
 import type { StructureComponentRef } from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
@@ -89,6 +90,24 @@ async function encodePng(pixels: Pixels, signal: AbortSignal | undefined): Promi
   const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
   if (!blob) throw new Error('the picture could not be encoded');
   return new Uint8Array(await blob.arrayBuffer());
+}
+
+/** How often a draw on the renderer is looked at, to see whether it has finished. */
+const FENCE_POLL_MS = 8;
+
+/**
+ * Resolves once the renderer has finished what it was given. The library's
+ * own wait looks again at every turn of the event loop, which keeps a core
+ * busy that a software renderer would draw with; this looks a few times per
+ * frame.
+ */
+async function rendererDone(webgl: WebGLContext): Promise<void> {
+  const sync = webgl.getFenceSync();
+  if (!sync) {
+    webgl.waitForGpuCommandsCompleteSync();
+    return;
+  }
+  while (!webgl.checkSyncStatus(sync)) await new Promise((resolve) => setTimeout(resolve, FENCE_POLL_MS));
 }
 
 /** The image pass's own camera, which its draws copy the view into and keep the view offset of. */
@@ -300,7 +319,7 @@ export class ProteinViewer implements StructureStyling {
         camera.viewOffset.enabled = true;
         Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
         await pass.render(SyncRuntimeContext);
-        await webgl.waitForGpuCommandsComplete();
+        await rendererDone(webgl);
       },
       read(y, rows, into) {
         pass.colorTarget.bind();
@@ -326,7 +345,8 @@ export class ProteinViewer implements StructureStyling {
     } finally {
       camera.viewOffset.enabled = false;
       pass.setProps({ multiSample });
-      plugin.animationLoop.start({ immediate: true });
+      // Leaving the page cancels the picture and closes the viewer.
+      if (!this.disposed) plugin.animationLoop.start({ immediate: true });
     }
   }
 

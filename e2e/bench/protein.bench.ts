@@ -177,9 +177,12 @@ try {
 
   // The same loads in a bare page in the other window (shown, so it draws).
   // The window stays on our own page (it refuses to go elsewhere), so the
-  // bare page is a frame over it, in the same webview.
+  // bare page is a frame over it, in the same webview; our page's content
+  // policy would refuse the frame, so DevTools sets it aside for this run.
   const secondary = h.page('secondary');
   await h.sendToHost('01');
+  await secondary.setBypassCSP(true);
+  await secondary.reload({ waitUntil: 'load' });
   await secondary.evaluate((url) => {
     const frame = document.createElement('iframe');
     frame.src = url;

@@ -144,19 +144,25 @@ describe('drawing a picture a sample at a time', () => {
     expect(progress).toEqual([0, 1]);
   });
 
-  it('a cancel between bands stops before the next read', async () => {
+  it('a cancel while a sample is added up stops there, leaving the next sample to finish on its own', async () => {
     const run = new AbortController();
-    const { source: s, log } = source(2, 4, [randomFrame(2, 4, 1)]);
+    const frames = [randomFrame(2, 4, 1), randomFrame(2, 4, 2)];
+    const { source: s, log } = source(2, 4, frames);
     let pauses = 0;
+    const progress: number[] = [];
     const picture = drawPicture(s, {
       signal: run.signal,
       bandRows: 1,
+      onProgress: (p) => progress.push(p.done),
       pause: async () => {
         if (++pauses === 2) run.abort();
       },
     });
     await expect(picture).rejects.toBeInstanceOf(PictureCancelled);
-    expect(log).toEqual(['draw 0', 'read 0 0+1', 'read 0 1+1']);
+    // The second sample was already on the renderer; it is never read.
+    expect(log).toEqual(['draw 0', 'read 0 0+1', 'read 0 1+1', 'read 0 2+1', 'read 0 3+1', 'draw 1']);
+    expect(pauses).toBe(2);
+    expect(progress).toEqual([0]);
   });
 
   it('an already cancelled picture draws nothing', async () => {

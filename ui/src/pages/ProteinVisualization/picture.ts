@@ -4,10 +4,10 @@
 // 3840 x 2160 picture in one go and then reads it back synchronously: on a
 // software renderer that holds the page for minutes and cannot be stopped.
 // Here each sample is one piece of work: it is drawn, waited for without
-// blocking the page, read back a band of rows at a time and added to the
-// picture with the weight the viewer's own multi-sample pass gives it, so the
-// result looks the same. Between pieces the page draws its frames, shows the
-// progress and may cancel.
+// blocking the page, read back, and added to the picture a band of rows at a
+// time (while the renderer draws the next sample) with the weight the
+// viewer's own multi-sample pass gives it, so the result looks the same.
+// Between pieces the page handles input, shows the progress and may cancel.
 //
 // The whole frame is drawn for every sample rather than tiles of it: ambient
 // occlusion looks up depth up to hundreds of pixels away at this size, and a
@@ -69,7 +69,7 @@ export interface SampleSource {
 export interface PictureOptions {
   signal?: AbortSignal;
   onProgress?: (progress: PictureProgress) => void;
-  /** Rows read back and added per piece of work. */
+  /** Rows added per piece of work. */
   bandRows?: number;
   /** Lets the page run between pieces of work. */
   pause?: () => Promise<void>;
@@ -134,18 +134,24 @@ export async function drawPicture(source: SampleSource, options: PictureOptions 
 
   check();
   const sum = new Float32Array(stride * height);
-  const band = new Uint8Array(stride * (rows[0]?.height ?? 0));
+  const frame = new Uint8Array(stride * height);
   onProgress?.({ done: 0, total: samples });
+  let drawing: Promise<void> | null = samples > 0 ? source.draw(0) : null;
   for (let i = 0; i < samples; i++) {
+    if (drawing) await unlessCancelled(drawing, signal);
     check();
-    await unlessCancelled(source.draw(i), signal);
+    // The sample is read back whole (the renderer has finished it, so this
+    // is a copy), and the next one starts on the renderer while this one is
+    // added up here.
+    for (const { y, height: h } of rows) source.read(y, h, frame.subarray(y * stride, (y + h) * stride));
+    drawing = i + 1 < samples ? source.draw(i + 1) : null;
+    // A picture abandoned now leaves that draw to finish on its own.
+    drawing?.catch(() => undefined);
     const weight = weights[i] ?? 0;
     for (const { y, height: h } of rows) {
       check();
-      source.read(y, h, band);
-      const start = y * stride;
-      const end = h * stride;
-      for (let k = 0; k < end; k++) sum[start + k]! += weight * band[k]!;
+      const end = (y + h) * stride;
+      for (let k = y * stride; k < end; k++) sum[k]! += weight * frame[k]!;
       await pause();
     }
     onProgress?.({ done: i + 1, total: samples });

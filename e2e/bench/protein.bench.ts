@@ -1,20 +1,28 @@
 // Time from "Load" to the first frame of the loaded structure, for 1HPV and
 // 1TII from the archive stand-in: on the protein page in the real host, and
 // in a bare page with the same viewer code in the same webview (the other
-// window). The ratio is the page's own overhead. Figures, not pass/fail.
-//   scripts/bench-protein   (builds the bare page, runs this under Xvfb)
+// window). The ratio is the page's own overhead. Then the 3840 x 2160 picture
+// of 1HPV: on the page from the export button to the save dialog (answered
+// "cancelled", so nothing is written), with the page's longest frame
+// meanwhile, beside the viewer library's own picture in the bare page.
+// Figures, not pass/fail.
+//   scripts/bench-protein [load|picture]   (builds the bare page, runs this under Xvfb)
 // Needs the bare page built into the folder given as the first argument.
 
 import { createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize } from 'node:path';
-import type { Page } from 'puppeteer-core';
+import type { Frame, Page } from 'puppeteer-core';
 import { freePort, Harness } from '../src/harness.js';
+import { answerDialog, watchChannel } from '../src/pageDialogs.js';
 import { waitFor } from '../src/wait.js';
 
 const ENTRIES = ['1hpv', '1tii'] as const;
 const WARM_ROUNDS = 3;
-const RUN_LIMIT_MS = 300_000;
+const RUN_LIMIT_MS = 900_000;
+const only = process.argv[3];
+const LOADS = only !== 'picture';
+const PICTURE = only !== 'load';
 
 const bareDir = process.argv[2];
 if (!bareDir || !existsSync(join(bareDir, 'index.html'))) {
@@ -46,7 +54,7 @@ async function serve(dir: string): Promise<{ server: Server; url: string }> {
  * named functions a helper the page lacks) and polls for its result, since a
  * load can hold the page longer than one DevTools call waits.
  */
-async function runInPage(page: Page, fn: string, arg: unknown): Promise<number> {
+async function runInPage<T = number>(page: Page | Frame, fn: string, arg: unknown): Promise<T> {
   // Started from a timer, so this call returns before the run's first piece of work.
   await page.evaluate(
     `window.__benchResult = undefined;
@@ -55,7 +63,7 @@ async function runInPage(page: Page, fn: string, arg: unknown): Promise<number> 
       (e) => { window.__benchResult = { e: String(e) }; }), 0);
     undefined`,
   );
-  let result: { v?: number; e?: string } | undefined;
+  let result: { v?: T; e?: string } | undefined;
   await waitFor(
     'the run to end',
     async () => {
@@ -87,6 +95,34 @@ const PAGE_LOAD = `() => new Promise((resolve, reject) => {
 })`;
 
 const BARE_LOAD = `(a) => window.benchLoad(a.url, 'mmcif')`;
+
+// The protein page's picture: press the export button and wait until the page
+// asks for the save dialog, noting the longest time between two frames.
+const PAGE_PICTURE = `() => new Promise((resolve) => {
+  const asked = window.__e2eDialogs.asked;
+  const before = asked.length;
+  let longest = 0;
+  let last = performance.now();
+  let on = true;
+  const frame = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (on) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  const t0 = performance.now();
+  document.querySelector('[data-action="export-picture"]').click();
+  const check = () => {
+    if (asked.length > before) {
+      on = false;
+      resolve({ ms: performance.now() - t0, longestFrame: longest });
+    } else setTimeout(check, 20);
+  };
+  check();
+})`;
+
+const BARE_PICTURE = `() => window.benchPicture()`;
 
 async function typeId(page: Page, id: string): Promise<void> {
   const field = await page.waitForSelector('#protein-id');
@@ -125,34 +161,76 @@ try {
 
   const pageTimes: Record<string, number[]> = {};
   let pageCold = NaN;
-  for (const [i, id] of plan().entries()) {
+  for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
     await typeId(main, id);
     const ms = await runInPage(main, PAGE_LOAD, null);
     if (i === 0) pageCold = ms;
     else (pageTimes[id] ??= []).push(ms);
   }
+  let pagePicture = { ms: NaN, longestFrame: NaN };
+  if (PICTURE) {
+    await watchChannel(main);
+    await answerDialog(main, 'dialog.save', null);
+    pagePicture = await runInPage<typeof pagePicture>(main, PAGE_PICTURE, null);
+    console.log(`(page picture: ${JSON.stringify(pagePicture)})`);
+  }
 
   // The same loads in a bare page in the other window (shown, so it draws).
-  const bare = h.page('secondary');
+  // The window stays on our own page (it refuses to go elsewhere), so the
+  // bare page is a frame over it, in the same webview; our page's content
+  // policy would refuse the frame, so DevTools sets it aside for this run.
+  const secondary = h.page('secondary');
   await h.sendToHost('01');
-  await bare.goto(bareUrl, { waitUntil: 'load', timeout: 60_000 });
-  await waitFor('the bare page', async () => (await bare.title()) === 'ready', { timeoutMs: 60_000 });
+  await secondary.setBypassCSP(true);
+  await secondary.reload({ waitUntil: 'load' });
+  await secondary.evaluate((url) => {
+    const frame = document.createElement('iframe');
+    frame.src = url;
+    Object.assign(frame.style, {
+      position: 'fixed',
+      left: '0',
+      top: '0',
+      width: '500px',
+      height: '500px',
+      border: '0',
+    });
+    frame.style.zIndex = '2147483647';
+    document.body.appendChild(frame);
+  }, bareUrl);
+  let bare: Frame | undefined;
+  await waitFor(
+    'the bare page',
+    async () => {
+      bare = secondary.frames().find((f) => f.url().startsWith(bareUrl));
+      return (await bare?.evaluate(() => document.title).catch(() => '')) === 'ready';
+    },
+    { timeoutMs: 60_000 },
+  );
+  if (!bare) throw new Error('no bare page');
   const bareTimes: Record<string, number[]> = {};
   let bareCold = NaN;
-  for (const [i, id] of plan().entries()) {
+  for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
     const ms = await runInPage(bare, BARE_LOAD, { url: `${archive}/${id}.cif` });
     if (i === 0) bareCold = ms;
     else (bareTimes[id] ??= []).push(ms);
   }
+  const barePicture = PICTURE ? await runInPage(bare, BARE_PICTURE, null) : NaN;
 
-  console.log('protein page, Load to first frame of the structure (real host vs bare page, same webview):');
   const row = (name: string, page: number, bareMs: number) =>
     console.log(
       `  ${name.padEnd(28)} page ${page.toFixed(0).padStart(6)} ms   bare ${bareMs.toFixed(0).padStart(6)} ms   ratio ${(page / bareMs).toFixed(2)}`,
     );
-  row('1HPV, first (viewer start)', pageCold, bareCold);
-  for (const id of ENTRIES) {
-    row(`${id.toUpperCase()}, median of ${WARM_ROUNDS}`, median(pageTimes[id] ?? []), median(bareTimes[id] ?? []));
+  if (LOADS) {
+    console.log('protein page, Load to first frame of the structure (real host vs bare page, same webview):');
+    row('1HPV, first (viewer start)', pageCold, bareCold);
+    for (const id of ENTRIES) {
+      row(`${id.toUpperCase()}, median of ${WARM_ROUNDS}`, median(pageTimes[id] ?? []), median(bareTimes[id] ?? []));
+    }
+  }
+  if (PICTURE) {
+    console.log('protein page, 3840 x 2160 picture of 1HPV (page export vs the viewer library in the bare page):');
+    row('picture, to the save dialog', pagePicture.ms, barePicture);
+    console.log(`  ${'longest frame meanwhile'.padEnd(28)} page ${pagePicture.longestFrame.toFixed(0).padStart(6)} ms`);
   }
 } finally {
   await h.close();

@@ -338,6 +338,53 @@ describe('protein page', () => {
     );
   });
 
+  it('shows the progress of the slide picture while it is drawn, and Cancel leaves no file and tells the add-in nothing', async () => {
+    // Occlusion is off since the screenshot case: the first sample is quick,
+    // and the cancel comes right after it.
+    const since = await h.mark();
+    const asked = (await dialogsAsked(page())).length;
+    const before = readdirSync(out).sort();
+    await click('导出无背景超清2D图');
+    const progress = async () =>
+      busyOr(
+        page().evaluate(
+          () => document.querySelector('[data-export-progress]')?.getAttribute('data-export-progress') ?? null,
+        ),
+        'busy',
+      );
+    let seen: string | null = null;
+    await waitFor(
+      'the picture to show progress past 0%',
+      async () => {
+        seen = await progress();
+        return seen !== null && seen !== 'busy' && Number(seen) > 0;
+      },
+      { timeoutMs: 120_000, intervalMs: 100, describe: async () => `progress: ${seen}` },
+    );
+    const bar = await page().$eval('[data-export-progress] [role="progressbar"]', (e) => [
+      e.getAttribute('aria-valuenow'),
+      document.getElementById(e.getAttribute('aria-labelledby') ?? '')?.textContent,
+    ]);
+    assert.equal(bar[0], seen);
+    assert.equal(bar[1], `正在生成图片：${seen}%`);
+    await click('取消');
+    await waitFor('the page to be back', async () => (await progress()) === null, {
+      timeoutMs: 10_000,
+      intervalMs: 100,
+    });
+    const enabled = await page().$eval('[data-action="export-picture"]', (b) => !(b as HTMLButtonElement).disabled);
+    assert.ok(enabled, 'the export button works again');
+    // Long enough for a picture that went on to reach its save dialog.
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal((await dialogsAsked(page())).length, asked, 'no save dialog');
+    assert.deepEqual(readdirSync(out).sort(), before);
+    assert.deepEqual(
+      (await h.received(since)).filter((m) => m.kind === 'page' && m.text !== '21'),
+      [],
+    );
+    assert.deepEqual([...(await notices('success')), ...(await notices('error'))], []);
+  });
+
   it('exports the slide picture at 3840 x 2160 with a transparent background and hands it to the add-in', async () => {
     const path = join(out, 'slide.png');
     const since = await h.mark();

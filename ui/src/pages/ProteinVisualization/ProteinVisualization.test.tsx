@@ -46,7 +46,27 @@ const viewers = vi.hoisted(() => {
     fileNamePart(): string {
       return '1HPV';
     }
-    async picture(resolution: string, transparent: boolean): Promise<Uint8Array> {
+    /** While set, the large picture stops half way until `finishPicture` or a cancel. */
+    static holdPicture = false;
+    finishPicture: (() => void) | null = null;
+    pictureCancelled = false;
+    async picture(
+      resolution: string,
+      transparent: boolean,
+      run?: { signal?: AbortSignal; onProgress?: (p: { done: number; total: number }) => void },
+    ): Promise<Uint8Array> {
+      if (resolution === 'ultra-hd' && FakeViewer.holdPicture) {
+        run?.onProgress?.({ done: 0, total: 4 });
+        run?.onProgress?.({ done: 2, total: 4 });
+        await new Promise<void>((resolve, reject) => {
+          this.finishPicture = resolve;
+          run?.signal?.addEventListener('abort', () => {
+            this.pictureCancelled = true;
+            reject(new DOMException('cancelled', 'AbortError'));
+          });
+        });
+        run?.onProgress?.({ done: 4, total: 4 });
+      }
       return new TextEncoder().encode(`png ${resolution} ${transparent ? 'clear' : 'grey'}`);
     }
     async glb(): Promise<Uint8Array> {
@@ -89,6 +109,7 @@ const LOAD_FAILED = '加载蛋白质失败，请检查PDB ID是否正确，或�
 beforeEach(() => {
   viewers.made = [];
   viewers.failStart = false;
+  viewers.holdPicture = false;
   FakeWebSocket.reset();
   vi.stubGlobal('WebSocket', FakeWebSocket);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -280,6 +301,42 @@ describe('exports', () => {
     expect(new TextDecoder().decode(fake.files.get('/tmp/out/pic.png'))).toBe('png ultra-hd clear');
     expect(toAddin()).toEqual(['0h/tmp/out/pic.png']);
     expect(notices('success')).toEqual(['png文件成功保存在：/tmp/out/pic.png，且已经导入当前ppt']);
+  });
+
+  describe('the slide picture while it is drawn', () => {
+    const exportButton = () => button('导出无背景超清2D图') as HTMLButtonElement;
+    const bar = () => screen.queryByRole('progressbar', { name: '正在生成图片：50%' });
+
+    beforeEach(async () => {
+      viewers.holdPicture = true;
+      fake.handle('dialog.save', () => '/tmp/out/pic.png');
+      fireEvent.click(exportButton());
+      await settle();
+    });
+
+    it('shows how far it is over the page, and goes before the save dialog opens', async () => {
+      expect(bar()?.getAttribute('aria-valuenow')).toBe('50');
+      expect(exportButton().disabled).toBe(true);
+      expect(fake.callsTo('dialog.save')).toEqual([]);
+      await act(async () => viewers.made[0]?.finishPicture?.());
+      await settle();
+      expect(bar()).toBeNull();
+      expect(fake.callsTo('dialog.save')).toHaveLength(1);
+      expect(toAddin()).toEqual(['0h/tmp/out/pic.png']);
+    });
+
+    it('Cancel stops it and puts the page back, writing, sending and saying nothing', async () => {
+      fireEvent.click(button('取消') as HTMLElement);
+      await settle();
+      expect(viewers.made[0]?.pictureCancelled).toBe(true);
+      expect(bar()).toBeNull();
+      expect(button('取消')).toBeNull();
+      expect(exportButton().disabled).toBe(false);
+      expect(fake.callsTo('dialog.save')).toEqual([]);
+      expect(fake.callsTo('fs.writeFile')).toEqual([]);
+      expect(toAddin()).toEqual([]);
+      expect([...notices('success'), ...notices('error')]).toEqual([]);
+    });
   });
 
   it('the screenshot keeps the grey background and goes nowhere but the file', async () => {

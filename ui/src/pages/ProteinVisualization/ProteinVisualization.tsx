@@ -6,7 +6,7 @@ import Divider from '@mui/material/Divider';
 import MenuItem from '@mui/material/MenuItem';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useDropzone } from 'react-dropzone';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
@@ -15,8 +15,10 @@ import { dialog, fs, hostConfig, logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { ColorOptions } from './ColorOptions';
+import { ExportProgress } from './ExportProgress';
 import { saveModel, saveScreenshot, saveSlidePicture } from './exports';
 import { OutlineOptions } from './OutlineOptions';
+import type { PictureProgress } from './picture';
 import {
   DEFAULT_SOURCE,
   LOCAL_FORMATS,
@@ -53,6 +55,11 @@ export function ProteinVisualization() {
   const [id, setId] = useState('');
   const [request, setRequest] = useState<LoadRequest | null>(null);
   const [exporting, runExport] = useSingleRun();
+  // The slide picture while it is drawn: how far it is, and how to stop it.
+  const [pictureProgress, setPictureProgress] = useState<PictureProgress | null>(null);
+  const pictureRun = useRef<AbortController | null>(null);
+  // Leaving the page stops a picture still being drawn.
+  useEffect(() => () => pictureRun.current?.abort(), []);
 
   const messages = useMemo(
     () => ({
@@ -132,6 +139,30 @@ export function ProteinVisualization() {
     },
   });
 
+  const exportSlidePicture = (target: NonNullable<typeof viewer>): Promise<void> =>
+    runExport(async () => {
+      const run = new AbortController();
+      pictureRun.current = run;
+      setPictureProgress({ done: 0, total: 1 });
+      try {
+        await saveSlidePicture(target, (path) => link.send(toAddinMessage.insertImageFile(path)), {
+          signal: run.signal,
+          // Drawn: the progress goes before the save dialog opens.
+          onProgress: (p) => {
+            if (!run.signal.aborted) setPictureProgress(p.done >= p.total ? null : p);
+          },
+        });
+      } finally {
+        if (pictureRun.current === run) pictureRun.current = null;
+        setPictureProgress(null);
+      }
+    });
+
+  const cancelPicture = (): void => {
+    pictureRun.current?.abort();
+    setPictureProgress(null);
+  };
+
   const shown = request !== null;
   const exportable = viewer !== null && !exporting;
 
@@ -203,11 +234,7 @@ export function ProteinVisualization() {
                 size="small"
                 data-action="export-picture"
                 disabled={!exportable}
-                onClick={() =>
-                  void runExport(() =>
-                    saveSlidePicture(viewer, (path) => link.send(toAddinMessage.insertImageFile(path))),
-                  )
-                }
+                onClick={() => void exportSlidePicture(viewer)}
               >
                 导出无背景超清2D图
               </Button>
@@ -246,6 +273,7 @@ export function ProteinVisualization() {
       <Backdrop open={loading} sx={{ zIndex: (theme) => theme.zIndex.modal + 1 }}>
         <CircularProgress role="progressbar" aria-label={t('Loading...')} />
       </Backdrop>
+      <ExportProgress progress={pictureProgress} onCancel={cancelPicture} />
     </Box>
   );
 }

@@ -1,9 +1,11 @@
 // Saving what the viewer shows: a screenshot, the picture for the slide and
 // the 3D model. Each renders first, then asks where to save; a cancelled
-// dialog writes nothing, sends nothing and says nothing.
+// dialog writes nothing, sends nothing and says nothing, and so does a slide
+// picture cancelled while it is drawn.
 
 import { dialog, fs, logError } from '../../host';
 import { message } from '../../hooks/useMessage';
+import { isCancelled, type PictureProgress } from './picture';
 import type { ProteinViewer } from './proteinViewer';
 
 const SCOPE = 'protein';
@@ -17,14 +19,21 @@ export const MODEL_FAILED = '下载模型失败';
 /** The part of the viewer that the exports need. */
 export type Exportable = Pick<ProteinViewer, 'picture' | 'glb' | 'fileNamePart'>;
 
-async function savePng(viewer: Exportable, ultraHd: boolean): Promise<string | null> {
-  const bytes = ultraHd ? await viewer.picture('ultra-hd', true) : await viewer.picture('viewport', false);
+/** How the page follows and stops a slide picture while it is drawn. */
+export interface PictureRun {
+  signal?: AbortSignal;
+  onProgress?: (progress: PictureProgress) => void;
+}
+
+async function savePng(viewer: Exportable, ultraHd: boolean, run: PictureRun = {}): Promise<string | null> {
+  const bytes = ultraHd ? await viewer.picture('ultra-hd', true, run) : await viewer.picture('viewport', false);
+  if (run.signal?.aborted) return null;
   const path = await dialog.save({
     title: 'Save PNG Image',
     defaultPath: `lumora-protein-screenshot-${viewer.fileNamePart()}`,
     filters: [{ name: 'PNG Files', extensions: ['png'] }],
   });
-  if (!path) return null;
+  if (!path || run.signal?.aborted) return null;
   await fs.writeFile(path, bytes);
   return path;
 }
@@ -40,14 +49,22 @@ export async function saveScreenshot(viewer: Exportable): Promise<void> {
   }
 }
 
-/** 3840 x 2160 without background; once written, the add-in inserts it into the slide. */
-export async function saveSlidePicture(viewer: Exportable, insert: (path: string) => void): Promise<void> {
+/**
+ * 3840 x 2160 without background; once written, the add-in inserts it into
+ * the slide. Cancelled through `run.signal`, it writes, sends and says nothing.
+ */
+export async function saveSlidePicture(
+  viewer: Exportable,
+  insert: (path: string) => void,
+  run: PictureRun = {},
+): Promise<void> {
   try {
-    const path = await savePng(viewer, true);
+    const path = await savePng(viewer, true, run);
     if (!path) return;
     insert(path);
     message.success(PNG_SAVED + path + PNG_INSERTED);
   } catch (err) {
+    if (isCancelled(err)) return;
     logError(SCOPE, 'slide picture failed', err);
     message.error(PNG_FAILED);
   }

@@ -4,7 +4,10 @@
 // viewer library, so the library stays in this page's chunk.
 
 import { GeometryControls } from 'molstar/lib/extensions/geo-export/controls';
-import type { Camera } from 'molstar/lib/mol-canvas3d/camera';
+import { Camera } from 'molstar/lib/mol-canvas3d/camera';
+import type { ImagePass } from 'molstar/lib/mol-canvas3d/passes/image';
+import { JitterVectors } from 'molstar/lib/mol-canvas3d/passes/multi-sample';
+import type { WebGLContext } from 'molstar/lib/mol-gl/webgl/context';
 import { StructureRepresentationPresetProvider } from 'molstar/lib/mol-plugin-state/builder/structure/representation-preset';
 import { StructureComponentManager } from 'molstar/lib/mol-plugin-state/manager/structure/component';
 import type { StructureComponentRef } from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
@@ -13,12 +16,14 @@ import { PluginStateObject } from 'molstar/lib/mol-plugin-state/objects';
 import { PluginCommands } from 'molstar/lib/mol-plugin/commands';
 import { PluginConfig } from 'molstar/lib/mol-plugin/config';
 import { PluginContext } from 'molstar/lib/mol-plugin/context';
+import { SyncRuntimeContext } from 'molstar/lib/mol-task/execution/synchronous';
 import { DefaultPluginSpec } from 'molstar/lib/mol-plugin/spec';
 import { StateSelection } from 'molstar/lib/mol-state';
 import { Color } from 'molstar/lib/mol-util/color';
 import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
 import { logError } from '../../host';
-import { screenshotResolution, type PictureResolution } from './screenshot';
+import { drawPicture, nextTask, type PictureOptions, type Pixels, type SampleSource } from './picture';
+import { screenshotResolution, ULTRA_HD, type PictureResolution } from './screenshot';
 import type { StructureFormat } from './sources';
 import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
 import { TYPE_PARAMS } from './styleConstants';
@@ -66,8 +71,56 @@ function nextDraw(plugin: PluginContext): Promise<void> {
   });
 }
 
+/** Rows put into the encoding canvas per piece of work. */
+const PUT_ROWS = 270;
+
+/** The pixels as PNG, encoded by the webview away from the page's frames. */
+async function encodePng(pixels: Pixels, signal: AbortSignal | undefined): Promise<Uint8Array> {
+  const canvas = document.createElement('canvas');
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  const context = canvas.getContext('2d');
+  if (!context) throw new Error('no 2D canvas to encode the picture');
+  const image = new ImageData(pixels.data, pixels.width, pixels.height);
+  for (let y = 0; y < pixels.height; y += PUT_ROWS) {
+    context.putImageData(image, 0, 0, 0, y, pixels.width, Math.min(PUT_ROWS, pixels.height - y));
+    await nextTask();
+    signal?.throwIfAborted();
+  }
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+  if (!blob) throw new Error('the picture could not be encoded');
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+/** How often a draw on the renderer is looked at, to see whether it has finished. */
+const FENCE_POLL_MS = 8;
+
+/**
+ * Resolves once the renderer has finished what it was given. The library's
+ * own wait looks again at every turn of the event loop, which keeps a core
+ * busy that a software renderer would draw with; this looks a few times per
+ * frame.
+ */
+async function rendererDone(webgl: WebGLContext): Promise<void> {
+  const sync = webgl.getFenceSync();
+  if (!sync) {
+    webgl.waitForGpuCommandsCompleteSync();
+    return;
+  }
+  while (!webgl.checkSyncStatus(sync)) await new Promise((resolve) => setTimeout(resolve, FENCE_POLL_MS));
+}
+
+/** The image pass's own camera, which its draws copy the view into and keep the view offset of. */
+function passCamera(pass: ImagePass): Camera {
+  const camera = (pass as unknown as { _camera?: Camera })._camera;
+  if (!camera?.viewOffset) throw new Error('the image pass has no camera of its own');
+  return camera;
+}
+
 export class ProteinViewer implements StructureStyling {
   private home: Camera.Snapshot | null = null;
+  // Large pictures one after another: they share the viewer's image pass.
+  private pictureWork: Promise<unknown> = Promise.resolve();
   private disposed = false;
   private styleWork: Promise<unknown> = Promise.resolve();
   // The colour last applied here: representation work queued before the
@@ -203,10 +256,19 @@ export class ProteinViewer implements StructureStyling {
 
   // ---- pictures and models ----------------------------------------------------------
 
-  /** A PNG of the scene: the viewer's own size with its background, or 3840 x 2160 without. */
-  async picture(resolution: PictureResolution, transparent: boolean): Promise<Uint8Array> {
+  /**
+   * A PNG of the scene: the viewer's own size with its background, or
+   * 3840 x 2160 without. The large one is drawn a sample at a time, reports
+   * its progress and stops when `options.signal` aborts.
+   */
+  async picture(
+    resolution: PictureResolution,
+    transparent: boolean,
+    options: PictureOptions = {},
+  ): Promise<Uint8Array> {
     const helper = this.plugin.helpers.viewportScreenshot;
     if (!helper) throw new Error('the viewer has no picture facility');
+    if (resolution === 'ultra-hd') return this.largePicture(transparent, options);
     const logical = { width: this.target.clientWidth || 500, height: this.target.clientHeight || 500 };
     helper.behaviors.values.next({
       ...helper.values,
@@ -215,6 +277,77 @@ export class ProteinViewer implements StructureStyling {
       transparent,
     });
     return dataUrlBytes(await helper.getImageDataUri());
+  }
+
+  private largePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
+    const run = this.pictureWork.then(() => this.drawLargePicture(transparent, options));
+    this.pictureWork = run.catch(() => undefined);
+    return run;
+  }
+
+  /**
+   * The picture the viewer's own facility makes at 3840 x 2160 (its image
+   * pass, with its sampling, occlusion and outline), but with the samples
+   * drawn and added here one at a time.
+   */
+  private async drawLargePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
+    const plugin = this.plugin;
+    const canvas = plugin.canvas3d;
+    const helper = plugin.helpers.viewportScreenshot;
+    if (!canvas || !helper) throw new Error('the viewer has no picture facility');
+    options.signal?.throwIfAborted();
+    helper.behaviors.values.next({
+      ...helper.values,
+      resolution: screenshotResolution('ultra-hd', ULTRA_HD),
+      format: { name: 'png', params: {} },
+      transparent,
+    });
+    // The pass the facility would use, set up as it sets it up; each draw
+    // here is one sample, so its own sampling is off meanwhile.
+    const pass = helper.imagePass;
+    const multiSample = pass.props.multiSample;
+    const jitter = JitterVectors[Math.max(0, Math.min(multiSample.sampleLevel, JitterVectors.length - 1))] ?? [[0, 0]];
+    const camera = passCamera(pass);
+    const { width, height } = ULTRA_HD;
+    const webgl = canvas.webgl;
+    const source: SampleSource = {
+      width,
+      height,
+      samples: multiSample.mode === 'off' ? 1 : jitter.length,
+      async draw(index) {
+        const [dx = 0, dy = 0] = multiSample.mode === 'off' ? [0, 0] : (jitter[index] ?? [0, 0]);
+        camera.viewOffset.enabled = true;
+        Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
+        await pass.render(SyncRuntimeContext);
+        await rendererDone(webgl);
+      },
+      read(y, rows, into) {
+        pass.colorTarget.bind();
+        webgl.readPixels(0, y, width, rows, into);
+      },
+    };
+
+    // The view stays as it is while the picture is drawn, as with the facility.
+    plugin.animationLoop.stop({ noDraw: true });
+    try {
+      pass.setProps({ multiSample: { ...multiSample, mode: 'off' } });
+      pass.setSize(width, height);
+      await pass.updateBackground();
+      const total = source.samples + 1;
+      const pixels = await drawPicture(source, {
+        ...options,
+        onProgress: (p) => options.onProgress?.({ done: p.done, total }),
+      });
+      const png = await encodePng(pixels, options.signal);
+      options.signal?.throwIfAborted();
+      options.onProgress?.({ done: total, total });
+      return png;
+    } finally {
+      camera.viewOffset.enabled = false;
+      pass.setProps({ multiSample });
+      // Leaving the page cancels the picture and closes the viewer.
+      if (!this.disposed) plugin.animationLoop.start({ immediate: true });
+    }
   }
 
   /** The geometry of everything drawn, as GLB, bounded by the visible scene. */

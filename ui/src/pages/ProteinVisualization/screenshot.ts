@@ -1,5 +1,8 @@
 // The picture sizes of the protein page's exports.
 
+/** The size of the slide picture. */
+export const ULTRA_HD = { width: 3840, height: 2160 } as const;
+
 /** Screenshot sizes the page uses: the viewer's own size, or 3840 x 2160. */
 export type PictureResolution = 'viewport' | 'ultra-hd';
 

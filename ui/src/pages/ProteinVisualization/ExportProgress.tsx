@@ -23,6 +23,11 @@ export function ExportProgress({ progress, onCancel }: { progress: PictureProgre
     <Backdrop open={progress !== null} sx={{ zIndex: (theme) => theme.zIndex.modal + 1 }}>
       {progress && (
         <Paper
+          role="dialog"
+          aria-labelledby="protein-export-progress"
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') onCancel();
+          }}
           data-export-progress={percent}
           sx={{ p: 2, width: 320, display: 'flex', flexDirection: 'column', gap: 1.5 }}
         >
@@ -30,7 +35,9 @@ export function ExportProgress({ progress, onCancel }: { progress: PictureProgre
             {label}
           </Typography>
           <LinearProgress variant="determinate" value={percent} aria-labelledby="protein-export-progress" />
+          {/* Focus on Cancel: Enter, Space or Escape stops the picture from the keyboard. */}
           <Button
+            autoFocus
             variant="outlined"
             size="small"
             onClick={onCancel}

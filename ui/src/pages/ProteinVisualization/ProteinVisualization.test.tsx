@@ -337,6 +337,15 @@ describe('exports', () => {
       expect(toAddin()).toEqual([]);
       expect([...notices('success'), ...notices('error')]).toEqual([]);
     });
+
+    it('takes the focus to Cancel, and Escape stops it as Cancel does', async () => {
+      expect(document.activeElement).toBe(button('取消'));
+      fireEvent.keyDown(document.activeElement as HTMLElement, { key: 'Escape' });
+      await settle();
+      expect(viewers.made[0]?.pictureCancelled).toBe(true);
+      expect(bar()).toBeNull();
+      expect(fake.callsTo('dialog.save')).toEqual([]);
+    });
   });
 
   it('the screenshot keeps the grey background and goes nowhere but the file', async () => {

@@ -25,6 +25,8 @@ export interface PageDefinition {
   titleBar: LUMORABarProps | null;
   /** Loads the page's code on first visit (its own chunk). */
   load: () => Promise<{ default: ComponentType }>;
+  /** Loads code the page fetches right after mounting (a chunk of its own), for loading ahead of a visit. */
+  warm?: () => Promise<unknown>;
 }
 
 /** Declares a page; only checks the shape. */

@@ -2,7 +2,9 @@
 // being usable, and the page-side watcher the tool benchmarks share.
 
 import type { Page } from 'puppeteer-core';
-import type { Harness, WindowLabel } from '../src/harness.js';
+import { Harness, type WindowLabel } from '../src/harness.js';
+import { signInThroughStore } from '../src/material.js';
+import { waitFor } from '../src/wait.js';
 
 export interface ToolPage {
   /** Page name, as in the page's data-page attribute. */
@@ -89,12 +91,13 @@ export const TOOL_PAGES: readonly ToolPage[] = [
 export const PREFIX: Record<WindowLabel, string> = { main: '1', secondary: '4' };
 
 /**
- * A page of the window that is not `tool`, to step to between two opens of
- * it (light pages both).
+ * A page of the window to step to between two opens of `tool`: the window's
+ * start page, whose code every start loads anyway (for the about page, the
+ * secondary window's start page itself, the help page: time it before).
  */
 export function elsewhere(tool: ToolPage): string {
-  if (tool.window === 'main') return tool.route === '3' ? '2' : '3';
-  return tool.route === 'help' ? 'about' : 'help';
+  if (tool.window === 'main') return '4';
+  return tool.route === 'about' ? 'help' : 'about';
 }
 
 // Runs in the page (as text: the test compiler would give named functions a
@@ -149,6 +152,14 @@ function sleep(ms: number): Promise<void> {
   return new Promise((r) => setTimeout(r, ms));
 }
 
+/** What the watcher leaves in the page: wall-clock times. */
+interface Usable {
+  page: number;
+  engine: number | null;
+  origin: number;
+  trace: Record<string, number>;
+}
+
 export interface OpenTime {
   /** Route message to usable, ms. */
   page: number;
@@ -174,9 +185,9 @@ export async function openTool(h: Harness, tool: ToolPage, timeoutMs = 30_000): 
   try {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      let found: { page: number; engine: number | null; origin: number; trace: Record<string, number> } | null = null;
+      let found: Usable | null = null;
       try {
-        found = (await page.evaluate('window.__toolUsable')) as typeof found;
+        found = (await page.evaluate('window.__toolUsable')) as Usable | null;
       } catch (err) {
         // Between two documents.
         if (!/destroyed|detached|navigat|timed out/i.test(String(err))) throw err;
@@ -200,10 +211,10 @@ export async function openTool(h: Harness, tool: ToolPage, timeoutMs = 30_000): 
 }
 
 /** Sends a route message to a window and waits until its page is there (untimed). */
-export async function goTo(h: Harness, window: WindowLabel, route: string): Promise<void> {
+export async function goTo(h: Harness, window: WindowLabel, route: string, timeoutMs = 30_000): Promise<void> {
   const page = h.page(window);
   await h.sendToPages(`${PREFIX[window]}${route}`);
-  const deadline = Date.now() + 30_000;
+  const deadline = Date.now() + timeoutMs;
   for (;;) {
     try {
       const there = await page.evaluate(
@@ -232,4 +243,23 @@ export function median(values: readonly number[]): number {
   if (sorted.length === 0) return NaN;
   const mid = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[mid]! : (sorted[mid - 1]! + sorted[mid]!) / 2;
+}
+
+/** Starts the host, signs in through the store and shows both windows. */
+export async function startShown(): Promise<Harness> {
+  const h = await Harness.start();
+  try {
+    await waitFor('the pages to connect', async () => (await h.connections()).some((c) => c.kind === 'page'), {
+      timeoutMs: 20_000,
+    });
+    await signInThroughStore(h);
+    await h.sendToHost('00');
+    await h.sendToHost('01');
+    await h.waitForVisibility('main', 'visible');
+    await h.waitForVisibility('secondary', 'visible');
+  } catch (e) {
+    await h.close();
+    throw e;
+  }
+  return h;
 }

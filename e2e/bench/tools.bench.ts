@@ -11,33 +11,21 @@
 // "figure<TAB>target<TAB>ours<TAB>unit" rows.
 
 import { appendFileSync } from 'node:fs';
-import { Harness } from '../src/harness.js';
-import { signInThroughStore } from '../src/material.js';
-import { waitFor } from '../src/wait.js';
-import { elsewhere, goTo, median, openTool, settle, TOOL_PAGES, type OpenTime, type ToolPage } from './toolPages.js';
+import {
+  elsewhere,
+  goTo,
+  median,
+  openTool,
+  settle,
+  startShown,
+  TOOL_PAGES,
+  type OpenTime,
+  type ToolPage,
+} from './toolPages.js';
 
 const RUNS = Number(process.env.RUNS ?? 3);
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 5000);
 const START_PAGE: Record<string, string> = { main: '4', secondary: 'about' };
-
-/** Starts the host, signs in through the store and shows both windows. */
-export async function startShown(): Promise<Harness> {
-  const h = await Harness.start();
-  try {
-    await waitFor('the pages to connect', async () => (await h.connections()).some((c) => c.kind === 'page'), {
-      timeoutMs: 20_000,
-    });
-    await signInThroughStore(h);
-    await h.sendToHost('00');
-    await h.sendToHost('01');
-    await h.waitForVisibility('main', 'visible');
-    await h.waitForVisibility('secondary', 'visible');
-  } catch (e) {
-    await h.close();
-    throw e;
-  }
-  return h;
-}
 
 interface Sample {
   cold: OpenTime;
@@ -46,7 +34,12 @@ interface Sample {
 
 async function oneRun(run: number): Promise<Map<string, Sample>> {
   const samples = new Map<string, Sample>();
-  const order = TOOL_PAGES.map((_, i) => TOOL_PAGES[(i + run) % TOOL_PAGES.length]!);
+  // The about page goes last: stepping away from it visits the help page.
+  const turning = TOOL_PAGES.filter((t) => t.route !== 'about');
+  const order = [
+    ...turning.map((_, i) => turning[(i + run) % turning.length]!),
+    ...TOOL_PAGES.filter((t) => t.route === 'about'),
+  ];
   const h = await startShown();
   try {
     await settle(SETTLE_MS);

@@ -28,6 +28,11 @@ export interface ImageProps {
   getImgNaturalSize?: (width: number, height: number) => void;
   /** Let the browser wait until the image is near the visible area before loading it. */
   lazy?: boolean;
+  /**
+   * One of the first pictures the user looks at: fetched at once and ahead of
+   * the others (overrides `lazy`).
+   */
+  priority?: boolean;
 }
 
 interface LoadState {
@@ -61,6 +66,7 @@ export function Image({
   onError,
   getImgNaturalSize,
   lazy = false,
+  priority = false,
 }: ImageProps) {
   const [state, setState] = useState<LoadState>({ src, loaded: false, error: false });
   // A new src starts with both flags cleared.
@@ -135,7 +141,10 @@ export function Image({
           src={src}
           alt="Can't load"
           style={shownStyle}
-          loading={lazy ? 'lazy' : undefined}
+          loading={lazy && !priority ? 'lazy' : undefined}
+          // Decoded off the page's thread: a grid of pictures arriving together does not hold up a frame.
+          decoding="async"
+          fetchPriority={priority ? 'high' : lazy ? 'low' : 'auto'}
           draggable={false}
           onDragStart={(e) => e.preventDefault()}
           onContextMenu={(e) => e.preventDefault()}

@@ -158,9 +158,10 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   }, [favouritesView, favouriteMatches, favourites, ids, list.items]);
   const cell = cardCell(collapsed);
 
-  const renderCard = (m: Material) => (
+  const renderCard = (m: Material, place: { firstScreen: boolean }) => (
     <MaterialCard
       material={m}
+      priority={place.firstScreen}
       favouriteId={ids.get(m.id) ?? ''}
       collapsed={collapsed}
       send={send}

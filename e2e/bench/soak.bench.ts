@@ -1,0 +1,160 @@
+// Memory across long use: every tool page opened in turn, ROUNDS times (an
+// hour of use in a few minutes), in the real host against the stand-ins.
+// Reports the proportional set size (PSS) of the host's process tree and the
+// script heap of each window after the first round and after the last, each
+// also after a garbage collection asked for over the DevTools protocol.
+// Figures, not pass/fail.
+//   scripts/bench-tools   (runs this after the open times; SKIP_SOAK=1 leaves it out)
+// SOAK_ROUNDS=<n> (default 20); BENCH_TABLE=<file> appends the row
+// "soak PSS<TAB><after round 1><TAB><after the last><TAB>MiB" (both after a collection).
+
+import { appendFileSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import type { Harness, WindowLabel } from '../src/harness.js';
+import { goTo, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
+
+const ROUNDS = Number(process.env.SOAK_ROUNDS ?? 20);
+
+function readOr(path: string): string {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+/** The host's process id: the process running the host binary in the harness's working directory. */
+function hostPid(h: Harness): number {
+  const exe = realpathSync(h.hostBinary);
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === exe && readlinkSync(`/proc/${entry}/cwd`) === h.hostDir)
+        return Number(entry);
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  throw new Error('the host process was not found');
+}
+
+/** The process and all its descendants. */
+function tree(root: number): number[] {
+  const parent = new Map<number, number>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = readOr(`/proc/${entry}/stat`);
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(entry), Number(fields[1]));
+  }
+  const out = [root];
+  for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
+  return out;
+}
+
+/** PSS of the host's process tree, MiB. */
+function treePss(root: number): { mib: number; processes: number } {
+  const pids = tree(root);
+  let kb = 0;
+  for (const pid of pids) {
+    const m = /^Pss:\s+(\d+)/m.exec(readOr(`/proc/${pid}/smaps_rollup`));
+    if (m) kb += Number(m[1]);
+  }
+  return { mib: kb / 1024, processes: pids.length };
+}
+
+const WINDOWS: WindowLabel[] = ['main', 'secondary'];
+
+/** Asks every window's script engine to collect its garbage (twice: finalisers free more). */
+async function collect(h: Harness): Promise<void> {
+  for (const label of WINDOWS) {
+    const cdp = await h.page(label).createCDPSession();
+    try {
+      await cdp.send('HeapProfiler.collectGarbage');
+      await cdp.send('HeapProfiler.collectGarbage');
+    } finally {
+      await cdp.detach();
+    }
+  }
+  await settle(1000);
+}
+
+/** Script heap in use per window, MiB. */
+async function heaps(h: Harness): Promise<Record<WindowLabel, number>> {
+  const out = {} as Record<WindowLabel, number>;
+  for (const label of WINDOWS) {
+    const cdp = await h.page(label).createCDPSession();
+    try {
+      const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+      out[label] = usedSize / 1048576;
+    } finally {
+      await cdp.detach();
+    }
+  }
+  return out;
+}
+
+/** Opens a tool page and waits until it is there; sends again if the route message fell between two pages. */
+async function visit(h: Harness, label: WindowLabel, route: string): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await goTo(h, label, route, 5000);
+      return;
+    } catch (err) {
+      if (attempt >= 3) throw err;
+      console.error(`  resending ${PREFIX[label]}${route}`);
+    }
+  }
+}
+
+interface Reading {
+  what: string;
+  pss: number;
+  processes: number;
+  heap: Record<WindowLabel, number>;
+}
+
+const h = await startShown();
+const readings: Reading[] = [];
+try {
+  const root = hostPid(h);
+  const read = async (what: string) => {
+    const { mib, processes } = treePss(root);
+    readings.push({ what, pss: mib, processes, heap: await heaps(h) });
+    console.error(`  ${what}: PSS ${mib.toFixed(1)} MiB`);
+  };
+  await settle(5000);
+  await read('after start');
+  for (let round = 1; round <= ROUNDS; round++) {
+    for (const tool of TOOL_PAGES) {
+      await visit(h, tool.window, tool.route);
+      await settle(400);
+    }
+    if (round === 1) {
+      await read('after round 1');
+      await collect(h);
+      await read('after round 1, collected');
+    } else if (round % 5 === 0 && round !== ROUNDS) {
+      await read(`after round ${round}`);
+    }
+  }
+  await read(`after round ${ROUNDS}`);
+  await collect(h);
+  await read(`after round ${ROUNDS}, collected`);
+} finally {
+  await h.close();
+}
+
+console.log(`memory across ${ROUNDS} rounds of the ${TOOL_PAGES.length} tool pages (host process tree):`);
+console.log(`  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} procs  script heap MiB (main, secondary)`);
+for (const r of readings) {
+  console.log(
+    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.main.toFixed(1)}, ${r.heap.secondary.toFixed(1)}`,
+  );
+}
+const base = readings.find((r) => r.what === 'after round 1, collected');
+const end = readings[readings.length - 1];
+if (base && end) {
+  console.log(`  growth from round 1 to round ${ROUNDS}, both collected: ${(end.pss - base.pss).toFixed(1)} MiB`);
+  if (process.env.BENCH_TABLE)
+    appendFileSync(process.env.BENCH_TABLE, `soak PSS\t${base.pss.toFixed(1)}\t${end.pss.toFixed(1)}\tMiB\n`);
+}

@@ -51,24 +51,40 @@ function tree(root: number): number[] {
   return out;
 }
 
-/** PSS of the host's process tree, MiB. */
-function treePss(root: number): { mib: number; processes: number } {
+/** What a process of the tree is: the host, or the web engine's process type. */
+function kind(pid: number, root: number): string {
+  if (pid === root) return 'host';
+  const args = readOr(`/proc/${pid}/cmdline`).split('\0');
+  const type = args.find((a) => a.startsWith('--type='))?.slice(7) ?? 'other';
+  return args.some((a) => a.startsWith('--utility-sub-type=')) ? 'utility' : type;
+}
+
+/** PSS of the host's process tree, MiB, in all and by kind of process. */
+function treePss(root: number): { mib: number; processes: number; byKind: Record<string, number> } {
   const pids = tree(root);
   let kb = 0;
+  const byKind: Record<string, number> = {};
   for (const pid of pids) {
     const m = /^Pss:\s+(\d+)/m.exec(readOr(`/proc/${pid}/smaps_rollup`));
-    if (m) kb += Number(m[1]);
+    if (!m) continue;
+    kb += Number(m[1]);
+    const k = kind(pid, root);
+    byKind[k] = (byKind[k] ?? 0) + Number(m[1]) / 1024;
   }
-  return { mib: kb / 1024, processes: pids.length };
+  return { mib: kb / 1024, processes: pids.length, byKind };
 }
 
 const WINDOWS: WindowLabel[] = ['main', 'secondary'];
 
-/** Asks every window's script engine to collect its garbage (twice: finalisers free more). */
+/**
+ * Asks every window's engine to drop its caches (as under memory pressure)
+ * and to collect its script garbage (twice: finalisers free more).
+ */
 async function collect(h: Harness): Promise<void> {
   for (const label of WINDOWS) {
     const cdp = await h.page(label).createCDPSession();
     try {
+      await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
       await cdp.send('HeapProfiler.collectGarbage');
       await cdp.send('HeapProfiler.collectGarbage');
     } finally {
@@ -78,19 +94,26 @@ async function collect(h: Harness): Promise<void> {
   await settle(1000);
 }
 
-/** Script heap in use per window, MiB. */
-async function heaps(h: Harness): Promise<Record<WindowLabel, number>> {
-  const out = {} as Record<WindowLabel, number>;
-  for (const label of WINDOWS) {
-    const cdp = await h.page(label).createCDPSession();
-    try {
-      const { usedSize } = await cdp.send('Runtime.getHeapUsage');
-      out[label] = usedSize / 1048576;
-    } finally {
-      await cdp.detach();
-    }
+/** Script heap in use, MiB (both windows' pages share one renderer and its heap). */
+async function heap(h: Harness): Promise<number> {
+  const cdp = await h.page('main').createCDPSession();
+  try {
+    const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+    return usedSize / 1048576;
+  } finally {
+    await cdp.detach();
   }
-  return out;
+}
+
+/** DOM nodes and listeners held by a window's document. */
+async function domCounts(h: Harness, label: WindowLabel): Promise<string> {
+  const cdp = await h.page(label).createCDPSession();
+  try {
+    const c = await cdp.send('Memory.getDOMCounters');
+    return `${c.nodes}/${c.jsEventListeners}`;
+  } finally {
+    await cdp.detach();
+  }
 }
 
 /** Opens a tool page and waits until it is there; sends again if the route message fell between two pages. */
@@ -110,7 +133,9 @@ interface Reading {
   what: string;
   pss: number;
   processes: number;
-  heap: Record<WindowLabel, number>;
+  byKind: Record<string, number>;
+  heap: number;
+  dom: string;
 }
 
 const h = await startShown();
@@ -118,8 +143,9 @@ const readings: Reading[] = [];
 try {
   const root = hostPid(h);
   const read = async (what: string) => {
-    const { mib, processes } = treePss(root);
-    readings.push({ what, pss: mib, processes, heap: await heaps(h) });
+    const { mib, processes, byKind } = treePss(root);
+    const dom = `${await domCounts(h, 'main')}, ${await domCounts(h, 'secondary')}`;
+    readings.push({ what, pss: mib, processes, byKind, heap: await heap(h), dom });
     console.error(`  ${what}: PSS ${mib.toFixed(1)} MiB`);
   };
   await settle(5000);
@@ -145,10 +171,15 @@ try {
 }
 
 console.log(`memory across ${ROUNDS} rounds of the ${TOOL_PAGES.length} tool pages (host process tree):`);
-console.log(`  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} procs  script heap MiB (main, secondary)`);
+console.log(
+  `  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} procs  script heap MiB  DOM nodes/listeners (main, secondary)  PSS by process`,
+);
 for (const r of readings) {
+  const kinds = Object.entries(r.byKind)
+    .map(([k, v]) => `${k} ${v.toFixed(0)}`)
+    .join(', ');
   console.log(
-    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.main.toFixed(1)}, ${r.heap.secondary.toFixed(1)}`,
+    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.toFixed(1).padStart(15)}  ${r.dom.padEnd(38)} ${kinds}`,
   );
 }
 const base = readings.find((r) => r.what === 'after round 1, collected');

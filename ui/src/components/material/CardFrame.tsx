@@ -114,8 +114,7 @@ export function CardFrame({
       >
         <Image
           src={preview}
-          lazy
-          priority={priority}
+          priority={priority ? 'high' : 'low'}
           color="transparent"
           disableSpinner={look.quietPreview}
           animationDuration={1000}

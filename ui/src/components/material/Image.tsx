@@ -26,13 +26,14 @@ export interface ImageProps {
   onError?: () => void;
   /** Called with the natural size once the image has loaded. */
   getImgNaturalSize?: (width: number, height: number) => void;
-  /** Let the browser wait until the image is near the visible area before loading it. */
-  lazy?: boolean;
   /**
-   * One of the first pictures the user looks at: fetched at once and ahead of
-   * the others (overrides `lazy`).
+   * How urgent the picture is: "high" for the first ones the user looks at,
+   * "low" for those further down. There is no deferred ("lazy") loading: the
+   * engine keeps a deferred image that never loaded alive after its element
+   * is removed, and with it the whole detached page around it (a leak of
+   * every visit); the grids draw only the rows near the visible ones anyway.
    */
-  priority?: boolean;
+  priority?: 'high' | 'low' | 'auto';
 }
 
 interface LoadState {
@@ -65,8 +66,7 @@ export function Image({
   onClick,
   onError,
   getImgNaturalSize,
-  lazy = false,
-  priority = false,
+  priority = 'auto',
 }: ImageProps) {
   const [state, setState] = useState<LoadState>({ src, loaded: false, error: false });
   // A new src starts with both flags cleared.
@@ -141,10 +141,9 @@ export function Image({
           src={src}
           alt="Can't load"
           style={shownStyle}
-          loading={lazy && !priority ? 'lazy' : undefined}
           // Decoded off the page's thread: a grid of pictures arriving together does not hold up a frame.
           decoding="async"
-          fetchPriority={priority ? 'high' : lazy ? 'low' : 'auto'}
+          fetchPriority={priority}
           draggable={false}
           onDragStart={(e) => e.preventDefault()}
           onContextMenu={(e) => e.preventDefault()}

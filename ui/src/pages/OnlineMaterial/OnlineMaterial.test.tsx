@@ -60,7 +60,7 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(h.paths('/fav_mtls')).toEqual([]);
   });
 
-  it('fetches the previews of the first screen at once and ahead of the rest, which wait to be scrolled near', async () => {
+  it('fetches the previews of the first screen ahead of the rest', async () => {
     h.on(
       'GET',
       (p) => p.startsWith('/released_mtls/'),
@@ -72,7 +72,8 @@ describe('online material browser', { timeout: 20000 }, () => {
     // Before the grid is measured the first screen is three rows of five.
     const looks = previews.map((img) => [img.getAttribute('fetchpriority'), img.getAttribute('loading')]);
     expect(looks.slice(0, 15)).toEqual(Array(15).fill(['high', null]));
-    expect(looks.slice(15)).toEqual(Array(5).fill(['low', 'lazy']));
+    // None deferred: a deferred preview that never loaded would keep the left page alive.
+    expect(looks.slice(15)).toEqual(Array(5).fill(['low', null]));
     expect(previews.every((img) => img.getAttribute('decoding') === 'async')).toBe(true);
   });
 

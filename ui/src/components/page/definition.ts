@@ -25,7 +25,10 @@ export interface PageDefinition {
   titleBar: LUMORABarProps | null;
   /** Loads the page's code on first visit (its own chunk). */
   load: () => Promise<{ default: ComponentType }>;
-  /** Loads code the page fetches right after mounting (a chunk of its own), for loading ahead of a visit. */
+  /**
+   * Loads ahead of a visit what the page fetches right after mounting (a
+   * chunk of its own, or data the page keeps for the window's life).
+   */
   warm?: () => Promise<unknown>;
 }
 

@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { hostLog } from '../../host';
 import { usePagedList, type Page, type PagedList } from '../../hooks/usePagedList';
-import type { Material } from '../../utils/material';
-import type { MaterialPage } from '../../utils/material';
+import type { Material, MaterialPage } from '../../utils/material';
 import {
   fetchListing,
   filterQuery,

@@ -136,6 +136,39 @@ describe('prefetchPages', () => {
     expect(log).toEqual(['a']);
   });
 
+  it('holds each chunk back until the user has left the window alone for the quiet spell', async () => {
+    const log: string[] = [];
+    const s = scheduler();
+    let clock = 10_000;
+    let acted = 9_000;
+    prefetchPages([page('a', log), page('b', log)], {
+      timer: s.timer,
+      idle: s.idle,
+      now: () => clock,
+      lastActivity: () => acted,
+      quietMs: 3000,
+    });
+    s.timers.shift()!.task();
+    // Idle, but the user acted a second ago: wait out the other two.
+    await s.runIdle();
+    expect(log).toEqual([]);
+    expect(s.timers.map((t) => t.ms)).toEqual([2000]);
+    clock = 12_000;
+    s.timers.shift()!.task();
+    await s.runIdle();
+    expect(log).toEqual(['a']);
+    // Another act between two chunks holds the next one back too.
+    acted = 12_500;
+    clock = 13_000;
+    await s.runIdle();
+    expect(log).toEqual(['a']);
+    expect(s.timers.map((t) => t.ms)).toEqual([2500]);
+    clock = 15_500;
+    s.timers.shift()!.task();
+    await s.runIdle();
+    expect(log).toEqual(['a', 'b']);
+  });
+
   it('loads through the given loader (the registry keeps what it loads)', async () => {
     const log: string[] = [];
     const s = scheduler();

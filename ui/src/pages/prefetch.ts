@@ -1,5 +1,5 @@
 // Loads the code of the pages a window can be sent to while the window has
-// nothing else to do, so that the add-in's route message finds the page's
+// nothing else to do (idle, and no input from the user for a while), so that the add-in's route message finds the page's
 // code already there and the router renders it without suspending (a
 // suspended page waits out React's reveal throttle, some 300 ms). It starts only once the start page has rendered and a
 // quiet spell has passed (start-up keeps the renderer to itself), and loads
@@ -26,10 +26,16 @@ export interface PrefetchOptions {
   loadPage?: (page: PageDefinition) => Promise<unknown>;
   /** Told of a chunk that could not be loaded. */
   onError?: (page: PageDefinition, err: unknown) => void;
+  /** When the user last acted in the window (ms on `now`'s clock). */
+  lastActivity?: () => number;
+  /** No chunk loads within this long of the user's last act. */
+  quietMs?: number;
+  now?: () => number;
 }
 
 export const PREFETCH_DELAY_MS = 2000;
 export const PREFETCH_IDLE_TIMEOUT_MS = 3000;
+export const PREFETCH_QUIET_MS = 3000;
 
 const browserIdle: IdleRunner = (task, timeoutMs) => {
   if (typeof window.requestIdleCallback === 'function') {
@@ -63,6 +69,9 @@ export function prefetchPages(pages: readonly PageDefinition[], options: Prefetc
     timer = browserTimer,
     loadPage = (page) => page.load(),
     onError,
+    lastActivity = () => -Infinity,
+    quietMs = PREFETCH_QUIET_MS,
+    now = () => performance.now(),
   } = options;
   // Each page's chunk, then what it fetches right after mounting.
   const queue = pages.flatMap((page) => [
@@ -74,10 +83,17 @@ export function prefetchPages(pages: readonly PageDefinition[], options: Prefetc
 
   const next = (): void => {
     if (stopped) return;
-    const item = queue.shift();
+    const item = queue[0];
     if (!item) return;
     cancel = idle(() => {
       if (stopped) return;
+      // The user is at work in the window: the page in use keeps the thread.
+      const wait = quietMs - (now() - lastActivity());
+      if (wait > 0) {
+        cancel = timer(next, wait);
+        return;
+      }
+      queue.shift();
       let loading: Promise<unknown>;
       try {
         loading = item.load();
@@ -107,10 +123,23 @@ export function prefetchPages(pages: readonly PageDefinition[], options: Prefetc
  */
 export function prefetchWindowPages(pages: readonly PageDefinition[], label: string): () => void {
   if (import.meta.env.MODE === 'test') return () => undefined;
-  return prefetchPages(pagesOfWindow(pages, label), {
+  let last = -Infinity;
+  const acted = (): void => {
+    last = performance.now();
+  };
+  for (const type of ACTIVITY) window.addEventListener(type, acted, { capture: true, passive: true });
+  const stop = prefetchPages(pagesOfWindow(pages, label), {
     // Kept where the router finds it, so the first visit renders the page at
     // once instead of suspending on a chunk that is already there.
     loadPage: (page) => preloadPage(page.path),
     onError: (page, err) => logError('pages', `prefetching the ${page.name} page failed`, err),
+    lastActivity: () => last,
   });
+  return () => {
+    stop();
+    for (const type of ACTIVITY) window.removeEventListener(type, acted, { capture: true });
+  };
 }
+
+/** What counts as the user acting in the window. */
+const ACTIVITY = ['pointerdown', 'keydown', 'wheel', 'click'] as const;

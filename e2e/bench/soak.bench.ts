@@ -59,19 +59,29 @@ function kind(pid: number, root: number): string {
   return args.some((a) => a.startsWith('--utility-sub-type=')) ? 'utility' : type;
 }
 
-/** PSS of the host's process tree, MiB, in all and by kind of process. */
-function treePss(root: number): { mib: number; processes: number; byKind: Record<string, number> } {
+const field = (rollup: string, name: string): number =>
+  Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+
+/**
+ * PSS of the host's process tree, MiB, and its private pages (which, unlike
+ * PSS, do not shift when other programs map the same libraries), in all and
+ * by kind of process.
+ */
+function treePss(root: number): { mib: number; privateMib: number; processes: number; byKind: Record<string, number> } {
   const pids = tree(root);
   let kb = 0;
+  let privateKb = 0;
   const byKind: Record<string, number> = {};
   for (const pid of pids) {
-    const m = /^Pss:\s+(\d+)/m.exec(readOr(`/proc/${pid}/smaps_rollup`));
-    if (!m) continue;
-    kb += Number(m[1]);
+    const rollup = readOr(`/proc/${pid}/smaps_rollup`);
+    if (!rollup) continue;
+    kb += field(rollup, 'Pss');
+    const own = field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty');
+    privateKb += own;
     const k = kind(pid, root);
-    byKind[k] = (byKind[k] ?? 0) + Number(m[1]) / 1024;
+    byKind[k] = (byKind[k] ?? 0) + own / 1024;
   }
-  return { mib: kb / 1024, processes: pids.length, byKind };
+  return { mib: kb / 1024, privateMib: privateKb / 1024, processes: pids.length, byKind };
 }
 
 const WINDOWS: WindowLabel[] = ['main', 'secondary'];
@@ -132,6 +142,7 @@ async function visit(h: Harness, label: WindowLabel, route: string): Promise<voi
 interface Reading {
   what: string;
   pss: number;
+  privateMib: number;
   processes: number;
   byKind: Record<string, number>;
   heap: number;
@@ -143,9 +154,9 @@ const readings: Reading[] = [];
 try {
   const root = hostPid(h);
   const read = async (what: string) => {
-    const { mib, processes, byKind } = treePss(root);
+    const { mib, privateMib, processes, byKind } = treePss(root);
     const dom = `${await domCounts(h, 'main')}, ${await domCounts(h, 'secondary')}`;
-    readings.push({ what, pss: mib, processes, byKind, heap: await heap(h), dom });
+    readings.push({ what, pss: mib, privateMib, processes, byKind, heap: await heap(h), dom });
     console.error(`  ${what}: PSS ${mib.toFixed(1)} MiB`);
   };
   await settle(5000);
@@ -172,20 +183,22 @@ try {
 
 console.log(`memory across ${ROUNDS} rounds of the ${TOOL_PAGES.length} tool pages (host process tree):`);
 console.log(
-  `  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} procs  script heap MiB  DOM nodes/listeners (main, secondary)  PSS by process`,
+  `  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} ${'private'.padStart(8)} procs  script heap MiB  DOM nodes/listeners (main, secondary)  private MiB by process`,
 );
 for (const r of readings) {
   const kinds = Object.entries(r.byKind)
     .map(([k, v]) => `${k} ${v.toFixed(0)}`)
     .join(', ');
   console.log(
-    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.toFixed(1).padStart(15)}  ${r.dom.padEnd(38)} ${kinds}`,
+    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${r.privateMib.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.toFixed(1).padStart(15)}  ${r.dom.padEnd(38)} ${kinds}`,
   );
 }
 const base = readings.find((r) => r.what === 'after round 1, collected');
 const end = readings[readings.length - 1];
 if (base && end) {
-  console.log(`  growth from round 1 to round ${ROUNDS}, both collected: ${(end.pss - base.pss).toFixed(1)} MiB`);
+  console.log(
+    `  growth from round 1 to round ${ROUNDS}, both collected: PSS ${(end.pss - base.pss).toFixed(1)} MiB, private ${(end.privateMib - base.privateMib).toFixed(1)} MiB`,
+  );
   if (process.env.BENCH_TABLE)
     appendFileSync(process.env.BENCH_TABLE, `soak PSS\t${base.pss.toFixed(1)}\t${end.pss.toFixed(1)}\tMiB\n`);
 }

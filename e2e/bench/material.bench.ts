@@ -2,7 +2,9 @@
 // first thumbnails of that category on screen, in the real host against the
 // stand-ins. Figures, not a pass/fail test.
 //   scripts/bench-material   (runs this under Xvfb with the other figures)
+// BENCH_TABLE=<file> appends "figure<TAB>target<TAB>ours<TAB>unit" rows.
 
+import { appendFileSync } from 'node:fs';
 import { Harness } from '../src/harness.js';
 import { openMainPage } from '../src/material.js';
 
@@ -51,9 +53,14 @@ async function waitListingSettled(h: Harness): Promise<void> {
     );
 }
 
+function medianOf(ms: number[]): number {
+  const sorted = [...ms].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
 function summary(name: string, ms: number[]): string {
   const sorted = [...ms].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)]!;
+  const median = medianOf(ms);
   return `${name}: median ${median.toFixed(0)} ms, min ${sorted[0]!.toFixed(0)} ms, max ${sorted[sorted.length - 1]!.toFixed(0)} ms (${ms.length} clicks)`;
 }
 
@@ -98,6 +105,23 @@ try {
       warm.map((t) => t.thumbnail),
     )}`,
   );
+  if (process.env.BENCH_TABLE) {
+    const row = (figure: string, target: number, ms: number[]) =>
+      `${figure}\t${target}\t${medianOf(ms).toFixed(0)}\tms\n`;
+    appendFileSync(
+      process.env.BENCH_TABLE,
+      row(
+        'category click to first thumbnail cold',
+        300,
+        cold.map((t) => t.thumbnail),
+      ) +
+        row(
+          'category click to first thumbnail warm',
+          300,
+          warm.map((t) => t.thumbnail),
+        ),
+    );
+  }
 } finally {
   await h.close();
 }

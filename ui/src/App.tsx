@@ -7,10 +7,11 @@ import { I18nextProvider } from 'react-i18next';
 import { Route, Routes } from 'react-router';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { ErrorPage } from './components/ErrorPage';
-import { currentWindow, hostLog, listen, logError } from './host';
+import { currentWindow, hostLog, listen, logError, windowLabel } from './host';
 import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
 import { PageFrame } from './components/page';
+import { prefetchWindowPages } from './pages/prefetch';
 import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
 import { markStartPageDrawn } from './startMark';
 import { defaultStore, ProfileContext } from './stores';
@@ -86,6 +87,17 @@ export function languageOf(payload: unknown): string | null {
 function useWindowRules(): void {
   const link = useAddinLink();
   const send = link.send;
+
+  // Once the first page is on screen, the pages this window is sent to load in idle time.
+  useEffect(() => {
+    let label = 'main';
+    try {
+      label = windowLabel();
+    } catch {
+      // no bridge: the window counts as the main window, as for routes
+    }
+    return prefetchWindowPages(PAGE_DEFINITIONS, label);
+  }, []);
 
   useEffect(() => {
     document.addEventListener('contextmenu', onContextMenu);

@@ -28,7 +28,8 @@ export interface PagedGridProps<T> {
   /** Outer size of one item, margins included: every item has this size. */
   cell: PixelSize;
   itemKey: (item: T) => string | number;
-  renderItem: (item: T) => ReactNode;
+  /** `firstScreen`: the item is among those that fill the box before any scrolling. */
+  renderItem: (item: T, place: { firstScreen: boolean }) => ReactNode;
   /** Called when a scroll ends within `distance` of the bottom, and when the items do not fill the box. */
   onNearBottom?: () => void;
   state?: ListingState;
@@ -134,6 +135,8 @@ export function PagedGrid<T>({
   const firstRow = measured ? Math.max(0, Math.floor(view.top / cell.height) - overscanRows) : 0;
   const lastRow = measured ? Math.min(rows, Math.ceil((view.top + view.height) / cell.height) + overscanRows) : rows;
   const shown = items.slice(firstRow * columns, lastRow * columns);
+  // What fills the box unscrolled (before it is measured: the first three rows of five).
+  const firstScreen = measured ? Math.ceil(view.height / cell.height) * columns : 15;
 
   return (
     <Box
@@ -157,9 +160,9 @@ export function PagedGrid<T>({
           boxSizing: 'content-box',
         }}
       >
-        {shown.map((item) => (
+        {shown.map((item, i) => (
           <Box role="listitem" key={itemKey(item)} sx={{ width: cell.width, height: cell.height }}>
-            {renderItem(item)}
+            {renderItem(item, { firstScreen: firstRow * columns + i < firstScreen })}
           </Box>
         ))}
       </Box>

@@ -47,6 +47,8 @@ export interface CardFrameProps {
   initialSize?: PixelSize | null;
   /** Drawn beside the card (a dialog of its own). */
   children?: ReactNode;
+  /** The card is among the first the user sees: its preview is fetched first. */
+  priority?: boolean;
 }
 
 const suppress = (event: { preventDefault: () => void }): void => event.preventDefault();
@@ -72,6 +74,7 @@ export function CardFrame({
   onLeave,
   initialSize = null,
   children,
+  priority = false,
 }: CardFrameProps) {
   const { t } = useTranslation();
   const [size, setSize] = useState<PixelSize | null>(initialSize);
@@ -111,7 +114,7 @@ export function CardFrame({
       >
         <Image
           src={preview}
-          lazy
+          priority={priority ? 'high' : 'low'}
           color="transparent"
           disableSpinner={look.quietPreview}
           animationDuration={1000}

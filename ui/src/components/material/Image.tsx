@@ -27,8 +27,14 @@ export interface ImageProps {
   onError?: () => void;
   /** Called with the natural size once the image has loaded. */
   getImgNaturalSize?: (width: number, height: number) => void;
-  /** Let the browser wait until the image is near the visible area before loading it. */
-  lazy?: boolean;
+  /**
+   * How urgent the picture is: "high" for the first ones the user looks at,
+   * "low" for those further down. There is no deferred ("lazy") loading: the
+   * engine keeps a deferred image that never loaded alive after its element
+   * is removed, and with it the whole detached page around it (a leak of
+   * every visit); the grids draw only the rows near the visible ones anyway.
+   */
+  priority?: 'high' | 'low' | 'auto';
 }
 
 interface LoadState {
@@ -61,7 +67,7 @@ export function Image({
   onClick,
   onError,
   getImgNaturalSize,
-  lazy = false,
+  priority = 'auto',
 }: ImageProps) {
   const { t } = useTranslation();
   const [state, setState] = useState<LoadState>({ src, loaded: false, error: false });
@@ -137,7 +143,9 @@ export function Image({
           src={src}
           alt={t("Can't load")}
           style={shownStyle}
-          loading={lazy ? 'lazy' : undefined}
+          // Decoded off the page's thread: a grid of pictures arriving together does not hold up a frame.
+          decoding="async"
+          fetchPriority={priority}
           draggable={false}
           onDragStart={(e) => e.preventDefault()}
           onContextMenu={(e) => e.preventDefault()}

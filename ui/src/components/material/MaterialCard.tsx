@@ -41,6 +41,8 @@ export interface MaterialCardProps extends InsertContext {
   onOpen: (box: HTMLElement, material: Material) => void;
   /** The pointer left the card. */
   onLeave: () => void;
+  /** Among the cards of the first screen: the preview is fetched first. */
+  priority?: boolean;
 }
 
 /** One material of the library: the shared card with the favourite heart in its bar. */
@@ -54,6 +56,7 @@ export const MaterialCard = memo(function MaterialCard({
   refreshFavourites,
   onOpen,
   onLeave,
+  priority = false,
 }: MaterialCardProps) {
   const name = material.name ?? '';
   return (
@@ -69,6 +72,7 @@ export const MaterialCard = memo(function MaterialCard({
       onInsert={(size) => void insertMaterial(material, size, { send, setBusy, refreshProfile })}
       onOpen={(box) => onOpen(box, material)}
       onLeave={onLeave}
+      priority={priority}
       actions={
         <FavouriteToggle
           material={material}

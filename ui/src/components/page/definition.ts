@@ -25,6 +25,11 @@ export interface PageDefinition {
   titleBar: LUMORABarProps | null;
   /** Loads the page's code on first visit (its own chunk). */
   load: () => Promise<{ default: ComponentType }>;
+  /**
+   * Loads ahead of a visit what the page fetches right after mounting (a
+   * chunk of its own, or data the page keeps for the window's life).
+   */
+  warm?: () => Promise<unknown>;
 }
 
 /** Declares a page; only checks the shape. */

@@ -60,6 +60,23 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(h.paths('/fav_mtls')).toEqual([]);
   });
 
+  it('fetches the previews of the first screen ahead of the rest', async () => {
+    h.on(
+      'GET',
+      (p) => p.startsWith('/released_mtls/'),
+      () => listingReply(Array.from({ length: 20 }, (_, i) => material(i + 1))),
+    );
+    await mountMaterialPage(h, '/online_material');
+    const previews = cards().map((c) => c.querySelector('img')!);
+    expect(previews).toHaveLength(20);
+    // Before the grid is measured the first screen is three rows of five.
+    const looks = previews.map((img) => [img.getAttribute('fetchpriority'), img.getAttribute('loading')]);
+    expect(looks.slice(0, 15)).toEqual(Array(15).fill(['high', null]));
+    // None deferred: a deferred preview that never loaded would keep the left page alive.
+    expect(looks.slice(15)).toEqual(Array(5).fill(['low', null]));
+    expect(previews.every((img) => img.getAttribute('decoding') === 'async')).toBe(true);
+  });
+
   it('follows a category message of the add-in once per digit', async () => {
     await mountMaterialPage(h, '/online_material');
     fromAddin('0catalog');

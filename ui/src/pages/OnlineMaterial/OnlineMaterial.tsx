@@ -31,7 +31,7 @@ import {
   type Choice,
   type TreeState,
 } from './categoryChoice';
-import { fetchCategories, fetchFavourites, SCOPE } from './materialApi';
+import { fetchFavourites, SCOPE, takeCategories } from './materialApi';
 import { SideBar4OnlineMaterial } from './SideBar4OnlineMaterial';
 import { useMaterialListing } from './useMaterialListing';
 
@@ -78,7 +78,8 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const busy = useBusyFlag(SCOPE);
   const notice = useDownloadOutcome(busy.clear);
 
-  const categories = useServiceQuery({ queryKey: ['categories'], queryFn: fetchCategories });
+  // Kept for the window's life; the first ask may have gone out while the window was idle.
+  const categories = useServiceQuery({ queryKey: ['categories'], queryFn: takeCategories });
 
   // The favourites belong to the token they were asked with: a sign-out or
   // another sign-in starts a new round, and replies of an older round are dropped.
@@ -158,9 +159,10 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   }, [favouritesView, favouriteMatches, favourites, ids, list.items]);
   const cell = cardCell(collapsed);
 
-  const renderCard = (m: Material) => (
+  const renderCard = (m: Material, place: { firstScreen: boolean }) => (
     <MaterialCard
       material={m}
+      priority={place.firstScreen}
       favouriteId={ids.get(m.id) ?? ''}
       collapsed={collapsed}
       send={send}

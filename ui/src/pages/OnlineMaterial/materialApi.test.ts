@@ -6,7 +6,9 @@ import {
   ListingTimeout,
   listingQuery,
   parseCategoryTree,
+  prefetchCategories,
   raceWithReissue,
+  takeCategories,
   type Attempt,
 } from './materialApi';
 
@@ -160,5 +162,47 @@ describe('raceWithReissue', () => {
     expect(sent[0]!.progressId).not.toBe(sent[1]!.progressId);
     expect(aborted).toEqual([sent[0]!.progressId]);
     void second;
+  });
+});
+
+describe('category tree asked for ahead of the visit', () => {
+  let asked = 0;
+  let answers: (() => { status: number; headers: Record<string, string>; body: string })[] = [];
+  beforeEach(() => {
+    asked = 0;
+    answers = [];
+    const fake = new FakeHost({ config: { materialBase: 'http://mtl.test/material' } });
+    fake.handle('http.fetch', () => {
+      asked += 1;
+      const answer = answers.shift();
+      if (!answer) throw new Error('no answer left');
+      return answer();
+    });
+    setHostBackend(fake);
+  });
+  afterEach(() => setHostBackend(null));
+
+  const tree = (label: string) => () => ({
+    status: 200,
+    headers: {},
+    body: JSON.stringify({ [`L_P,${label}`]: [] }),
+  });
+
+  it('the visit takes the early answer once; later asks go to the service', async () => {
+    answers.push(tree('early'), tree('later'));
+    await prefetchCategories();
+    // A second prefetch before the visit asks nothing more.
+    await prefetchCategories();
+    expect(asked).toBe(1);
+    expect((await takeCategories()).map((n) => n.label)).toEqual(['early']);
+    expect((await takeCategories()).map((n) => n.label)).toEqual(['later']);
+    expect(asked).toBe(2);
+  });
+
+  it('forgets an early ask that failed: the visit asks again', async () => {
+    answers.push(() => ({ status: 500, headers: {}, body: 'down' }), tree('visit'));
+    await expect(prefetchCategories()).rejects.toThrow();
+    expect((await takeCategories()).map((n) => n.label)).toEqual(['visit']);
+    expect(asked).toBe(2);
   });
 });

@@ -192,3 +192,25 @@ export function parseCategoryTree(raw: unknown): CategoryNode[] {
 export async function fetchCategories(): Promise<CategoryNode[]> {
   return parseCategoryTree(await getJson(`${MATERIAL_ADDR()}/get_categories?parent=life`));
 }
+
+// The tree asked for ahead of the page's first visit, until the visit takes it.
+let aheadOfVisit: Promise<CategoryNode[]> | null = null;
+
+/**
+ * Asks for the category tree while the window is idle, before the page is
+ * opened; a failure is forgotten (the page asks again itself).
+ */
+export function prefetchCategories(): Promise<CategoryNode[]> {
+  aheadOfVisit ??= fetchCategories().catch((err: unknown) => {
+    aheadOfVisit = null;
+    throw err;
+  });
+  return aheadOfVisit;
+}
+
+/** The page's request for the tree: the one asked for ahead of the visit if any (once), else a new one. */
+export function takeCategories(): Promise<CategoryNode[]> {
+  const ahead = aheadOfVisit;
+  aheadOfVisit = null;
+  return ahead ?? fetchCategories();
+}

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { hostLog } from '../../host';
 import { usePagedList, type Page, type PagedList } from '../../hooks/usePagedList';
-import type { Material } from '../../utils/material';
+import type { Material, MaterialPage } from '../../utils/material';
 import {
   fetchListing,
   filterQuery,
@@ -10,6 +10,7 @@ import {
   raceWithReissue,
   SCOPE,
   searchUrl,
+  type Attempt,
 } from './materialApi';
 
 /** What the grid lists: a filter (subject and category) or a text search. */
@@ -36,13 +37,21 @@ export function useMaterialListing(enabled = true): MaterialListing {
   const live = useRef(true);
   // The next address of each run, written by that run's replies only.
   const nextOf = useRef(new Map<number, string | null>());
+  // A filter's first page, asked for as the user chose it rather than after
+  // the next render; the run's first fetch takes it over.
+  const early = useRef<{ run: number; attempt: Attempt<MaterialPage> } | null>(null);
+  const dropEarly = useCallback(() => {
+    early.current?.attempt.abort();
+    early.current = null;
+  }, []);
 
   useEffect(() => {
     live.current = true;
     return () => {
       live.current = false;
+      dropEarly();
     };
-  }, []);
+  }, [dropEarly]);
 
   const fetchPage = useCallback(async (c: ListingCriteria, page: number): Promise<Page<Material>> => {
     let result;
@@ -58,8 +67,14 @@ export function useMaterialListing(enabled = true): MaterialListing {
         const query = filterQuery(c.category);
         hostLog(SCOPE, query);
         hostLog(SCOPE, 'trying to get material');
+        let started = early.current?.run === c.run ? early.current.attempt : null;
+        if (early.current?.run === c.run) early.current = null;
         result = await raceWithReissue(
-          () => listingAttempt(firstPageUrl(query)),
+          () => {
+            const attempt = started ?? listingAttempt(firstPageUrl(query));
+            started = null;
+            return attempt;
+          },
           () => live.current && run.current === c.run,
         );
         if (!result) return { items: [], hasMore: false };
@@ -80,18 +95,32 @@ export function useMaterialListing(enabled = true): MaterialListing {
     enabled,
   });
 
-  const filter = useCallback((category: string) => {
-    hostLog(SCOPE, 'filter params changed');
-    run.current += 1;
-    nextOf.current.clear();
-    setCriteria({ kind: 'filter', category, run: run.current });
-  }, []);
+  const filter = useCallback(
+    (category: string) => {
+      hostLog(SCOPE, 'filter params changed');
+      run.current += 1;
+      nextOf.current.clear();
+      dropEarly();
+      if (enabled) {
+        const attempt = listingAttempt(firstPageUrl(filterQuery(category)));
+        // Its outcome is read by the run's fetch; a dropped one must not surface unhandled.
+        attempt.reply.catch(() => undefined);
+        early.current = { run: run.current, attempt };
+      }
+      setCriteria({ kind: 'filter', category, run: run.current });
+    },
+    [enabled, dropEarly],
+  );
 
-  const search = useCallback((text: string) => {
-    run.current += 1;
-    nextOf.current.clear();
-    setCriteria({ kind: 'search', text, run: run.current });
-  }, []);
+  const search = useCallback(
+    (text: string) => {
+      run.current += 1;
+      nextOf.current.clear();
+      dropEarly();
+      setCriteria({ kind: 'search', text, run: run.current });
+    },
+    [dropEarly],
+  );
 
   return { list, filter, search };
 }

@@ -436,3 +436,12 @@ describe('local files', () => {
     expect(viewers.made[0]?.loads[0]?.label).toBe('ligand.sdf');
   });
 });
+
+it('draws its controls at once and says when the viewer engine behind them has loaded, making no viewer before a load', async () => {
+  await mount();
+  const area = document.querySelector('[data-viewer-area]')!;
+  expect(document.querySelector('[data-action="browse"]')).not.toBeNull();
+  await vi.waitFor(() => expect(area.getAttribute('data-engine')).toBe('ready'));
+  expect(area.getAttribute('data-state')).toBe('empty');
+  expect(viewers.made).toHaveLength(0);
+});

@@ -12,7 +12,7 @@ import { useTranslation } from 'react-i18next';
 import { logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { addressService } from '../../services';
-import { ProteinViewer, type StructureSummary } from './proteinViewer';
+import type { ProteinViewer, StructureSummary } from './proteinViewer';
 import type { Source, StructureFormat } from './sources';
 
 export const VIEWER_SIZE = 500;
@@ -23,6 +23,12 @@ const SCOPE = 'protein';
 /** Performance marks around a load, read by the load benchmark. */
 export const MARK_LOAD_START = 'protein:load-start';
 export const MARK_FIRST_FRAME = 'protein:first-frame';
+
+/**
+ * The viewer engine is a chunk of its own (most of the page's code): the page
+ * draws its controls at once and the engine follows, started as the page mounts.
+ */
+export const loadViewerEngine = () => import('./proteinViewer');
 
 /** What the viewer is asked to show: an archive entry, or a file from this computer. */
 export type LoadRequest =
@@ -47,6 +53,8 @@ export interface StructureViewerState {
   loads: number;
   /** What the last finished load showed, or that it failed. */
   outcome: LoadOutcome | null;
+  /** The engine's code has loaded. */
+  engineReady: boolean;
   /** Sets the loading flag around work of the page's own (writing a model). */
   setLoading: (loading: boolean) => void;
   /** Where the viewer draws; the hook mounts the viewer inside it. */
@@ -82,6 +90,7 @@ export function useStructureViewer(
   const [initialised, setInitialised] = useState(false);
   const [loads, setLoads] = useState(0);
   const [outcome, setOutcome] = useState<LoadOutcome | null>(null);
+  const [engineReady, setEngineReady] = useState(false);
   const viewerRef = useRef<{ viewer: Promise<ProteinViewer>; host: HTMLElement } | null>(null);
   const chain = useRef<Promise<void>>(Promise.resolve());
   const messagesRef = useRef(messages);
@@ -114,7 +123,7 @@ export function useStructureViewer(
       const host = document.createElement('div');
       Object.assign(host.style, { position: 'absolute', inset: '0' });
       area.appendChild(host);
-      current = { viewer: ProteinViewer.create(host), host };
+      current = { viewer: loadViewerEngine().then((engine) => engine.ProteinViewer.create(host)), host };
       viewerRef.current = current;
     }
     const mine = current;
@@ -184,6 +193,17 @@ export function useStructureViewer(
     };
   }, [request, area, dropViewer, message]);
 
+  useEffect(() => {
+    let live = true;
+    loadViewerEngine().then(
+      () => live && setEngineReady(true),
+      (err: unknown) => logError(SCOPE, 'the viewer engine could not be loaded', err),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
   // The page closes: the viewer goes with it.
   useEffect(() => dropViewer, [dropViewer]);
 
@@ -192,7 +212,7 @@ export function useStructureViewer(
     if (area) Object.defineProperty(area, 'proteinViewer', { value: viewer, configurable: true });
   }, [area, viewer]);
 
-  return { viewer, loading, initialised, loads, outcome, setLoading, areaRef: setArea };
+  return { viewer, loading, initialised, loads, outcome, engineReady, setLoading, areaRef: setArea };
 }
 
 /**
@@ -220,6 +240,7 @@ export function StructureViewer({
     <Box
       data-viewer-area
       data-state={!shown ? 'empty' : state.loading ? 'loading' : state.initialised ? 'ready' : 'failed'}
+      data-engine={state.engineReady ? 'ready' : 'loading'}
       sx={{
         position: 'relative',
         width: VIEWER_SIZE,

@@ -6,4 +6,5 @@ export default definePage({
   layout: { width: 900, height: 620, center: false },
   titleBar: { title: composedTitle('3D protein'), height: 0.09 * 620, noMargin: true },
   load: () => import('./ProteinVisualization').then((m) => ({ default: m.ProteinVisualization })),
+  warm: () => import('./proteinViewer'),
 });

@@ -1,0 +1,204 @@
+// Memory across long use: every tool page opened in turn, ROUNDS times (an
+// hour of use in a few minutes), in the real host against the stand-ins.
+// Reports the proportional set size (PSS) of the host's process tree and the
+// script heap of each window after the first round and after the last, each
+// also after a garbage collection asked for over the DevTools protocol.
+// Figures, not pass/fail.
+//   scripts/bench-tools   (runs this after the open times; SKIP_SOAK=1 leaves it out)
+// SOAK_ROUNDS=<n> (default 20); BENCH_TABLE=<file> appends the row
+// "soak PSS<TAB><after round 1><TAB><after the last><TAB>MiB" (both after a collection).
+
+import { appendFileSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import type { Harness, WindowLabel } from '../src/harness.js';
+import { goTo, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
+
+const ROUNDS = Number(process.env.SOAK_ROUNDS ?? 20);
+
+function readOr(path: string): string {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+/** The host's process id: the process running the host binary in the harness's working directory. */
+function hostPid(h: Harness): number {
+  const exe = realpathSync(h.hostBinary);
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === exe && readlinkSync(`/proc/${entry}/cwd`) === h.hostDir)
+        return Number(entry);
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  throw new Error('the host process was not found');
+}
+
+/** The process and all its descendants. */
+function tree(root: number): number[] {
+  const parent = new Map<number, number>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = readOr(`/proc/${entry}/stat`);
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(entry), Number(fields[1]));
+  }
+  const out = [root];
+  for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
+  return out;
+}
+
+/** What a process of the tree is: the host, or the web engine's process type. */
+function kind(pid: number, root: number): string {
+  if (pid === root) return 'host';
+  const args = readOr(`/proc/${pid}/cmdline`).split('\0');
+  const type = args.find((a) => a.startsWith('--type='))?.slice(7) ?? 'other';
+  return args.some((a) => a.startsWith('--utility-sub-type=')) ? 'utility' : type;
+}
+
+const field = (rollup: string, name: string): number =>
+  Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+
+/**
+ * PSS of the host's process tree, MiB, and its private pages (which, unlike
+ * PSS, do not shift when other programs map the same libraries), in all and
+ * by kind of process.
+ */
+function treePss(root: number): { mib: number; privateMib: number; processes: number; byKind: Record<string, number> } {
+  const pids = tree(root);
+  let kb = 0;
+  let privateKb = 0;
+  const byKind: Record<string, number> = {};
+  for (const pid of pids) {
+    const rollup = readOr(`/proc/${pid}/smaps_rollup`);
+    if (!rollup) continue;
+    kb += field(rollup, 'Pss');
+    const own = field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty');
+    privateKb += own;
+    const k = kind(pid, root);
+    byKind[k] = (byKind[k] ?? 0) + own / 1024;
+  }
+  return { mib: kb / 1024, privateMib: privateKb / 1024, processes: pids.length, byKind };
+}
+
+const WINDOWS: WindowLabel[] = ['main', 'secondary'];
+
+/**
+ * Asks every window's engine to drop its caches (as under memory pressure)
+ * and to collect its script garbage (twice: finalisers free more).
+ */
+async function collect(h: Harness): Promise<void> {
+  for (const label of WINDOWS) {
+    const cdp = await h.page(label).createCDPSession();
+    try {
+      await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
+      await cdp.send('HeapProfiler.collectGarbage');
+      await cdp.send('HeapProfiler.collectGarbage');
+    } finally {
+      await cdp.detach();
+    }
+  }
+  await settle(1000);
+}
+
+/** Script heap in use, MiB (both windows' pages share one renderer and its heap). */
+async function heap(h: Harness): Promise<number> {
+  const cdp = await h.page('main').createCDPSession();
+  try {
+    const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+    return usedSize / 1048576;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+/** DOM nodes and listeners held by a window's document. */
+async function domCounts(h: Harness, label: WindowLabel): Promise<string> {
+  const cdp = await h.page(label).createCDPSession();
+  try {
+    const c = await cdp.send('Memory.getDOMCounters');
+    return `${c.nodes}/${c.jsEventListeners}`;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+/** Opens a tool page and waits until it is there; sends again if the route message fell between two pages. */
+async function visit(h: Harness, label: WindowLabel, route: string): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await goTo(h, label, route, 5000);
+      return;
+    } catch (err) {
+      if (attempt >= 3) throw err;
+      console.error(`  resending ${PREFIX[label]}${route}`);
+    }
+  }
+}
+
+interface Reading {
+  what: string;
+  pss: number;
+  privateMib: number;
+  processes: number;
+  byKind: Record<string, number>;
+  heap: number;
+  dom: string;
+}
+
+const h = await startShown();
+const readings: Reading[] = [];
+try {
+  const root = hostPid(h);
+  const read = async (what: string) => {
+    const { mib, privateMib, processes, byKind } = treePss(root);
+    const dom = `${await domCounts(h, 'main')}, ${await domCounts(h, 'secondary')}`;
+    readings.push({ what, pss: mib, privateMib, processes, byKind, heap: await heap(h), dom });
+    console.error(`  ${what}: PSS ${mib.toFixed(1)} MiB`);
+  };
+  await settle(5000);
+  await read('after start');
+  for (let round = 1; round <= ROUNDS; round++) {
+    for (const tool of TOOL_PAGES) {
+      await visit(h, tool.window, tool.route);
+      await settle(400);
+    }
+    if (round === 1) {
+      await read('after round 1');
+      await collect(h);
+      await read('after round 1, collected');
+    } else if (round % 5 === 0 && round !== ROUNDS) {
+      await read(`after round ${round}`);
+    }
+  }
+  await read(`after round ${ROUNDS}`);
+  await collect(h);
+  await read(`after round ${ROUNDS}, collected`);
+} finally {
+  await h.close();
+}
+
+console.log(`memory across ${ROUNDS} rounds of the ${TOOL_PAGES.length} tool pages (host process tree):`);
+console.log(
+  `  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} ${'private'.padStart(8)} procs  script heap MiB  DOM nodes/listeners (main, secondary)  private MiB by process`,
+);
+for (const r of readings) {
+  const kinds = Object.entries(r.byKind)
+    .map(([k, v]) => `${k} ${v.toFixed(0)}`)
+    .join(', ');
+  console.log(
+    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${r.privateMib.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.toFixed(1).padStart(15)}  ${r.dom.padEnd(38)} ${kinds}`,
+  );
+}
+const base = readings.find((r) => r.what === 'after round 1, collected');
+const end = readings[readings.length - 1];
+if (base && end) {
+  console.log(
+    `  growth from round 1 to round ${ROUNDS}, both collected: PSS ${(end.pss - base.pss).toFixed(1)} MiB, private ${(end.privateMib - base.privateMib).toFixed(1)} MiB`,
+  );
+  if (process.env.BENCH_TABLE)
+    appendFileSync(process.env.BENCH_TABLE, `soak PSS\t${base.pss.toFixed(1)}\t${end.pss.toFixed(1)}\tMiB\n`);
+}

@@ -2,7 +2,8 @@
 // and its web engine processes) over a quiet minute with both windows hidden,
 // beside the floor program (two hidden web views on trivial pages) measured
 // the same way. Figures, not a pass/fail test.
-//   scripts/bench-idle   (IDLE_SECONDS sets the minute; BENCH_TABLE gets the row)
+//   part of scripts/bench (IDLE_SECONDS sets the minute, SETTLE_SECONDS the wait
+//   before it; BENCH_TABLE gets the row)
 
 import { spawn } from 'node:child_process';
 import { appendFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -11,7 +12,9 @@ import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Harness } from '../src/harness.js';
 
-const SETTLE_MS = 10_000;
+// Long enough for the start pages to settle and for the windows to load the
+// other pages ahead in their idle time.
+const SETTLE_MS = Number(process.env.SETTLE_SECONDS ?? 30) * 1000;
 const IDLE_MS = Number(process.env.IDLE_SECONDS ?? 60) * 1000;
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
 

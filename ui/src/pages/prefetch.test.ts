@@ -218,8 +218,8 @@ describe('pagesOfWindow', () => {
     expect(main.length + paths('secondary').length).toBe(PAGE_DEFINITIONS.length);
   });
 
-  it('names the viewer engine as what the structure page fetches on mount', () => {
+  it('does not load the structure viewer engine ahead (it keeps a hidden window busy)', () => {
     const viewer = PAGE_DEFINITIONS.find((p) => p.path === '/a2');
-    expect(viewer?.warm).toBeTypeOf('function');
+    expect(viewer?.warm).toBeUndefined();
   });
 });

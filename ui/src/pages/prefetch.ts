@@ -1,10 +1,11 @@
 // Loads the code of the pages a window can be sent to while the window has
-// nothing else to do (idle, and no input from the user for a while), so that the add-in's route message finds the page's
-// code already there and the router renders it without suspending (a
-// suspended page waits out React's reveal throttle, some 300 ms). It starts only once the start page has rendered and a
-// quiet spell has passed (start-up keeps the renderer to itself), and loads
-// one chunk per idle period, lowest priority first to last. A chunk that
-// fails to load is left for the router to load (and report) on the visit.
+// nothing else to do (idle, and no input from the user for a while), so that
+// the add-in's route message finds the page's code already there and the
+// router renders it without suspending (a suspended page waits out React's
+// reveal throttle, some 300 ms). It starts only once the start page has
+// rendered and a quiet spell has passed (start-up keeps the renderer to
+// itself), and loads one chunk per idle period, in the order given. A chunk
+// that fails to load is left for the router to load (and report) on the visit.
 
 import type { PageDefinition } from '../components/page';
 import { logError } from '../host';

@@ -1,10 +1,12 @@
 import { composedTitle, definePage } from '../../components/page';
 
+// No `warm` step: with the viewer engine loaded ahead, a hidden window kept
+// using about 0.3 % of a core with nothing to do; loaded on mount it is ready
+// well within a second.
 export default definePage({
   name: 'ProteinVisualization',
   path: '/a2',
   layout: { width: 900, height: 620, center: false },
   titleBar: { title: composedTitle('3D protein'), height: 0.09 * 620, noMargin: true },
   load: () => import('./ProteinVisualization').then((m) => ({ default: m.ProteinVisualization })),
-  warm: () => import('./proteinViewer'),
 });

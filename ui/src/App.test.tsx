@@ -4,6 +4,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App, { AppRoutes } from './App';
 import { FakeHost, setHostBackend } from './host';
+import { preloadPage } from './pages/registry';
 import i18n from './i18n';
 import { FakeWebSocket } from './test/fakeWebSocket';
 
@@ -66,6 +67,24 @@ describe('routes', () => {
     await renderAt(path);
     expect(document.querySelector(`[data-frame="${page}"]`)).not.toBeNull();
     await vi.waitFor(() => expect(fake.window).toMatchObject(layout));
+  });
+
+  it('keeps the page it shows when the window loads the same page ahead meanwhile', async () => {
+    const tree = () => (
+      <QueryClientProvider client={client}>
+        <MemoryRouter initialEntries={['/about']}>
+          <AppRoutes />
+        </MemoryRouter>
+      </QueryClientProvider>
+    );
+    const client = new QueryClient();
+    const view = render(tree());
+    await vi.waitFor(() => expect(document.querySelector('[data-page="About"]')).not.toBeNull(), { timeout: 20_000 });
+    const shown = document.querySelector('[data-page="About"]');
+    await act(() => preloadPage('/about'));
+    view.rerender(tree());
+    await settle();
+    expect(document.querySelector('[data-page="About"]')).toBe(shown);
   });
 
   it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {

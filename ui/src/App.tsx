@@ -34,7 +34,10 @@ const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.
  * the document, which for the window's first page is the start mark's moment.
  */
 function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponent: ComponentType }) {
-  const Loaded = preloadedPage(path) ?? Lazy;
+  // Chosen once per visit: a page whose code the window loads ahead while it
+  // is shown must not be swapped for the other component type (that would
+  // mount it afresh and lose what the user did on it).
+  const [Loaded] = useState(() => preloadedPage(path) ?? Lazy);
   useEffect(markStartPageDrawn, []);
   return <Loaded />;
 }

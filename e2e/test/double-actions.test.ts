@@ -30,9 +30,14 @@ describe('double actions', () => {
     await page.type('[data-testid="folder-name-input"]', 'Slides');
     await page.click('[data-testid="folder-name-confirm"]');
     await page.waitForSelector('[data-folder-id]', { timeout: 10_000 });
+    // The dialog fades out before it is removed; until then it takes the clicks.
+    await page.waitForSelector('[data-testid="folder-name-input"]', { hidden: true });
 
     await page.click('[data-testid="to-upload"]');
-    await page.waitForSelector('[data-page="UploadImg"]', { timeout: 15_000 });
+    await page.waitForSelector('[data-page="UploadImg"]', { timeout: 15_000 }).catch(async (e: unknown) => {
+      await h.screenshot('main', 'double-actions-upload-page-missing');
+      throw e;
+    });
     await page.click('[data-testid="fetch-slide"]');
     await page.waitForSelector('[data-testid="slide-picture"]', { timeout: 10_000 });
     await page.type('[data-testid="slide-name"]', 'twice');

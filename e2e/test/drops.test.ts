@@ -234,6 +234,14 @@ describe('drops from another program', () => {
   });
 
   it('the palette generator drop zone takes the same PNG', async () => {
+    // A host that took a drop, changed page by a route message and takes
+    // another may end inside the web engine (see below): a fresh one here.
+    await h.restartHost();
+    await waitFor('the pages to connect to the add-in', async () =>
+      (await h.connections()).some((c) => c.kind === 'page'),
+    );
+    await h.sendToHost('00');
+    await h.waitForVisibility('main', 'visible');
     await waitFor(
       'the main window to switch to the palette generator',
       async () => {

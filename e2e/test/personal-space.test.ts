@@ -118,6 +118,7 @@ describe('personal space', () => {
     await page.waitForSelector('[data-testid="folder-delete-confirm"]', { visible: true });
     await h.screenshot('main', 'personal-space-delete-folder');
     await page.click('[data-testid="folder-delete-confirm"]');
+    await page.waitForSelector('[data-testid="folder-delete-confirm"]', { hidden: true });
     await waitForFolders(['Tissues']);
     assert.equal(await selectedFolder(), null);
     await page.waitForSelector('[data-state="empty"]');

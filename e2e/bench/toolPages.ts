@@ -25,68 +25,64 @@ export interface ToolPage {
   coveredOk?: boolean;
 }
 
-export const TOOL_PAGES: readonly ToolPage[] = [
-  {
-    name: 'Palettes',
-    window: 'main',
-    route: '0',
-    control: '[data-page="Palettes"] [data-color]',
-    coldMs: 250,
-    warmMs: 50,
-  },
-  { name: 'PaletteGenerator', window: 'main', route: '1', control: '[data-use-shape]', coldMs: 250, warmMs: 50 },
-  { name: 'Randomizer', window: 'main', route: '2', control: '#randomizer-run', coldMs: 250, warmMs: 50 },
-  {
-    name: 'SmartSelection',
-    window: 'main',
-    route: '3',
-    control: '#smart-selection-select',
-    coldMs: 250,
-    warmMs: 50,
-    coveredOk: true,
-  },
-  { name: 'Profile', window: 'main', route: '5', control: '#change-password', coldMs: 250, warmMs: 50 },
-  { name: 'PersonalSpace', window: 'main', route: '6', control: '[data-testid="to-upload"]', coldMs: 250, warmMs: 50 },
-  { name: 'UploadImg', window: 'main', route: '7', control: '[data-testid="fetch-slide"]', coldMs: 250, warmMs: 50 },
-  {
-    name: 'OnlineMaterial',
-    window: 'main',
-    route: 'online_material',
-    control: '[data-page="OnlineMaterial"] [data-category]',
-    coldMs: 250,
-    warmMs: 50,
-  },
-  {
-    name: 'Uploader',
-    window: 'main',
-    route: 'uploader',
-    control: '[data-testid="image-dropzone"]',
-    coldMs: 250,
-    warmMs: 50,
-  },
-  { name: 'SmartErase', window: 'main', route: 'a1', control: '#erase-use-shape', coldMs: 250, warmMs: 50 },
-  {
-    name: 'ProteinVisualization',
-    window: 'main',
-    route: 'a2',
-    control: '[data-action="browse"]',
-    coldMs: 400,
-    warmMs: 50,
-    engineMs: 1000,
-  },
-  { name: 'Setting', window: 'secondary', route: 'setting', control: '#switch-color', coldMs: 250, warmMs: 50 },
-  {
-    name: 'Feedback',
-    window: 'secondary',
-    route: 'feedback',
-    control: '#feedback-submit',
-    coldMs: 250,
-    warmMs: 50,
-    reloads: true,
-  },
-  { name: 'About', window: 'secondary', route: 'about', control: '#check-update', coldMs: 250, warmMs: 50 },
-  { name: 'Help', window: 'secondary', route: 'help', control: '#help-search', coldMs: 250, warmMs: 50 },
-];
+// Most tools share the targets: usable within 250 ms of the route message
+// cold and 50 ms warm.
+const TARGETS = { coldMs: 250, warmMs: 50 };
+
+export const TOOL_PAGES: readonly ToolPage[] = (
+  [
+    {
+      name: 'Palettes',
+      window: 'main',
+      route: '0',
+      control: '[data-page="Palettes"] [data-color]',
+    },
+    { name: 'PaletteGenerator', window: 'main', route: '1', control: '[data-use-shape]' },
+    { name: 'Randomizer', window: 'main', route: '2', control: '#randomizer-run' },
+    {
+      name: 'SmartSelection',
+      window: 'main',
+      route: '3',
+      control: '#smart-selection-select',
+      coveredOk: true,
+    },
+    { name: 'Profile', window: 'main', route: '5', control: '#change-password' },
+    { name: 'PersonalSpace', window: 'main', route: '6', control: '[data-testid="to-upload"]' },
+    { name: 'UploadImg', window: 'main', route: '7', control: '[data-testid="fetch-slide"]' },
+    {
+      name: 'OnlineMaterial',
+      window: 'main',
+      route: 'online_material',
+      control: '[data-page="OnlineMaterial"] [data-category]',
+    },
+    {
+      name: 'Uploader',
+      window: 'main',
+      route: 'uploader',
+      control: '[data-testid="image-dropzone"]',
+    },
+    { name: 'SmartErase', window: 'main', route: 'a1', control: '#erase-use-shape' },
+    {
+      name: 'ProteinVisualization',
+      window: 'main',
+      route: 'a2',
+      control: '[data-action="browse"]',
+      coldMs: 400,
+      warmMs: 50,
+      engineMs: 1000,
+    },
+    { name: 'Setting', window: 'secondary', route: 'setting', control: '#switch-color' },
+    {
+      name: 'Feedback',
+      window: 'secondary',
+      route: 'feedback',
+      control: '#feedback-submit',
+      reloads: true,
+    },
+    { name: 'About', window: 'secondary', route: 'about', control: '#check-update' },
+    { name: 'Help', window: 'secondary', route: 'help', control: '#help-search' },
+  ] as (Omit<ToolPage, 'coldMs' | 'warmMs'> & Partial<ToolPage>)[]
+).map((tool) => ({ ...TARGETS, ...tool }));
 
 export const PREFIX: Record<WindowLabel, string> = { main: '1', secondary: '4' };
 

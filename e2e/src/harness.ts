@@ -246,6 +246,11 @@ export class Harness {
     await host.ended(5000);
   }
 
+  /** Whether the host still runs (a host that crashed has no exit code, only a signal). */
+  get hostRunning(): boolean {
+    return this.children.some((c) => c.name === 'host' && c.running);
+  }
+
   /** The running host's process id (its web engine processes are its descendants). */
   get hostPid(): number {
     const host = this.children.find((c) => c.name === 'host' && c.running);

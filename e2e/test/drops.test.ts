@@ -234,8 +234,8 @@ describe('drops from another program', () => {
   });
 
   it('the palette generator drop zone takes the same PNG', async () => {
-    // A host that took a drop, changed page by a route message and takes
-    // another may end inside the web engine (see below): a fresh one here.
+    // A host inspected over DevTools between drops may end inside the web
+    // engine (see below): a fresh one here.
     await h.restartHost();
     await waitFor('the pages to connect to the add-in', async () =>
       (await h.connections()).some((c) => c.kind === 'page'),
@@ -259,12 +259,14 @@ describe('drops from another program', () => {
   });
 });
 
-// Each of these pages gets a host of its own. One host that takes a drop,
-// goes to another page and back, and takes another drop ends within a few
-// rounds, inside the web engine's library (a segmentation fault there; the
-// host's own code shows no fault under AddressSanitizer). Repeated drops on
-// one page, window resizes and always-on-top changes between drops do not
-// end it. One host per page keeps such an end to the case it happens in.
+// Each of these pages gets a host of its own. A host whose pages are being
+// inspected over the DevTools protocol (puppeteer's queries and waits) between
+// drops can end inside the web engine's library within a few drops (a
+// segmentation fault on the UI thread, a freed list node; the host's own code
+// shows no fault under AddressSanitizer). Without that traffic the same host
+// takes drop after drop across route changes (the last describe below). The
+// program never opens the DevTools endpoint: only the tests do, so one host
+// per page keeps that end out of these cases.
 describe('drops from another program onto the other pages', () => {
   afterEach(async () => {
     source?.stop();
@@ -294,4 +296,53 @@ describe('drops from another program onto the other pages', () => {
       await h.screenshot(c.label, `drop-${c.route.slice(1)}`);
     });
   }
+});
+
+// What a person does: drop a picture, go to another tool by the add-in, drop
+// there, and back, in one running program. The DevTools protocol stays quiet
+// from the first drop to the last (see above); each drop must be taken and
+// the host must live through every round.
+describe('drops across route changes in one host', () => {
+  after(async () => {
+    source?.stop();
+    source = null;
+    await h?.close();
+  });
+
+  it('takes a drop on each page after every route change', async () => {
+    h = await Harness.start();
+    await showOnly('main');
+    const stops: { route: string; zone: string; at?: { x: number; y: number } }[] = [
+      { route: '11', zone: '[data-page="PaletteGenerator"] [data-dropzone]' },
+      { route: '1uploader', zone: '[data-page="Uploader"] [data-testid="image-dropzone"]' },
+    ];
+    for (const stop of stops) {
+      await waitFor(`the main window to open ${stop.route.slice(1)}`, async () => {
+        await h.sendToPages(stop.route);
+        await new Promise((r) => setTimeout(r, 500));
+        return (await page().$(stop.zone)) !== null;
+      });
+      stop.at = await screenPoint(stop.zone);
+    }
+    source = await DragSource.start(h.hostBinary, join(dir, 'photo.png'), 0, 0);
+    const actions: string[] = [];
+    for (let round = 0; round < 3; round++) {
+      for (const stop of stops) {
+        await h.sendToPages(stop.route);
+        // Long enough for the page to open and its window to settle.
+        await new Promise((r) => setTimeout(r, 2000));
+        actions.push(`${stop.route} ${await source.dropAt(stop.at!.x, stop.at!.y)}`);
+        assert.ok(h.hostRunning, `the host lives after ${actions.join(', ')}`);
+      }
+    }
+    const taken = stops.map((s) => `${s.route} copy`);
+    assert.deepEqual(actions, [...taken, ...taken, ...taken]);
+    // The page of the last drop shows the picture.
+    await waitFor('the uploader to show the last dropped image', async () =>
+      page().evaluate(() => {
+        const img = document.querySelector<HTMLImageElement>('[data-testid="uploader-image"]');
+        return !!img?.complete && img.naturalWidth === 300;
+      }),
+    );
+  });
 });

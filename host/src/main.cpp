@@ -73,6 +73,7 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    HeapTrim::mapLargeBlocks();
     AssetScheme::registerScheme();
     addEngineSwitches();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

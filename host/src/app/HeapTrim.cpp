@@ -50,6 +50,12 @@ void HeapTrim::changed() {
     if (!timer_.isActive()) timer_.start();
 }
 
+void HeapTrim::mapLargeBlocks() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, LargeBlock);
+#endif
+}
+
 void HeapTrim::releaseFreeHeapInBackground() {
     // A trim holds each arena's lock in turn for a few milliseconds: not on
     // the UI thread, and never two at once.

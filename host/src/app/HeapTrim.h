@@ -13,11 +13,11 @@ namespace lumora {
 //
 // The web engine runs its browser side (GPU thread and compositor included)
 // in this process on the C library's allocator. Each page change frees
-// many megabytes there (textures of the old page, decoded images, buffers of
-// the finished loads), but glibc keeps freed memory that is not at the very
-// top of an arena resident for reuse: the process grows with every tool the
-// user opens and never shrinks, though most of it is free. A trim gives
-// those pages back.
+// many megabytes there (with software GL, the textures of the old page's
+// tiles among them), but glibc keeps freed memory that is not at the very
+// top of an arena resident for reuse: the process grows as the user moves
+// between tools and does not shrink, though much of it is free. A trim
+// gives those pages back.
 //
 // The trim runs once `delay` after the first change since the last trim:
 // changes that keep coming do not postpone it, and an idle program is never
@@ -33,6 +33,15 @@ public:
 
     explicit HeapTrim(std::chrono::milliseconds delay = Delay, Trim trim = releaseFreeHeapInBackground,
                       QObject *parent = nullptr);
+
+    // Large blocks (128 KiB and up) are mapped by themselves and unmapped when
+    // freed. glibc otherwise raises that bound to the largest block freed so
+    // far, up to 32 MiB, and from then on serves the engine's big transient
+    // buffers from the heap, where their pages stay resident after they are
+    // freed. Call first thing in main,
+    // before any thread starts.
+    static void mapLargeBlocks();
+    static constexpr int LargeBlock = 128 * 1024;
 
     // Returns the allocator's free pages to the system (glibc: malloc_trim);
     // does nothing where the allocator returns them by itself.

@@ -6,6 +6,7 @@
 #include "app/Config.h"
 #include "app/DataFolder.h"
 #include "app/EngineSwitches.h"
+#include "app/HeapTrim.h"
 #include "app/PageWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -72,6 +73,7 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    HeapTrim::mapLargeBlocks();
     AssetScheme::registerScheme();
     addEngineSwitches();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -154,6 +156,9 @@ int main(int argc, char *argv[]) {
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(profile);
+    // The engine's freed memory goes back to the system after page changes.
+    HeapTrim heapTrim;
+    heapTrim.follow(windows);
     attachBridge(windows, commands,
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
     // What pages may reach on disk: what dialogs and the add-in handed them,

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -101,6 +102,8 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     setPage(page);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &PageWindow::rendererEnded);
+    connect(page, &QWebEnginePage::urlChanged, this, &PageWindow::pageChanged);
+    connect(page, &QWebEnginePage::loadFinished, this, &PageWindow::pageChanged);
     setLogicalSize(800, 600);
 }
 
@@ -158,6 +161,11 @@ void PageWindow::closeEvent(QCloseEvent *event) {
     }
     event->accept();
     deleteLater();
+}
+
+void PageWindow::hideEvent(QHideEvent *event) {
+    QWebEngineView::hideEvent(event);
+    Q_EMIT pageChanged();
 }
 
 }  // namespace lumora

@@ -42,9 +42,14 @@ public:
 Q_SIGNALS:
     // A close request the page decides about (see setInterceptClose).
     void closeRequested();
+    // What the window shows changed: a document finished loading, the page
+    // moved to another address (its own routes included), or the window was
+    // hidden. What the old content held in the engine is released by then.
+    void pageChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);

@@ -87,6 +87,34 @@ describe('routes', () => {
     expect(document.querySelector('[data-page="About"]')).toBe(shown);
   });
 
+  it('a route message sizes the window for the coming page before it mounts, once; the page shown is left alone', async () => {
+    fake = new FakeHost({ label: 'secondary' });
+    fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{}' }));
+    setHostBackend(fake);
+    await renderAt('/about');
+    await vi.waitFor(() => expect(fake.window.centered).toBe(1));
+    act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+    await settle();
+    const from = fake.calls.length;
+    act(() => FakeWebSocket.instances.forEach((s) => s.receive('4help')));
+    await vi.waitFor(() => expect(document.querySelector('[data-frame="Help"]')).not.toBeNull(), { timeout: 20_000 });
+    await settle();
+    const since = fake.calls.slice(from).map((c) => c.name);
+    expect(since.filter((n) => n === 'window.setSize' || n === 'window.center')).toEqual([
+      'window.setSize',
+      'window.center',
+    ]);
+    expect(fake.window).toMatchObject({ width: 550, height: 489, centered: 2 });
+    // Ahead of the page: before the help page's own first call to the host.
+    expect(since.indexOf('window.center')).toBeLessThan(since.indexOf('get_window_id'));
+
+    const again = fake.calls.length;
+    act(() => FakeWebSocket.instances.forEach((s) => s.receive('4help')));
+    await settle();
+    expect(fake.calls.slice(again).map((c) => c.name)).not.toContain('window.setSize');
+    expect(fake.window.centered).toBe(2);
+  });
+
   it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
     const { container } = await renderAt(path);
     expect(container.innerHTML).toBe('');

@@ -5,9 +5,9 @@ import { useLocation, useNavigate } from 'react-router';
 import { hostLog, invoke, listen, logError, STORE_KEYS } from '../host';
 import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
-import { layoutAhead } from '../hooks/useWindowLayout';
 import { useProfileStore } from '../stores';
 import { pageReload } from '../utils/pageReload';
+import { switchAhead } from './page/switchAhead';
 import { Detector } from './detector/Detector';
 import { MyDetector } from './detector/MyDetector';
 import { watchPolicy, type OfflineReason, type WatcherKind } from './detector/policy';
@@ -56,10 +56,11 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
       const own = prefixRef.current;
       const mine = message.startsWith(own);
       hostLog(SCOPE, `message "${message}", window prefix "${own}", starts with it: ${mine}`);
-      // A switch to another page sizes the window for it at once, while the
-      // page renders (a switch to the page shown changes nothing).
+      // A switch to another page starts its first request and sizes the
+      // window for it at once, while the page renders (a switch to the page
+      // shown changes nothing).
       const switchTo = (path: string) => {
-        if (path !== pathRef.current) layoutAhead(path);
+        if (path !== pathRef.current) switchAhead(path);
         void navigate(path, { replace: true });
       };
       if (message.startsWith('a')) {

@@ -24,26 +24,17 @@ export function applyWindowLayout({ width, height, center, alwaysOnTop }: Layout
   Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
 }
 
-// The layout of each page by route (the App tells them), and the route whose
-// layout went out before its page mounted (see layoutAhead).
-const layouts = new Map<string, LayoutRequest>();
+// The route whose layout went out before its page mounted (see layoutAhead).
 let sentAheadFor: string | null = null;
-
-/** Tells the window the layout of every page, by route. */
-export function knowPageLayouts(pages: Iterable<{ path: string; layout: LayoutRequest }>): void {
-  for (const page of pages) layouts.set(page.path, page.layout);
-}
 
 /**
  * Gives the window the layout of the page at `path` as the route switches to
  * it, before the page renders: the host resizes and centres the window while
  * the page is being drawn, rather than after, when the page's own first host
  * calls would wait behind the resize. The page's frame, mounting, then finds
- * the layout done. Nothing for a route without a page.
+ * the layout done.
  */
-export function layoutAhead(path: string): void {
-  const layout = layouts.get(path);
-  if (!layout) return;
+export function layoutAhead(path: string, layout: LayoutRequest): void {
   sentAheadFor = path;
   applyWindowLayout(layout);
 }

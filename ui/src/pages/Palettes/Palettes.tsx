@@ -16,7 +16,7 @@ import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { Palette } from '../../components/Palette';
 import { useServiceQuery } from '../../services';
 import { checkPalette, type PaletteVision } from '../../utils/colourVision';
-import { fetchPalettes, type PaletteFilter } from './paletteApi';
+import { dropAhead, fetchPalettes, takeAhead, type PaletteFilter } from './paletteApi';
 import {
   Colors,
   initialList,
@@ -182,12 +182,19 @@ export function Palettes() {
   // shows at once and is asked for again in the background.
   const query = useServiceQuery<PaletteElement[]>({
     queryKey: [QUERY_KEY, filter],
-    queryFn: () => fetchPalettes(filter),
+    // The first request of a visit may have gone out with the route switch.
+    queryFn: () => takeAhead(filter) ?? fetchPalettes(filter),
     staleTime: 0,
     gcTime: Infinity,
   });
   const queryClient = useQueryClient();
-  useEffect(() => () => queryClient.removeQueries({ queryKey: [QUERY_KEY] }), [queryClient]);
+  useEffect(
+    () => () => {
+      queryClient.removeQueries({ queryKey: [QUERY_KEY] });
+      dropAhead();
+    },
+    [queryClient],
+  );
 
   useEffect(() => {
     if (query.data) dispatch({ type: 'reply', records: query.data });

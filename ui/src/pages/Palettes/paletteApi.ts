@@ -18,3 +18,36 @@ export async function fetchPalettes(filter: PaletteFilter): Promise<PaletteEleme
   const body = await paletteService.post<unknown>(PALETTE_PATH, paletteRequestBody(filter), { language: false });
   return readPalettes(body);
 }
+
+/** How long a request started ahead waits for the page to take it. */
+export const AHEAD_TAKE_MS = 1000;
+
+let ahead: { at: number; reply: Promise<PaletteElement[]> } | null = null;
+
+/**
+ * Starts the page's first request (the whole collection) as the route
+ * switches to the page, for the page's first query to take (see takeAhead).
+ */
+export function fetchPalettesAhead(): void {
+  const reply = fetchPalettes(null);
+  // Whoever takes it sees a failure; one left untaken is dropped.
+  reply.catch(() => undefined);
+  ahead = { at: performance.now(), reply };
+}
+
+/**
+ * The request of `filter` started ahead for this visit, once: only the whole
+ * collection is, and only a recent one counts (a switch whose page never
+ * mounted leaves one behind). Null when there is none: the page asks itself.
+ */
+export function takeAhead(filter: PaletteFilter): Promise<PaletteElement[]> | null {
+  if (filter !== null || !ahead) return null;
+  const { at, reply } = ahead;
+  ahead = null;
+  return performance.now() - at <= AHEAD_TAKE_MS ? reply : null;
+}
+
+/** Drops a request started ahead that no query took (the page is going). */
+export function dropAhead(): void {
+  ahead = null;
+}

@@ -87,32 +87,31 @@ describe('routes', () => {
     expect(document.querySelector('[data-page="About"]')).toBe(shown);
   });
 
-  it('a route message sizes the window for the coming page before it mounts, once; the page shown is left alone', async () => {
-    fake = new FakeHost({ label: 'secondary' });
-    fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{}' }));
-    setHostBackend(fake);
+  it('a route message to another page asks for its first data once, whether the switch or the page starts it; to the page shown, nothing', async () => {
+    const palettes = () =>
+      fake.calls.filter((c) => c.name === 'http.fetch' && JSON.stringify(c.args).includes('palette'));
+    // The page's code is there, as the window's idle time loads it.
+    await preloadPage('/0');
     await renderAt('/about');
-    await vi.waitFor(() => expect(fake.window.centered).toBe(1));
     act(() => FakeWebSocket.instances.forEach((s) => s.open()));
     await settle();
     const from = fake.calls.length;
-    act(() => FakeWebSocket.instances.forEach((s) => s.receive('4help')));
-    await vi.waitFor(() => expect(document.querySelector('[data-frame="Help"]')).not.toBeNull(), { timeout: 20_000 });
+    act(() => FakeWebSocket.instances.forEach((s) => s.receive('10')));
+    await vi.waitFor(() => expect(document.querySelector('[data-page="Palettes"]')).not.toBeNull(), {
+      timeout: 20_000,
+    });
     await settle();
-    const since = fake.calls.slice(from).map((c) => c.name);
-    expect(since.filter((n) => n === 'window.setSize' || n === 'window.center')).toEqual([
-      'window.setSize',
-      'window.center',
-    ]);
-    expect(fake.window).toMatchObject({ width: 550, height: 489, centered: 2 });
-    // Ahead of the page: before the help page's own first call to the host.
-    expect(since.indexOf('window.center')).toBeLessThan(since.indexOf('get_window_id'));
+    // Here the page renders before the request's code is imported: it asks
+    // itself, and the request started ahead does not go out again.
+    expect(palettes()).toHaveLength(1);
+    const since = fake.calls.slice(from);
+    // Sized and centred once, at mount.
+    expect(since.filter((c) => c.name === 'window.setSize')).toHaveLength(1);
+    expect(fake.window).toMatchObject({ width: 510, height: 700, centered: 2 });
 
-    const again = fake.calls.length;
-    act(() => FakeWebSocket.instances.forEach((s) => s.receive('4help')));
+    act(() => FakeWebSocket.instances.forEach((s) => s.receive('10')));
     await settle();
-    expect(fake.calls.slice(again).map((c) => c.name)).not.toContain('window.setSize');
-    expect(fake.window.centered).toBe(2);
+    expect(palettes()).toHaveLength(1);
   });
 
   it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {

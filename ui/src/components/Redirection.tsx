@@ -56,9 +56,8 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
       const own = prefixRef.current;
       const mine = message.startsWith(own);
       hostLog(SCOPE, `message "${message}", window prefix "${own}", starts with it: ${mine}`);
-      // A switch to another page starts its first request and sizes the
-      // window for it at once, while the page renders (a switch to the page
-      // shown changes nothing).
+      // A switch to another page starts its first request at once, while the
+      // page renders (a switch to the page shown changes nothing).
       const switchTo = (path: string) => {
         if (path !== pathRef.current) switchAhead(path);
         void navigate(path, { replace: true });

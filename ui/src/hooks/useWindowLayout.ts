@@ -24,32 +24,12 @@ export function applyWindowLayout({ width, height, center, alwaysOnTop }: Layout
   Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
 }
 
-// The route whose layout went out before its page mounted (see layoutAhead).
-let sentAheadFor: string | null = null;
-
-/**
- * Gives the window the layout of the page at `path` as the route switches to
- * it, before the page renders: the host resizes and centres the window while
- * the page is being drawn, rather than after, when the page's own first host
- * calls would wait behind the resize. The page's frame, mounting, then finds
- * the layout done.
- */
-export function layoutAhead(path: string, layout: LayoutRequest): void {
-  sentAheadFor = path;
-  applyWindowLayout(layout);
-}
-
 /**
  * Gives the window the page's size when the page mounts, then centres it and
- * keeps it on top where the layout asks for it; nothing when the route switch
- * sent the same page's layout ahead.
+ * keeps it on top where the layout asks for it.
  */
-export function useWindowLayout(path: string, { width, height, center, alwaysOnTop }: LayoutRequest): void {
+export function useWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
   useEffect(() => {
-    if (sentAheadFor === path) {
-      sentAheadFor = null;
-      return;
-    }
     applyWindowLayout({ width, height, center, alwaysOnTop });
-  }, [path, width, height, center, alwaysOnTop]);
+  }, [width, height, center, alwaysOnTop]);
 }

@@ -24,7 +24,7 @@ export function PageLoading() {
  * bar, and a loading state while its code arrives.
  */
 export function PageFrame({ page, children }: { page: PageDefinition; children: ReactNode }) {
-  useWindowLayout(page.path, page.layout);
+  useWindowLayout(page.layout);
   return (
     <Box data-frame={page.name} sx={{ height: '100%', display: 'flex', flexDirection: 'column' }}>
       {page.titleBar && <LUMORABar {...page.titleBar} />}

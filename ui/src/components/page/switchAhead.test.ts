@@ -3,11 +3,7 @@ import { FakeHost, setHostBackend } from '../../host';
 import { definePage, type PageDefinition } from './definition';
 import { knowPages, switchAhead } from './switchAhead';
 
-let fake: FakeHost;
-beforeEach(() => {
-  fake = new FakeHost();
-  setHostBackend(fake);
-});
+beforeEach(() => setHostBackend(new FakeHost()));
 afterEach(() => setHostBackend(null));
 
 const page = (path: string, ahead?: () => void): PageDefinition =>
@@ -20,37 +16,25 @@ const page = (path: string, ahead?: () => void): PageDefinition =>
     ...(ahead ? { ahead } : {}),
   });
 
-const settle = async () => {
-  for (let i = 0; i < 5; i++) await Promise.resolve();
-};
-
 describe('switchAhead', () => {
-  it("starts the coming page's first request before asking for its layout; nothing for a route without a page", async () => {
-    const order: string[] = [];
-    fake.handle('window.setSize', () => {
-      order.push('setSize');
-      return null;
-    });
-    knowPages([page('/with', () => order.push('request')), page('/without')]);
+  it("starts the coming page's first request, each switch; nothing for a page without one or a route without a page", () => {
+    const started: string[] = [];
+    knowPages([page('/with', () => started.push('/with')), page('/without')]);
     switchAhead('/with');
-    await settle();
-    expect(order).toEqual(['request', 'setSize']);
-    expect(fake.window).toMatchObject({ centered: 1 });
-
+    switchAhead('/without');
     switchAhead('/unknown');
-    await settle();
-    expect(fake.calls.filter((c) => c.name === 'window.setSize')).toHaveLength(1);
+    switchAhead('/with');
+    expect(started).toEqual(['/with', '/with']);
   });
 
-  it('sizes the window even when starting the request throws', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+  it('a request that cannot start is logged, and the switch goes on', () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     knowPages([
       page('/broken', () => {
         throw new Error('no');
       }),
     ]);
-    switchAhead('/broken');
-    await settle();
-    expect(fake.window).toMatchObject({ width: 300, height: 200, centered: 1 });
+    expect(() => switchAhead('/broken')).not.toThrow();
+    expect(logged).toHaveBeenCalled();
   });
 });

@@ -1,12 +1,12 @@
 // What a route switch starts for the coming page before the page renders:
-// the request the page makes first, then the window's layout. The App tells
-// this module the pages; the route follower calls it on each switch.
+// the request the page makes first on mounting (see PageDefinition.ahead).
+// The App tells this module the pages; the route follower calls it on each
+// switch to another page.
 
 import { logError } from '../../host';
-import { layoutAhead } from '../../hooks/useWindowLayout';
 import type { PageDefinition } from './definition';
 
-const pages = new Map<string, Pick<PageDefinition, 'layout' | 'ahead'>>();
+const pages = new Map<string, Pick<PageDefinition, 'ahead'>>();
 
 /** Tells the window its pages. */
 export function knowPages(definitions: Iterable<PageDefinition>): void {
@@ -14,17 +14,15 @@ export function knowPages(definitions: Iterable<PageDefinition>): void {
 }
 
 /**
- * Prepares the switch to the page at `path` (nothing for a route without a
- * page): its first request goes out before the resize, which keeps the host's
- * UI thread busy for a while, so the reply is there when the host is free.
+ * Starts the first request of the page at `path`, if it declares one: the
+ * request goes out while the page renders, and before the page's mount
+ * resizes the window (which keeps the host's UI thread busy for a while), so
+ * the reply is there by the time the page asks for it.
  */
 export function switchAhead(path: string): void {
-  const page = pages.get(path);
-  if (!page) return;
   try {
-    page.ahead?.();
+    pages.get(path)?.ahead?.();
   } catch (err) {
     logError('pages', `starting the first request of ${path} failed`, err);
   }
-  layoutAhead(path, page.layout);
 }

@@ -23,12 +23,16 @@ export async function fetchPalettes(filter: PaletteFilter): Promise<PaletteEleme
 export const AHEAD_TAKE_MS = 1000;
 
 let ahead: { at: number; reply: Promise<PaletteElement[]> } | null = null;
+// The page is up and has made its first request (with or without one ahead).
+let asked = false;
 
 /**
  * Starts the page's first request (the whole collection) as the route
  * switches to the page, for the page's first query to take (see takeAhead).
  */
 export function fetchPalettesAhead(): void {
+  // A page that mounted first has asked already: no second request.
+  if (asked) return;
   const reply = fetchPalettes(null);
   // Whoever takes it sees a failure; one left untaken is dropped.
   reply.catch(() => undefined);
@@ -41,13 +45,15 @@ export function fetchPalettesAhead(): void {
  * mounted leaves one behind). Null when there is none: the page asks itself.
  */
 export function takeAhead(filter: PaletteFilter): Promise<PaletteElement[]> | null {
+  asked = true;
   if (filter !== null || !ahead) return null;
   const { at, reply } = ahead;
   ahead = null;
   return performance.now() - at <= AHEAD_TAKE_MS ? reply : null;
 }
 
-/** Drops a request started ahead that no query took (the page is going). */
+/** The page is going: drops a request started ahead that no query took. */
 export function dropAhead(): void {
   ahead = null;
+  asked = false;
 }

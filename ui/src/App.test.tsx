@@ -87,7 +87,7 @@ describe('routes', () => {
     expect(document.querySelector('[data-page="About"]')).toBe(shown);
   });
 
-  it('a route message to another page asks for its first data once, whether the switch or the page starts it; to the page shown, nothing', async () => {
+  it("a route message to another page starts the page's first request before the page renders, asked once; to the page shown, nothing", async () => {
     const palettes = () =>
       fake.calls.filter((c) => c.name === 'http.fetch' && JSON.stringify(c.args).includes('palette'));
     // The page's code is there, as the window's idle time loads it.
@@ -101,10 +101,13 @@ describe('routes', () => {
       timeout: 20_000,
     });
     await settle();
-    // Here the page renders before the request's code is imported: it asks
-    // itself, and the request started ahead does not go out again.
     expect(palettes()).toHaveLength(1);
+    // The request went out with the switch, before the page's first call to
+    // the host (its route follower asks which window it is).
     const since = fake.calls.slice(from);
+    const request = since.findIndex((c) => c.name === 'http.fetch');
+    expect(request).toBeGreaterThanOrEqual(0);
+    expect(request).toBeLessThan(since.findIndex((c) => c.name === 'get_window_id'));
     // Sized and centred once, at mount.
     expect(since.filter((c) => c.name === 'window.setSize')).toHaveLength(1);
     expect(fake.window).toMatchObject({ width: 510, height: 700, centered: 2 });

@@ -105,6 +105,10 @@ describe('palette browser', { timeout: 20000 }, () => {
     view.unmount();
     await mountPalettePage('/0');
     await until(() => expect(bodies()).toEqual([{}, {}]));
+    // A switch whose page was quicker to ask: no second request.
+    fetchPalettesAhead();
+    await settle();
+    expect(bodies()).toEqual([{}, {}]);
   });
 
   it('sends the filter index as `color`, and a click on the chosen colour clears the filter', async () => {

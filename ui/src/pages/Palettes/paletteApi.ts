@@ -1,6 +1,7 @@
 // The palette service's collection request.
 
 import { paletteService } from '../../services';
+import { provideAheadStarter } from './ahead';
 import { readPalettes, type PaletteElement } from './paletteList';
 
 export const PALETTE_PATH = '/release/lumora-serverless/subject_palette';
@@ -57,3 +58,5 @@ export function dropAhead(): void {
   ahead = null;
   asked = false;
 }
+
+provideAheadStarter(fetchPalettesAhead);

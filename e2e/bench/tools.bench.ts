@@ -7,7 +7,8 @@
 // run, so pages sharing code do not always favour the same one);
 // SETTLE_MS=<ms> wait after start before the first open (default 5000: the
 // user reaching for a tool in the add-in); TRACE=1 prints when each open's
-// route, page and control appeared; BENCH_TABLE=<file> appends
+// route, page and control appeared; TOOLS=<name>,<name> times only those
+// pages (names as in toolPages.ts); BENCH_TABLE=<file> appends
 // "figure<TAB>target<TAB>ours<TAB>unit" rows.
 
 import { appendFileSync } from 'node:fs';
@@ -26,6 +27,9 @@ import {
 const RUNS = Number(process.env.RUNS ?? 3);
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 5000);
 const START_PAGE: Record<string, string> = { main: '4', secondary: 'about' };
+const ONLY = process.env.TOOLS ? new Set(process.env.TOOLS.split(',').map((n) => n.trim())) : null;
+const TIMED = ONLY ? TOOL_PAGES.filter((t) => ONLY.has(t.name)) : TOOL_PAGES;
+if (TIMED.length === 0) throw new Error(`TOOLS names no tool page: ${process.env.TOOLS}`);
 
 interface Sample {
   cold: OpenTime;
@@ -35,10 +39,10 @@ interface Sample {
 async function oneRun(run: number): Promise<Map<string, Sample>> {
   const samples = new Map<string, Sample>();
   // The about page goes last: stepping away from it visits the help page.
-  const turning = TOOL_PAGES.filter((t) => t.route !== 'about');
+  const turning = TIMED.filter((t) => t.route !== 'about');
   const order = [
     ...turning.map((_, i) => turning[(i + run) % turning.length]!),
-    ...TOOL_PAGES.filter((t) => t.route === 'about'),
+    ...TIMED.filter((t) => t.route === 'about'),
   ];
   const h = await startShown();
   try {
@@ -89,7 +93,7 @@ const line = (tool: ToolPage, label: string, cold: number[], warm: number[], col
   );
   return { c, w };
 };
-for (const tool of TOOL_PAGES) {
+for (const tool of TIMED) {
   const got = all.map((m) => m.get(tool.name)).filter((s): s is Sample => s !== undefined);
   const { c, w } = line(
     tool,

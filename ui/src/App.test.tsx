@@ -87,6 +87,36 @@ describe('routes', () => {
     expect(document.querySelector('[data-page="About"]')).toBe(shown);
   });
 
+  it("a route message to another page starts the page's first request before the page renders, asked once; to the page shown, nothing", async () => {
+    const palettes = () =>
+      fake.calls.filter((c) => c.name === 'http.fetch' && JSON.stringify(c.args).includes('palette'));
+    // The page's code is there, as the window's idle time loads it.
+    await preloadPage('/0');
+    await renderAt('/about');
+    act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+    await settle();
+    const from = fake.calls.length;
+    act(() => FakeWebSocket.instances.forEach((s) => s.receive('10')));
+    await vi.waitFor(() => expect(document.querySelector('[data-page="Palettes"]')).not.toBeNull(), {
+      timeout: 20_000,
+    });
+    await settle();
+    expect(palettes()).toHaveLength(1);
+    // The request went out with the switch, before the page's first call to
+    // the host (its route follower asks which window it is).
+    const since = fake.calls.slice(from);
+    const request = since.findIndex((c) => c.name === 'http.fetch');
+    expect(request).toBeGreaterThanOrEqual(0);
+    expect(request).toBeLessThan(since.findIndex((c) => c.name === 'get_window_id'));
+    // Sized and centred once, at mount.
+    expect(since.filter((c) => c.name === 'window.setSize')).toHaveLength(1);
+    expect(fake.window).toMatchObject({ width: 510, height: 700, centered: 2 });
+
+    act(() => FakeWebSocket.instances.forEach((s) => s.receive('10')));
+    await settle();
+    expect(palettes()).toHaveLength(1);
+  });
+
   it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
     const { container } = await renderAt(path);
     expect(container.innerHTML).toBe('');

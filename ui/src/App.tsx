@@ -11,6 +11,7 @@ import { currentWindow, hostLog, listen, logError, windowLabel } from './host';
 import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
 import { PageFrame } from './components/page';
+import { knowPages } from './components/page/switchAhead';
 import { prefetchWindowPages } from './pages/prefetch';
 import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
 import { markStartPageDrawn } from './startMark';
@@ -27,6 +28,8 @@ export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
  */
 // One lazy component per page, made once: each page's code is its own chunk.
 const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.load) }));
+// A route switch prepares the coming page before it renders.
+knowPages(PAGE_DEFINITIONS);
 
 /**
  * A page's component: the one loaded ahead of the first render, else its lazy

@@ -78,6 +78,8 @@ export interface ColourVisionBadgeProps {
   colours: readonly string[];
   /** A check already made for these colours (a list that filters on it has one). */
   vision?: PaletteVision;
+  /** Shows the details on hover or focus (default); false draws the mark alone, for now. */
+  tip?: boolean;
 }
 
 /**
@@ -87,7 +89,7 @@ export interface ColourVisionBadgeProps {
  * sentence, with the closest pair named, is its accessible name and shows on
  * hover or focus together with the colours as each kind sees them.
  */
-export function ColourVisionBadge({ colours, vision: given }: ColourVisionBadgeProps) {
+export function ColourVisionBadge({ colours, vision: given, tip = true }: ColourVisionBadgeProps) {
   const { t } = useTranslation();
   const vision = useMemo(() => given ?? checkPalette(colours), [given, colours]);
   const text = describeVision(vision, t);
@@ -95,38 +97,42 @@ export function ColourVisionBadge({ colours, vision: given }: ColourVisionBadgeP
     ? t('Colour-vision safe')
     : t('Hard for: {{kinds}}', { kinds: vision.failing.map((k) => t(KIND_SHORT[k])).join(' · ') });
   const Icon = vision.safe ? CheckIcon : WarningIcon;
+  const mark = (
+    <Box
+      component="span"
+      role="img"
+      tabIndex={0}
+      aria-label={text}
+      data-vision={vision.safe ? 'safe' : 'unsafe'}
+      data-failing={vision.failing.join(' ')}
+      sx={{
+        display: 'inline-flex',
+        alignItems: 'center',
+        gap: 0.25,
+        maxWidth: '100%',
+        px: 0.5,
+        borderRadius: 1,
+        fontSize: 11,
+        lineHeight: '18px',
+        whiteSpace: 'nowrap',
+        overflow: 'hidden',
+        textOverflow: 'ellipsis',
+        color: vision.safe ? '#006C48' : '#8A4B00',
+        bgcolor: vision.safe ? '#E3F5EC' : '#FFF1DC',
+        cursor: 'default',
+        '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main' },
+      }}
+    >
+      <Icon sx={{ fontSize: 13, flex: 'none' }} aria-hidden />
+      <Box component="span" data-vision-label sx={{ overflow: 'hidden', textOverflow: 'ellipsis' }}>
+        {label}
+      </Box>
+    </Box>
+  );
+  if (!tip) return mark;
   return (
     <Tooltip title={<Details colours={colours} vision={vision} text={text} />} placement="bottom" arrow>
-      <Box
-        component="span"
-        role="img"
-        tabIndex={0}
-        aria-label={text}
-        data-vision={vision.safe ? 'safe' : 'unsafe'}
-        data-failing={vision.failing.join(' ')}
-        sx={{
-          display: 'inline-flex',
-          alignItems: 'center',
-          gap: 0.25,
-          maxWidth: '100%',
-          px: 0.5,
-          borderRadius: 1,
-          fontSize: 11,
-          lineHeight: '18px',
-          whiteSpace: 'nowrap',
-          overflow: 'hidden',
-          textOverflow: 'ellipsis',
-          color: vision.safe ? '#006C48' : '#8A4B00',
-          bgcolor: vision.safe ? '#E3F5EC' : '#FFF1DC',
-          cursor: 'default',
-          '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main' },
-        }}
-      >
-        <Icon sx={{ fontSize: 13, flex: 'none' }} aria-hidden />
-        <Box component="span" data-vision-label sx={{ overflow: 'hidden', textOverflow: 'ellipsis' }}>
-          {label}
-        </Box>
-      </Box>
+      {mark}
     </Tooltip>
   );
 }

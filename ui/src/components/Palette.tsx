@@ -1,5 +1,6 @@
 import Box from '@mui/material/Box';
 import Tooltip from '@mui/material/Tooltip';
+import { Fragment } from 'react';
 import { useTranslation } from 'react-i18next';
 import { clipboard, logError } from '../host';
 import { message } from '../notices';
@@ -37,9 +38,11 @@ function DropInfo({ color }: { color: string }) {
 /**
  * A palette as a row of overlapping colour drops (at most the first five).
  * Hovering or focusing a drop shows its hex value and its contrast against
- * white and black; a click copies its code to the clipboard.
+ * white and black; a click copies its code to the clipboard. With `tips`
+ * false the drops are drawn without their tooltips (a page drawing many
+ * swatches at once adds them right after its first paint).
  */
-export function Palette({ colors }: { colors: readonly string[] }) {
+export function Palette({ colors, tips = true }: { colors: readonly string[]; tips?: boolean }) {
   const { t } = useTranslation();
   const copy = (color: string) => {
     clipboard
@@ -49,8 +52,8 @@ export function Palette({ colors }: { colors: readonly string[] }) {
   };
   return (
     <Box data-palette sx={{ display: 'flex', alignItems: 'center', height: DROP_SIZE * 1.5, pl: 0.5 }}>
-      {colors.slice(0, MAX_DROPS).map((color, i) => (
-        <Tooltip key={`${i}-${color}`} title={<DropInfo color={color} />} placement="top" arrow>
+      {colors.slice(0, MAX_DROPS).map((color, i) => {
+        const drop = (
           <Box
             component="button"
             type="button"
@@ -75,8 +78,15 @@ export function Palette({ colors }: { colors: readonly string[] }) {
               '&:focus-visible': { outline: `2px solid ${PRIMARY_MAIN}`, outlineOffset: 1 },
             }}
           />
-        </Tooltip>
-      ))}
+        );
+        return tips ? (
+          <Tooltip key={`${i}-${color}`} title={<DropInfo color={color} />} placement="top" arrow>
+            {drop}
+          </Tooltip>
+        ) : (
+          <Fragment key={`${i}-${color}`}>{drop}</Fragment>
+        );
+      })}
     </Box>
   );
 }

@@ -73,29 +73,29 @@ afterEach(() => {
 
 describe('route messages', () => {
   it.each([
-    // window, start, message, route afterwards, reloaded
-    ['main', '/4', '10', '/0 REPLACE', false],
-    ['main', '/4', '1online_material', '/online_material REPLACE', false],
-    ['main', '/4', '4about', '/4 POP', false],
-    ['main', '/4', 'a2', '/a2 REPLACE', false],
-    ['main', '/4', '1catalog', '/4 POP', false],
-    ['main', '/4', '3catalog', '/4 POP', false],
-    ['main', '/4', '21', '/4 POP', false],
-    ['main', '/4', '', '/4 POP', false],
-    ['secondary', '/about', '4help', '/help REPLACE', false],
-    ['secondary', '/about', '10', '/about POP', false],
-    ['secondary', '/about', 'a1', '/a1 REPLACE', false],
-    ['secondary', '/about', '4setting', '/setting REPLACE', false],
-    ['secondary', '/about', '4feedback', '/feedback REPLACE', true],
-    ['secondary', '/about', '4help?catalog', '/about POP', false],
+    // window, start, message, route afterwards (of this document's router), document reloaded at
+    ['main', '/4', '10', '/0 REPLACE', null],
+    ['main', '/4', '1online_material', '/online_material REPLACE', null],
+    ['main', '/4', '4about', '/4 POP', null],
+    ['main', '/4', 'a2', '/a2 REPLACE', null],
+    ['main', '/4', '1catalog', '/4 POP', null],
+    ['main', '/4', '3catalog', '/4 POP', null],
+    ['main', '/4', '21', '/4 POP', null],
+    ['main', '/4', '', '/4 POP', null],
+    ['secondary', '/about', '4help', '/help REPLACE', null],
+    ['secondary', '/about', '10', '/about POP', null],
+    ['secondary', '/about', 'a1', '/a1 REPLACE', null],
+    ['secondary', '/about', '4setting', '/setting REPLACE', null],
+    ['secondary', '/about', '4feedback', '/about POP', '/feedback'],
+    ['secondary', '/about', '4help?catalog', '/about POP', null],
   ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after, reloaded) => {
     setup(label);
-    const reload = vi.spyOn(pageReload, 'reload').mockImplementation(() => {});
+    const reload = vi.spyOn(pageReload, 'reloadAt').mockImplementation(() => {});
     const { socket } = await mount(start);
     expect(socket.sent).toEqual(['21']);
     act(() => socket.receive(message));
     expect(where()).toBe(after);
-    expect(reload).toHaveBeenCalledTimes(reloaded ? 1 : 0);
+    expect(reload.mock.calls).toEqual(reloaded ? [[reloaded]] : []);
   });
 
   it('logs each message with the window prefix, but not the catalog ones', async () => {

@@ -1,12 +1,13 @@
 import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useNavigate } from 'react-router';
+import { useLocation, useNavigate } from 'react-router';
 import { hostLog, invoke, listen, logError, STORE_KEYS } from '../host';
 import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
 import { useProfileStore } from '../stores';
 import { pageReload } from '../utils/pageReload';
+import { switchAhead } from './page/switchAhead';
 import { Detector } from './detector/Detector';
 import { MyDetector } from './detector/MyDetector';
 import { watchPolicy, type OfflineReason, type WatcherKind } from './detector/policy';
@@ -31,6 +32,9 @@ export interface RedirectionProps {
 export const Redirection = observer(function Redirection({ refresh, ignoreOff = false }: RedirectionProps) {
   const store = useProfileStore();
   const navigate = useNavigate();
+  const location = useLocation();
+  const pathRef = useRef(location.pathname);
+  pathRef.current = location.pathname;
   const { t } = useTranslation();
   // Until the host answers, the window counts as the main window.
   const [secondary, setSecondary] = useState(false);
@@ -52,13 +56,26 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
       const own = prefixRef.current;
       const mine = message.startsWith(own);
       hostLog(SCOPE, `message "${message}", window prefix "${own}", starts with it: ${mine}`);
+      // A switch to another page starts its first request at once, while the
+      // page renders (a switch to the page shown changes nothing).
+      const switchTo = (path: string) => {
+        if (path !== pathRef.current) switchAhead(path);
+        void navigate(path, { replace: true });
+      };
       if (message.startsWith('a')) {
-        void navigate(`/${message}`, { replace: true });
+        switchTo(`/${message}`);
       } else if (mine) {
         const route = message.slice(own.length);
-        void navigate(`/${route}`, { replace: true });
+        if (route === 'feedback') {
+          // The feedback page starts in a fresh document: the address switches
+          // and the document reloads on it, without drawing the page (or
+          // sizing the window for it) in the document that is going away.
+          hostLog(SCOPE, `switched to /${route}`);
+          pageReload.reloadAt(`/${route}`);
+          return;
+        }
+        switchTo(`/${route}`);
         hostLog(SCOPE, `switched to /${route}`);
-        if (route === 'feedback') pageReload.reload();
       }
     },
     [navigate],

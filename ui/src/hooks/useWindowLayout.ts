@@ -10,23 +10,26 @@ export interface LayoutRequest {
 }
 
 /**
- * Gives the window the page's size when the page mounts, then centres it
- * and keeps it on top where the layout asks for it. Steps still pending when
- * the page goes (a quick change of route) are dropped, so a page that left
- * cannot move the window of the page that came.
+ * Sends the steps of a layout to the host in one go: the size, then the
+ * centring, then keeping on top where asked. The host runs a window's calls
+ * in the order they were sent, so the centring sees the new size without the
+ * page waiting for the resize's reply (a resize keeps the host's UI thread
+ * busy for tens of milliseconds, and every reply to the page waits behind it).
+ */
+export function applyWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
+  const win = currentWindow();
+  const steps: Promise<void>[] = [win.setSize(width, height)];
+  if (center) steps.push(win.center());
+  if (alwaysOnTop) steps.push(win.setAlwaysOnTop(true));
+  Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
+}
+
+/**
+ * Gives the window the page's size when the page mounts, then centres it and
+ * keeps it on top where the layout asks for it.
  */
 export function useWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
   useEffect(() => {
-    const win = currentWindow();
-    let live = true;
-    const apply = async (): Promise<void> => {
-      await win.setSize(width, height);
-      if (live && center) await win.center();
-      if (live && alwaysOnTop) await win.setAlwaysOnTop(true);
-    };
-    apply().catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
-    return () => {
-      live = false;
-    };
+    applyWindowLayout({ width, height, center, alwaysOnTop });
   }, [width, height, center, alwaysOnTop]);
 }

@@ -27,7 +27,14 @@ import type {
 
 export * from './types';
 export { FakeHost } from './fake';
-export { STORE_KEYS, downloadCountKey, firstDownloadDateKey, passwordSetKey, type StoreKey } from './storeKeys';
+export {
+  NOTIFYING_KEYS,
+  STORE_KEYS,
+  downloadCountKey,
+  firstDownloadDateKey,
+  passwordSetKey,
+  type StoreKey,
+} from './storeKeys';
 export { bytesToBase64, base64ToBytes } from './base64';
 
 /** Lets calls whose arguments are all optional leave them out. */
@@ -130,6 +137,11 @@ export function listen<K extends HostEventName>(event: K, cb: (event: HostEvent<
 /** Broadcasts an event on the application-wide bus (every window, this one included). */
 export function emit<K extends BusEvent>(event: K, payload: BusEvents[K]): Promise<void> {
   return call('event.emit', { event, payload }).then(() => undefined);
+}
+
+/** The backend calls go to now (null until connected): what a window's memory of host answers belongs to. */
+export function activeHostBackend(): HostBackend | null {
+  return backend;
 }
 
 /** The configuration the host hands to pages. */

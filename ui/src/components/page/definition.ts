@@ -30,6 +30,12 @@ export interface PageDefinition {
    * chunk of its own, or data the page keeps for the window's life).
    */
   warm?: () => Promise<unknown>;
+  /**
+   * Starts, as the route switches to the page (before it renders), the
+   * request the page makes first on mounting; the page's first query takes
+   * it instead of asking again.
+   */
+  ahead?: () => void;
 }
 
 /** Declares a page; only checks the shape. */

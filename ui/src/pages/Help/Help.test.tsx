@@ -6,6 +6,7 @@ import { AppRoutes } from '../../App';
 import { FakeHost, setHostBackend, type HttpRequest, type HttpResponse } from '../../host';
 import i18n from '../../i18n';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
+import { FIRST_BLOCKS } from './Help';
 import { FUNCTION_DOC_PATH } from './helpApi';
 
 const SUPPORT = 'http://support.test/support';
@@ -236,6 +237,16 @@ describe('help page', { timeout: 30_000 }, () => {
     await act(async () => release());
     await flush();
     expect(shown()).toEqual(['新功能']);
+  });
+
+  it('a catalogue longer than the first screen shows every block, in order, and a search still ranks them all', async () => {
+    const names = Array.from({ length: FIRST_BLOCKS + 3 }, (_, i) => `功能${i + 1}`);
+    answer = () => ok(names.map((名称) => ({ 名称, 位置: '功能区' })));
+    await mountHelp();
+    expect(shown()).toEqual(names);
+    type(names[names.length - 1]!);
+    await flush();
+    expect(shown()).toEqual([names[names.length - 1]]);
   });
 
   it('stays without entries while the reply is no catalogue', async () => {

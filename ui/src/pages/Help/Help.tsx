@@ -3,7 +3,7 @@ import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { useEffect, useMemo, useState } from 'react';
+import { startTransition, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PageLoading } from '../../components/page';
 import { useServiceQuery } from '../../services';
@@ -14,10 +14,20 @@ import { FUNCTION_DOC_CACHE_MS, FUNCTION_DOC_KEY, fetchFunctionDoc } from './hel
 /** Label of the search box (fixed text). */
 export const SEARCH_LABEL = '搜索功能';
 
+/**
+ * Blocks drawn with the page itself; the window shows about this many. The
+ * rest follow right after, so that a return to the page with the catalogue
+ * cached is usable at once rather than after drawing every block.
+ */
+export const FIRST_BLOCKS = 4;
+
 function Catalogue({ entries }: { entries: FunctionEntry[] }) {
   const { t } = useTranslation();
   const [search, setSearch] = useState('');
   const ranked = useMemo(() => rankEntries(entries, search), [entries, search]);
+  const [drawAll, setDrawAll] = useState(false);
+  useEffect(() => startTransition(() => setDrawAll(true)), []);
+  const blocks = drawAll ? ranked : ranked.slice(0, FIRST_BLOCKS);
   const names = useMemo(() => ranked.map((e) => e[FIELD.NAME]), [ranked]);
   return (
     <Box sx={{ height: '100%', display: 'flex', flexDirection: 'column', px: 3, pt: 1.5 }}>
@@ -47,7 +57,7 @@ function Catalogue({ entries }: { entries: FunctionEntry[] }) {
             {t('Nothing here yet')}
           </Typography>
         ) : (
-          ranked.map((entry) => <EntryBlock key={entry[FIELD.NAME]} entry={entry} />)
+          blocks.map((entry) => <EntryBlock key={entry[FIELD.NAME]} entry={entry} />)
         )}
       </Box>
     </Box>

@@ -14,7 +14,7 @@ import {
   uninstallPaletteEnvironment,
   type PaletteHarness,
 } from '../../test/paletteHarness';
-import { PALETTE_PATH } from './paletteApi';
+import { fetchPalettesAhead, PALETTE_PATH } from './paletteApi';
 import type { PaletteElement } from './paletteList';
 
 let h: PaletteHarness;
@@ -93,6 +93,22 @@ describe('palette browser', { timeout: 20000 }, () => {
     expect(first?.headers).not.toHaveProperty('Accept-Language');
     expect(cells()).toEqual(collection('all', 9).map((p) => p.name));
     expect(pager()).toEqual([1, 2, 3]);
+  });
+
+  it('takes the request started with the route switch as its first, once: it does not ask again, and a later visit asks itself', async () => {
+    fetchPalettesAhead();
+    await until(() => expect(bodies()).toEqual([{}]));
+    const view = await mountPalettePage('/0');
+    await until(() => expect(cells()).toEqual(collection('all', 9).map((p) => p.name)));
+    await settle();
+    expect(bodies()).toEqual([{}]);
+    view.unmount();
+    await mountPalettePage('/0');
+    await until(() => expect(bodies()).toEqual([{}, {}]));
+    // A switch whose page was quicker to ask: no second request.
+    fetchPalettesAhead();
+    await settle();
+    expect(bodies()).toEqual([{}, {}]);
   });
 
   it('sends the filter index as `color`, and a click on the chosen colour clears the filter', async () => {

@@ -8,7 +8,7 @@ import TextField from '@mui/material/TextField';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
@@ -16,7 +16,7 @@ import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { Palette } from '../../components/Palette';
 import { useServiceQuery } from '../../services';
 import { checkPalette, type PaletteVision } from '../../utils/colourVision';
-import { fetchPalettes, type PaletteFilter } from './paletteApi';
+import { dropAhead, fetchPalettes, takeAhead, type PaletteFilter } from './paletteApi';
 import {
   Colors,
   initialList,
@@ -110,26 +110,35 @@ interface PaletteCellProps {
   record: PaletteElement;
   vision: PaletteVision;
   onApply: () => void;
+  /** Draws the cell's tooltips (name, drops, colour-vision details). */
+  tips: boolean;
 }
 
-function PaletteCell({ record, vision, onApply }: PaletteCellProps) {
+function PaletteCell({ record, vision, onApply, tips }: PaletteCellProps) {
   const { t, i18n } = useTranslation();
   // The English name where the service has one, when the page is in English.
   const name = i18n.language === 'en' && record.name_en !== '' ? record.name_en : record.name;
   const colours = useMemo(() => themeColors(record.palette), [record.palette]);
+  const cellName = (
+    <Typography noWrap sx={{ fontSize: 14, maxWidth: '100%' }} data-cell-name>
+      {shortName(name)}
+    </Typography>
+  );
   return (
     <Box
       role="listitem"
       data-name={record.name}
       sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5, minWidth: 0 }}
     >
-      <Tooltip title={name} placement="top">
-        <Typography noWrap sx={{ fontSize: 14, maxWidth: '100%' }} data-cell-name>
-          {shortName(name)}
-        </Typography>
-      </Tooltip>
-      <Palette colors={colours} />
-      <ColourVisionBadge colours={colours} vision={vision} />
+      {tips ? (
+        <Tooltip title={name} placement="top">
+          {cellName}
+        </Tooltip>
+      ) : (
+        cellName
+      )}
+      <Palette colors={colours} tips={tips} />
+      <ColourVisionBadge colours={colours} vision={vision} tip={tips} />
       <Button size="small" variant="outlined" onClick={onApply} sx={{ minWidth: 64, py: 0 }}>
         {t('Apply')}
       </Button>
@@ -173,12 +182,19 @@ export function Palettes() {
   // shows at once and is asked for again in the background.
   const query = useServiceQuery<PaletteElement[]>({
     queryKey: [QUERY_KEY, filter],
-    queryFn: () => fetchPalettes(filter),
+    // The first request of a visit may have gone out with the route switch.
+    queryFn: () => takeAhead(filter) ?? fetchPalettes(filter),
     staleTime: 0,
     gcTime: Infinity,
   });
   const queryClient = useQueryClient();
-  useEffect(() => () => queryClient.removeQueries({ queryKey: [QUERY_KEY] }), [queryClient]);
+  useEffect(
+    () => () => {
+      queryClient.removeQueries({ queryKey: [QUERY_KEY] });
+      dropAhead();
+    },
+    [queryClient],
+  );
 
   useEffect(() => {
     if (query.data) dispatch({ type: 'reply', records: query.data });
@@ -210,6 +226,14 @@ export function Palettes() {
 
   const firstLoad = query.isPending && query.fetchStatus !== 'idle';
   const shown = pageOf(shownList(list), list.page);
+
+  // The grid's first draw leaves out some sixty tooltips of its cells
+  // (most of the time it takes): they follow right after, in the background.
+  const hasCells = shown.length > 0;
+  const [tips, setTips] = useState(false);
+  useEffect(() => {
+    if (hasCells && !tips) startTransition(() => setTips(true));
+  }, [hasCells, tips]);
   const failed = query.isError && list.displayed.length === 0;
   const empty = !firstLoad && !failed && query.data !== undefined && shown.length === 0;
 
@@ -248,6 +272,7 @@ export function Palettes() {
                 record={record}
                 vision={visionOf(record)}
                 onApply={() => apply(record)}
+                tips={tips}
               />
             ))}
           </Box>

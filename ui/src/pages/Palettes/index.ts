@@ -1,4 +1,5 @@
 import { composedTitle, definePage } from '../../components/page';
+import { startAhead } from './ahead';
 
 export default definePage({
   name: 'Palettes',
@@ -6,4 +7,5 @@ export default definePage({
   layout: { width: 510, height: 700, center: true },
   titleBar: { title: composedTitle('Palettes'), height: 48, noMargin: true, ignoreOff: true },
   load: () => import('./Palettes').then((m) => ({ default: m.Palettes })),
+  ahead: startAhead,
 });

@@ -1,9 +1,12 @@
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, HostError, setHostBackend } from '../../host';
 import i18n from '../../i18n';
 import { addinMessages, settle } from '../../test/accountHarness';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
+import { AppRoutes } from '../../App';
 import { renderRoute } from '../../test/renderRoute';
 
 let fake: FakeHost;
@@ -132,6 +135,55 @@ describe('settings page, function tab', { timeout: 30_000 }, () => {
     await openGeneral();
     expect(input('cache-folder').value).toBe('未设置');
     expect(input('language-zh').checked).toBe(true);
+  });
+});
+
+describe('settings page, a later visit in the same window', { timeout: 30_000 }, () => {
+  // The page's code is loaded by now: the page draws in the render itself.
+  const visitAgain = () =>
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <MemoryRouter initialEntries={['/setting']}>
+          <AppRoutes />
+        </MemoryRouter>
+      </QueryClientProvider>,
+    );
+  const toolIds = ['tool-0', 'tool-1', 'tool-2', 'tool-3', 'tool-5'];
+
+  it('shows the choice the window knew from the first render; what the read answers is shown, written back and told', async () => {
+    await mountSetting({ tools: '011010', quickTools: '0000000' });
+    cleanup();
+    // Changed without the window hearing of it: the read tells.
+    fake.store.set('tools', '110010');
+    const from = fake.callsTo('set_store').length;
+    newMessages();
+    visitAgain();
+    expect(document.querySelector('[data-page-loading]')).toBeNull();
+    expect(checked(toolIds)).toBe('01100');
+    expect(checked(quickIds)).toBe('0000000');
+    await settle();
+    act(() => {
+      for (const socket of FakeWebSocket.instances) socket.open();
+    });
+    await settle(30);
+    expect(checked(toolIds)).toBe('11000');
+    expect(fake.callsTo('set_store').slice(from)).toEqual([
+      { key: 'tools', value: '110010' },
+      { key: 'quickTools', value: '0000000' },
+    ]);
+    expect(newMessages().filter((m) => m.startsWith('0b') || m.startsWith('0d'))).toEqual(['0b110010', '0d0000000']);
+  });
+
+  it('after the login status was cleared, waits for the read instead of showing the removed choice', async () => {
+    await mountSetting({ tools: '001111', quickTools: '0000000', token: 'tok-1' });
+    await openGeneral();
+    await click('clear-login');
+    cleanup();
+    visitAgain();
+    expect(document.getElementById('switch-color')).toBeNull();
+    await settle(30);
+    expect(checked(toolIds)).toBe('11111');
+    expect(checked(quickIds)).toBe('1111111');
   });
 });
 

@@ -9,7 +9,7 @@ import { currentWindow, dialog, emit, fs, invoke, logError, STORE_KEYS } from '.
 import { PageLoading } from '../../components/page';
 import { useHostEvent } from '../../hooks/useHostEvent';
 import { useSingleRun } from '../../hooks/useSingleRun';
-import { useStoredSetting } from '../../hooks/useStoredSetting';
+import { forgetStoredSetting, useStoredSetting } from '../../hooks/useStoredSetting';
 import i18n, { LANGUAGES, type Language } from '../../i18n';
 import { FunctionTab } from './FunctionTab';
 import { GeneralTab } from './GeneralTab';
@@ -53,12 +53,12 @@ export function Setting() {
   // The stored language applies to this window as soon as it is read.
   const languageApplied = useRef(false);
   useEffect(() => {
-    if (!language.loaded || languageApplied.current) return;
+    if (!language.fresh || languageApplied.current) return;
     languageApplied.current = true;
     if (isLanguage(language.value) && language.value !== i18n.language) {
       i18n.changeLanguage(language.value).catch((err: unknown) => logError(SCOPE, 'changing language failed', err));
     }
-  }, [language.loaded, language.value]);
+  }, [language.fresh, language.value]);
 
   const readToken = useCallback(() => {
     invoke('get_store', { key: STORE_KEYS.token })
@@ -117,6 +117,7 @@ export function Setting() {
     // A tool change still on its way must not write the keys back afterwards.
     await tools.settled();
     for (const key of [STORE_KEYS.tools, STORE_KEYS.quickTools, STORE_KEYS.token]) {
+      forgetStoredSetting(key);
       await invoke('delete_store', { key }).catch((err: unknown) => logError(SCOPE, `deleting ${key} failed`, err));
     }
     send(toAddinMessage.setVisibleEditTools(new Array<boolean>(TOOL_COUNT).fill(true)));

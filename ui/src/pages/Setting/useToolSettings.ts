@@ -10,11 +10,16 @@ const ALL_ON: ToolFlags = { tools: parseFlags('', TOOL_COUNT), quick: parseFlags
 
 export interface ToolSettings {
   flags: ToolFlags;
+  /** The flags are known (from the window's last view of them, or read). */
   loaded: boolean;
   /** Shows `next`, stores both strings and tells the add-in. */
   apply: (next: ToolFlags) => void;
   /** Resolves once every change made so far has been stored and sent. */
   settled: () => Promise<void>;
+}
+
+function sameFlags(a: ToolFlags, b: ToolFlags): boolean {
+  return joinFlags(a.tools) === joinFlags(b.tools) && joinFlags(a.quick) === joinFlags(b.quick);
 }
 
 /**
@@ -30,7 +35,13 @@ export function useToolSettings(send: (message: string) => void): ToolSettings {
   const setTools = tools.set;
   const setQuick = quick.set;
   const loaded = tools.loaded && quick.loaded;
-  const [flags, setFlags] = useState<ToolFlags>(ALL_ON);
+  const fresh = tools.fresh && quick.fresh;
+  const stored = useCallback(
+    (): ToolFlags => ({ tools: parseFlags(tools.value, TOOL_COUNT), quick: parseFlags(quick.value, QUICK_TOOL_COUNT) }),
+    [tools.value, quick.value],
+  );
+  // What the window knew of both keys shows from the first render.
+  const [flags, setFlags] = useState<ToolFlags>(() => (loaded ? stored() : ALL_ON));
   const chain = useRef<Promise<void>>(Promise.resolve());
   // Own writes come back as "get-store" notices; while any is on its way the
   // page already shows a newer choice than the notice carries.
@@ -40,6 +51,8 @@ export function useToolSettings(send: (message: string) => void): ToolSettings {
   const apply = useCallback(
     (next: ToolFlags) => {
       setFlags(next);
+      // A change the user makes before the first read answers tells the add-in itself.
+      announced.current = true;
       writing.current++;
       chain.current = chain.current.then(async () => {
         try {
@@ -60,14 +73,15 @@ export function useToolSettings(send: (message: string) => void): ToolSettings {
 
   useEffect(() => {
     if (!loaded || writing.current > 0) return;
-    const stored = { tools: parseFlags(tools.value, TOOL_COUNT), quick: parseFlags(quick.value, QUICK_TOOL_COUNT) };
-    if (!announced.current) {
+    // Only the read's own answer is written back and told to the add-in.
+    if (!announced.current && fresh) {
       announced.current = true;
-      apply(stored);
+      apply(stored());
     } else {
-      setFlags(stored);
+      const next = stored();
+      setFlags((shown) => (sameFlags(shown, next) ? shown : next));
     }
-  }, [loaded, tools.value, quick.value, apply]);
+  }, [loaded, fresh, stored, apply]);
 
   const settled = useCallback(() => chain.current, []);
   return { flags, loaded, apply, settled };

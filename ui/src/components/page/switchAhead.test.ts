@@ -1,0 +1,40 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost, setHostBackend } from '../../host';
+import { definePage, type PageDefinition } from './definition';
+import { knowPages, switchAhead } from './switchAhead';
+
+beforeEach(() => setHostBackend(new FakeHost()));
+afterEach(() => setHostBackend(null));
+
+const page = (path: string, ahead?: () => void): PageDefinition =>
+  definePage({
+    name: path,
+    path,
+    layout: { width: 300, height: 200, center: true },
+    titleBar: null,
+    load: () => Promise.reject(new Error('not loaded here')),
+    ...(ahead ? { ahead } : {}),
+  });
+
+describe('switchAhead', () => {
+  it("starts the coming page's first request, each switch; nothing for a page without one or a route without a page", () => {
+    const started: string[] = [];
+    knowPages([page('/with', () => started.push('/with')), page('/without')]);
+    switchAhead('/with');
+    switchAhead('/without');
+    switchAhead('/unknown');
+    switchAhead('/with');
+    expect(started).toEqual(['/with', '/with']);
+  });
+
+  it('a request that cannot start is logged, and the switch goes on', () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    knowPages([
+      page('/broken', () => {
+        throw new Error('no');
+      }),
+    ]);
+    expect(() => switchAhead('/broken')).not.toThrow();
+    expect(logged).toHaveBeenCalled();
+  });
+});

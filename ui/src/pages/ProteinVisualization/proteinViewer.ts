@@ -24,6 +24,7 @@ import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
 import { logError } from '../../host';
 import { drawPicture, nextTask, type PictureOptions, type Pixels, type SampleSource } from './picture';
 import { screenshotResolution, ULTRA_HD, type PictureResolution } from './screenshot';
+import { splitDraws, type SplitCount } from './splitDraws';
 import type { StructureFormat } from './sources';
 import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
 import { TYPE_PARAMS } from './styleConstants';
@@ -108,6 +109,22 @@ async function rendererDone(webgl: WebGLContext): Promise<void> {
     return;
   }
   while (!webgl.checkSyncStatus(sync)) await new Promise((resolve) => setTimeout(resolve, FENCE_POLL_MS));
+}
+
+/**
+ * The most pixels one draw of a large picture covers in one piece of work:
+ * one row of 64-pixel tiles across 3840 pixels, which a software renderer
+ * works through in a few tens of milliseconds even for the occlusion pass.
+ */
+export const PIECE_PIXELS = 3840 * 64;
+
+/** How a large picture is drawn; the page uses the defaults, tests and diagnostics vary them. */
+export interface LargePictureOptions extends PictureOptions {
+  size?: { width: number; height: number };
+  /** The most pixels a draw covers in one piece of work; 0 draws each pass whole. */
+  piecePixels?: number;
+  /** Told how many draws were made and how many pieces they became. */
+  onSplit?: (count: SplitCount) => void;
 }
 
 /** The image pass's own camera, which its draws copy the view into and keep the view offset of. */
@@ -280,25 +297,52 @@ export class ProteinViewer implements StructureStyling {
   }
 
   private largePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
-    const run = this.pictureWork.then(() => this.drawLargePicture(transparent, options));
+    return this.oneAtATime(async () => {
+      const pixels = await this.largePixels(transparent, options);
+      const total = pixels.samples + 1;
+      const png = await encodePng(pixels.pixels, options.signal);
+      options.signal?.throwIfAborted();
+      options.onProgress?.({ done: total, total });
+      return png;
+    });
+  }
+
+  private oneAtATime<T>(task: () => Promise<T>): Promise<T> {
+    const run = this.pictureWork.then(task);
     this.pictureWork = run.catch(() => undefined);
     return run;
   }
 
   /**
+   * The large picture's pixels at `options.size`, for tests and diagnostics:
+   * drawing with and without cutting the draws into pieces gives the same.
+   */
+  largePicturePixels(transparent: boolean, options: LargePictureOptions = {}): Promise<Pixels> {
+    return this.oneAtATime(async () => (await this.largePixels(transparent, options)).pixels);
+  }
+
+  /**
    * The picture the viewer's own facility makes at 3840 x 2160 (its image
    * pass, with its sampling, occlusion and outline), but with the samples
-   * drawn and added here one at a time.
+   * drawn and added here one at a time, and each draw of a sample cut into
+   * bands of rows (see splitDraws) so that no piece of work holds the
+   * renderer, and with it the page's frames, for long.
    */
-  private async drawLargePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
+  private async largePixels(
+    transparent: boolean,
+    options: LargePictureOptions,
+  ): Promise<{ pixels: Pixels; samples: number }> {
     const plugin = this.plugin;
     const canvas = plugin.canvas3d;
     const helper = plugin.helpers.viewportScreenshot;
     if (!canvas || !helper) throw new Error('the viewer has no picture facility');
     options.signal?.throwIfAborted();
+    const { width, height } = options.size ?? ULTRA_HD;
     helper.behaviors.values.next({
       ...helper.values,
-      resolution: screenshotResolution('ultra-hd', ULTRA_HD),
+      resolution: options.size
+        ? { name: 'custom', params: { width, height } }
+        : screenshotResolution('ultra-hd', ULTRA_HD),
       format: { name: 'png', params: {} },
       transparent,
     });
@@ -308,8 +352,9 @@ export class ProteinViewer implements StructureStyling {
     const multiSample = pass.props.multiSample;
     const jitter = JitterVectors[Math.max(0, Math.min(multiSample.sampleLevel, JitterVectors.length - 1))] ?? [[0, 0]];
     const camera = passCamera(pass);
-    const { width, height } = ULTRA_HD;
     const webgl = canvas.webgl;
+    const piecePixels = options.piecePixels ?? PIECE_PIXELS;
+    const split: SplitCount = { calls: 0, pieces: 0 };
     const source: SampleSource = {
       width,
       height,
@@ -318,7 +363,16 @@ export class ProteinViewer implements StructureStyling {
         const [dx = 0, dy = 0] = multiSample.mode === 'off' ? [0, 0] : (jitter[index] ?? [0, 0]);
         camera.viewOffset.enabled = true;
         Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
-        await pass.render(SyncRuntimeContext);
+        const cut = piecePixels > 0 ? splitDraws(webgl.gl, Object.values(webgl.extensions), piecePixels) : null;
+        try {
+          await pass.render(SyncRuntimeContext);
+        } finally {
+          cut?.restore();
+        }
+        if (cut) {
+          split.calls += cut.count.calls;
+          split.pieces += cut.count.pieces;
+        }
         await rendererDone(webgl);
       },
       read(y, rows, into) {
@@ -338,10 +392,8 @@ export class ProteinViewer implements StructureStyling {
         ...options,
         onProgress: (p) => options.onProgress?.({ done: p.done, total }),
       });
-      const png = await encodePng(pixels, options.signal);
-      options.signal?.throwIfAborted();
-      options.onProgress?.({ done: total, total });
-      return png;
+      options.onSplit?.(split);
+      return { pixels, samples: source.samples };
     } finally {
       camera.viewOffset.enabled = false;
       pass.setProps({ multiSample });

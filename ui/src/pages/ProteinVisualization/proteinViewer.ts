@@ -364,6 +364,18 @@ export class ProteinViewer implements StructureStyling {
         camera.viewOffset.enabled = true;
         Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
         const cut = piecePixels > 0 ? splitDraws(webgl.gl, Object.values(webgl.extensions), piecePixels) : null;
+        if (cut) {
+          // Set through the viewer's own state, so it and the splitting
+          // agree on them without asking the context (which would wait for
+          // the work queued on the renderer, such as the new targets).
+          const { state, gl } = webgl;
+          state.disable(gl.SCISSOR_TEST);
+          state.enable(gl.SCISSOR_TEST);
+          state.scissor(0, 0, 0, 0);
+          state.scissor(0, 0, width, height);
+          state.viewport(0, 0, 0, 0);
+          state.viewport(0, 0, width, height);
+        }
         try {
           await pass.render(SyncRuntimeContext);
         } finally {

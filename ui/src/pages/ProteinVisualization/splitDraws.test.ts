@@ -153,3 +153,28 @@ describe('splitting draws into bands', () => {
     expect(f.log).toEqual(['drawArrays 4 0 3 in 0,0,10,200']);
   });
 });
+
+describe('what the splitting asks of the context', () => {
+  it('asks nothing when the viewer sets the scissor and viewport before drawing, and asks once otherwise', () => {
+    for (const setFirst of [true, false]) {
+      const f = fakeGl({ x: 0, y: 0, width: 10, height: 100 }, { x: 0, y: 0, width: 10, height: 100 }, true);
+      let asked = 0;
+      const getParameter = f.raw.getParameter.bind(f.raw);
+      f.raw.getParameter = (p: number) => {
+        asked++;
+        return getParameter(p);
+      };
+      const split = splitDraws(f.gl, [], 10 * 64);
+      if (setFirst) {
+        f.gl.enable(f.gl.SCISSOR_TEST);
+        f.gl.scissor(0, 0, 10, 100);
+        f.gl.viewport(0, 0, 10, 100);
+      }
+      f.gl.drawArrays(4, 0, 3);
+      f.gl.drawArrays(4, 0, 3);
+      expect(f.log.filter((l) => l.startsWith('drawArrays'))).toHaveLength(4);
+      expect(asked).toBe(setFirst ? 0 : 2);
+      split.restore();
+    }
+  });
+});

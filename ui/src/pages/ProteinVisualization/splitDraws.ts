@@ -91,41 +91,50 @@ export function splitDraws(
     const bound = (original as Fn).bind(host);
     h[key] = make(bound);
   };
-  // What the viewer has set, followed from here on.
-  const scissorBox = Array.from(gl.getParameter(gl.SCISSOR_BOX) as Int32Array);
-  const viewportBox = Array.from(gl.getParameter(gl.VIEWPORT) as Int32Array);
-  let scissorOn = gl.isEnabled(gl.SCISSOR_TEST);
+  // What the viewer has set, followed from here on; asked of the context
+  // only if a draw comes before the viewer sets it, since asking waits for
+  // all the work queued on the renderer (the caller can set it first).
+  let scissorBox: number[] | null = null;
+  let viewportBox: number[] | null = null;
+  let scissorOn: boolean | null = null;
+  const known = () => {
+    scissorBox ??= Array.from(gl.getParameter(gl.SCISSOR_BOX) as Int32Array);
+    viewportBox ??= Array.from(gl.getParameter(gl.VIEWPORT) as Int32Array);
+    scissorOn ??= gl.isEnabled(gl.SCISSOR_TEST);
+    return { scissorBox, viewportBox, scissorOn };
+  };
   const [scissor, enable, disable, flush] = [gl.scissor, gl.enable, gl.disable, gl.flush].map(
     (f) => (f as Fn).bind(gl) as (...a: number[]) => void,
   ) as [(...a: number[]) => void, (c: number) => void, (c: number) => void, () => void];
 
   const inBands = (run: () => unknown, clear: boolean) => {
     count.calls++;
+    const { scissorBox: box, viewportBox: view, scissorOn: on } = known();
     // A clear is bounded by the scissor box only; a draw by the viewport too.
-    const [x, y, width, height] = scissorOn ? scissorBox : clear ? [0, 0, 0, 0] : viewportBox;
+    const [x, y, width, height] = on ? box : clear ? [0, 0, 0, 0] : view;
     const pieces = rowBands({ x: x!, y: y!, width: width!, height: height! }, maxPixels);
     if (pieces.length <= 1) {
       count.pieces++;
       return run();
     }
-    if (!scissorOn) enable(gl.SCISSOR_TEST);
+    if (!on) enable(gl.SCISSOR_TEST);
     for (const p of pieces) {
       scissor(p.x, p.y, p.width, p.height);
       run();
       flush();
       count.pieces++;
     }
-    scissor(scissorBox[0]!, scissorBox[1]!, scissorBox[2]!, scissorBox[3]!);
-    if (!scissorOn) disable(gl.SCISSOR_TEST);
+    scissor(box[0]!, box[1]!, box[2]!, box[3]!);
+    if (!on) disable(gl.SCISSOR_TEST);
     return undefined;
   };
 
   replace(gl, 'scissor', (original) => (...args) => {
-    for (let i = 0; i < 4; i++) scissorBox[i] = args[i] as number;
+    scissorBox = args.slice(0, 4) as number[];
     return original(...args);
   });
   replace(gl, 'viewport', (original) => (...args) => {
-    for (let i = 0; i < 4; i++) viewportBox[i] = args[i] as number;
+    viewportBox = args.slice(0, 4) as number[];
     return original(...args);
   });
   replace(gl, 'enable', (original) => (...args) => {

@@ -127,6 +127,9 @@ export interface LargePictureOptions extends PictureOptions {
   onSplit?: (count: SplitCount) => void;
 }
 
+/** The size of the draw that sets the picture's passes up. */
+const WARM_UP = { width: 64, height: 36 };
+
 /** The image pass's own camera, which its draws copy the view into and keep the view offset of. */
 function passCamera(pass: ImagePass): Camera {
   const camera = (pass as unknown as { _camera?: Camera })._camera;
@@ -397,8 +400,13 @@ export class ProteinViewer implements StructureStyling {
     plugin.animationLoop.stop({ noDraw: true });
     try {
       pass.setProps({ multiSample: { ...multiSample, mode: 'off' } });
+      await this.passReady(pass, camera, webgl, options.signal);
       pass.setSize(width, height);
       await pass.updateBackground();
+      // The new full-size targets are made on the renderer before the first
+      // sample, whose draws would otherwise queue behind them.
+      await rendererDone(webgl);
+      options.signal?.throwIfAborted();
       const total = source.samples + 1;
       const pixels = await drawPicture(source, {
         ...options,
@@ -412,6 +420,30 @@ export class ProteinViewer implements StructureStyling {
       // Leaving the page cancels the picture and closes the viewer.
       if (!this.disposed) plugin.animationLoop.start({ immediate: true });
     }
+  }
+
+  /**
+   * Builds the programs the pass draws with before the picture: a draw at a
+   * tiny size with the picture's settings. The pass makes some of its
+   * programs while it draws and checks them synchronously, and that check
+   * waits on the main thread for everything queued before it; at 3840 x 2160
+   * on a software renderer that is seconds of full-size drawing. Here it
+   * waits only for the programs themselves and a tiny draw. The first
+   * sample then also draws with every pass set up, like the ones after it.
+   */
+  private async passReady(
+    pass: ImagePass,
+    camera: Camera,
+    webgl: WebGLContext,
+    signal: AbortSignal | undefined,
+  ): Promise<void> {
+    const { width, height } = WARM_UP;
+    pass.setSize(width, height);
+    camera.viewOffset.enabled = true;
+    Camera.setViewOffset(camera.viewOffset, width, height, 0, 0, width, height);
+    await pass.render(SyncRuntimeContext);
+    await rendererDone(webgl);
+    signal?.throwIfAborted();
   }
 
   /** The geometry of everything drawn, as GLB, bounded by the visible scene. */

@@ -39,7 +39,7 @@ export function rowBands(box: Box, maxPixels: number, align = 64): Box[] {
   const step = fits >= align ? Math.floor(fits / align) * align : Math.max(2, fits - (fits % 2));
   const out: Box[] = [];
   const top = box.y + box.height;
-  for (let y = box.y; y < top; ) {
+  for (let y = box.y; y < top;) {
     const end = Math.min(top, (Math.floor(y / step) + 1) * step);
     out.push({ x: box.x, y, width: box.width, height: end - y });
     y = end;
@@ -145,10 +145,15 @@ export function splitDraws(
     if (args[0] === gl.SCISSOR_TEST) scissorOn = false;
     return original(...args);
   });
-  replace(gl, 'clear', (original) => (...args) => inBands(() => original(...args), true));
+  const banded =
+    (clear: boolean) =>
+    (original: Fn): Fn =>
+    (...args) =>
+      inBands(() => original(...args), clear);
+  replace(gl, 'clear', banded(true));
   for (const host of [gl, ...hosts]) {
     if (typeof host !== 'object' || host === null) continue;
-    for (const key of drawCalls(host)) replace(host, key, (original) => (...args) => inBands(() => original(...args), false));
+    for (const key of drawCalls(host)) replace(host, key, banded(false));
   }
 
   return {

@@ -318,50 +318,33 @@ describe('protein page', () => {
     // samples, occlusion, outline on): once with every draw whole, once with
     // every draw cut into bands of 16 rows. Bands that read the whole result
     // of the pass before them leave no seam, so the pixels are the same.
-    const got = await page().evaluate(async () => {
-      type Pixels = { width: number; height: number; data: Uint8ClampedArray };
-      const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
-      const viewer = area?.proteinViewer as {
-        setOutline(o: { on: boolean; scale?: number; color?: number }): void;
-        largePicturePixels(
-          transparent: boolean,
-          o: {
-            size: { width: number; height: number };
-            piecePixels: number;
-            onSplit?: (c: { calls: number; pieces: number }) => void;
-          },
-        ): Promise<Pixels>;
-        plugin: {
-          helpers: {
-            viewportScreenshot?: { imagePass: { props: { postprocessing: { occlusion: { name: string } } } } };
-          };
-        };
-      };
+    // Given as text: the test compiler would give the page's named functions a helper it lacks.
+    const got = (await page().evaluate(`(async () => {
+      const viewer = document.querySelector('[data-protein-viewer]').proteinViewer;
       viewer.setOutline({ on: true, scale: 2, color: 0x000000 });
       try {
         const size = { width: 640, height: 360 };
-        // The first picture after a style change sets the passes up; compare two after it.
-        await viewer.largePicturePixels(true, { size, piecePixels: 0 });
+        // The banded one first: the first picture after a style change must match too.
         let split = { calls: 0, pieces: 0 };
         const banded = await viewer.largePicturePixels(true, {
           size,
           piecePixels: 640 * 16,
-          onSplit: (c) => (split = c),
+          onSplit: (c) => { split = c; },
         });
         const whole = await viewer.largePicturePixels(true, { size, piecePixels: 0 });
         let differing = 0;
         let largest = 0;
-        const colours = new Set<number>();
         let opaque = 0;
+        const colours = new Set();
         for (let i = 0; i < whole.data.length; i += 4) {
           for (let c = 0; c < 4; c++) {
-            const d = Math.abs(whole.data[i + c]! - banded.data[i + c]!);
+            const d = Math.abs(whole.data[i + c] - banded.data[i + c]);
             if (d > 0) differing++;
             largest = Math.max(largest, d);
           }
           if (whole.data[i + 3] === 255) {
             opaque++;
-            colours.add((whole.data[i]! << 16) | (whole.data[i + 1]! << 8) | whole.data[i + 2]!);
+            colours.add((whole.data[i] << 16) | (whole.data[i + 1] << 8) | whole.data[i + 2]);
           }
         }
         return {
@@ -371,12 +354,20 @@ describe('protein page', () => {
           split,
           opaque: opaque / (whole.data.length / 4),
           colours: colours.size,
-          occlusion: viewer.plugin.helpers.viewportScreenshot?.imagePass.props.postprocessing.occlusion.name,
+          occlusion: viewer.plugin.helpers.viewportScreenshot.imagePass.props.postprocessing.occlusion.name,
         };
       } finally {
         viewer.setOutline({ on: false });
       }
-    });
+    })()`)) as {
+      size: number[];
+      differing: number;
+      largest: number;
+      split: { calls: number; pieces: number };
+      opaque: number;
+      colours: number;
+      occlusion: string;
+    };
     assert.deepEqual(got.size, [640, 360, 640, 360]);
     assert.equal(got.occlusion, 'on', 'the occlusion pass is part of the picture');
     assert.ok(got.split.pieces >= 10 * got.split.calls, `the draws were cut into bands: ${JSON.stringify(got.split)}`);

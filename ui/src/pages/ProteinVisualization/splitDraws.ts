@@ -2,9 +2,10 @@
 // is long.
 //
 // A sample of the large picture is a chain of full-size passes (geometry,
-// depth, occlusion, outline, smoothing, composite), each of which a software
-// renderer works through in seconds; while it does, it draws nothing for the
-// page either. Here every draw (and every clear bounded by the scissor box)
+// depth, occlusion, outline, smoothing, composite), each of which is one
+// job for the renderer: seconds at 3840 x 2160 on a software renderer, and
+// a graphics processor does not stop in the middle of a draw for the page's
+// own frames. Here every draw (and every clear bounded by the scissor box)
 // made meanwhile is issued as several draws, each confined by the scissor
 // test to one band of rows of what it would have covered, with a flush after
 // each band so the renderer takes them as separate pieces of work and can

@@ -112,11 +112,14 @@ async function rendererDone(webgl: WebGLContext): Promise<void> {
 }
 
 /**
- * The most pixels one draw of a large picture covers in one piece of work:
- * one row of 64-pixel tiles across 3840 pixels, which a software renderer
- * works through in a few tens of milliseconds even for the occlusion pass.
+ * The most pixels one draw of a large picture covers in one piece of work;
+ * 0 draws each pass whole. Whole by default: on the software renderer the
+ * bands let the page draw its frames meanwhile (longest 1.2-1.8 s instead of
+ * 7.8 s) but those frames take the cores the picture is drawn with, and it
+ * took 1.7-1.8 times as long as the viewer library's own picture. Bands of
+ * 3840 x 64 pixels are the setting measured.
  */
-export const PIECE_PIXELS = 3840 * 64;
+export const PIECE_PIXELS = 0;
 
 /** How a large picture is drawn; the page uses the defaults, tests and diagnostics vary them. */
 export interface LargePictureOptions extends PictureOptions {
@@ -327,9 +330,10 @@ export class ProteinViewer implements StructureStyling {
   /**
    * The picture the viewer's own facility makes at 3840 x 2160 (its image
    * pass, with its sampling, occlusion and outline), but with the samples
-   * drawn and added here one at a time, and each draw of a sample cut into
-   * bands of rows (see splitDraws) so that no piece of work holds the
-   * renderer, and with it the page's frames, for long.
+   * drawn and added here one at a time; with `piecePixels` above 0, each
+   * draw of a sample is also cut into bands of rows (see splitDraws) so that
+   * no piece of work holds the renderer, and with it the page's frames, for
+   * long. The pixels are the same either way.
    */
   private async largePixels(
     transparent: boolean,

@@ -115,7 +115,7 @@ async function rendererDone(webgl: WebGLContext): Promise<void> {
  * The most pixels one draw of a large picture covers in one piece of work;
  * 0 draws each pass whole. Whole by default: on the software renderer the
  * bands let the page draw its frames meanwhile (longest 1.2-1.8 s instead of
- * 7.8 s) but those frames take the cores the picture is drawn with, and it
+ * 5.5-7.8 s) but those frames take the cores the picture is drawn with, and it
  * took 1.7-1.8 times as long as the viewer library's own picture. Bands of
  * 3840 x 64 pixels are the setting measured.
  */

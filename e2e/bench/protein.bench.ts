@@ -4,7 +4,8 @@
 // window). The ratio is the page's own overhead. Then the 3840 x 2160 picture
 // of 1HPV: on the page from the export button to the save dialog (answered
 // "cancelled", so nothing is written), with the page's longest frame
-// meanwhile, beside the viewer library's own picture in the bare page.
+// meanwhile (and over ten idle seconds before it, the machine's own share),
+// beside the viewer library's own picture in the bare page.
 // Figures, not pass/fail.
 //   scripts/bench-protein [load|picture]   (builds the bare page, runs this under Xvfb)
 // Needs the bare page built into the folder given as the first argument.
@@ -124,6 +125,23 @@ const PAGE_PICTURE = `() => new Promise((resolve) => {
 
 const BARE_PICTURE = `() => window.benchPicture()`;
 
+// The page's longest frame while it does nothing, for as long: what the
+// machine itself costs the frames (the longest frame above includes it).
+const IDLE_MS = 10_000;
+const PAGE_IDLE = `(ms) => new Promise((resolve) => {
+  let longest = 0;
+  let last = performance.now();
+  const t0 = last;
+  const frame = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (now - t0 < ms) requestAnimationFrame(frame);
+    else resolve(longest);
+  };
+  requestAnimationFrame(frame);
+})`;
+
 async function typeId(page: Page, id: string): Promise<void> {
   const field = await page.waitForSelector('#protein-id');
   await field?.click({ count: 3 });
@@ -168,9 +186,11 @@ try {
     else (pageTimes[id] ??= []).push(ms);
   }
   let pagePicture = { ms: NaN, longestFrame: NaN };
+  let pageIdleFrame = NaN;
   if (PICTURE) {
     await watchChannel(main);
     await answerDialog(main, 'dialog.save', null);
+    pageIdleFrame = await runInPage(main, PAGE_IDLE, IDLE_MS);
     pagePicture = await runInPage<typeof pagePicture>(main, PAGE_PICTURE, null);
     console.log(`(page picture: ${JSON.stringify(pagePicture)})`);
   }
@@ -231,6 +251,9 @@ try {
     console.log('protein page, 3840 x 2160 picture of 1HPV (page export vs the viewer library in the bare page):');
     row('picture, to the save dialog', pagePicture.ms, barePicture);
     console.log(`  ${'longest frame meanwhile'.padEnd(28)} page ${pagePicture.longestFrame.toFixed(0).padStart(6)} ms`);
+    console.log(
+      `  ${`longest frame, idle ${IDLE_MS / 1000} s`.padEnd(28)} page ${pageIdleFrame.toFixed(0).padStart(6)} ms`,
+    );
   }
 } finally {
   await h.close();

@@ -24,6 +24,7 @@ import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
 import { logError } from '../../host';
 import { drawPicture, nextTask, type PictureOptions, type Pixels, type SampleSource } from './picture';
 import { screenshotResolution, ULTRA_HD, type PictureResolution } from './screenshot';
+import { splitDraws, type SplitCount } from './splitDraws';
 import type { StructureFormat } from './sources';
 import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
 import { TYPE_PARAMS } from './styleConstants';
@@ -109,6 +110,28 @@ async function rendererDone(webgl: WebGLContext): Promise<void> {
   }
   while (!webgl.checkSyncStatus(sync)) await new Promise((resolve) => setTimeout(resolve, FENCE_POLL_MS));
 }
+
+/**
+ * The most pixels one draw of a large picture covers in one piece of work;
+ * 0 draws each pass whole. Whole by default: on the software renderer the
+ * bands let the page draw its frames meanwhile (longest 1.2-1.8 s instead of
+ * 5.5-7.8 s) but those frames take the cores the picture is drawn with, and it
+ * took 1.7-1.8 times as long as the viewer library's own picture. Bands of
+ * 3840 x 64 pixels are the setting measured.
+ */
+export const PIECE_PIXELS = 0;
+
+/** How a large picture is drawn; the page uses the defaults, tests and diagnostics vary them. */
+export interface LargePictureOptions extends PictureOptions {
+  size?: { width: number; height: number };
+  /** The most pixels a draw covers in one piece of work; 0 draws each pass whole. */
+  piecePixels?: number;
+  /** Told how many draws were made and how many pieces they became. */
+  onSplit?: (count: SplitCount) => void;
+}
+
+/** The size of the draw that sets the picture's passes up. */
+const WARM_UP = { width: 64, height: 36 };
 
 /** The image pass's own camera, which its draws copy the view into and keep the view offset of. */
 function passCamera(pass: ImagePass): Camera {
@@ -280,25 +303,53 @@ export class ProteinViewer implements StructureStyling {
   }
 
   private largePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
-    const run = this.pictureWork.then(() => this.drawLargePicture(transparent, options));
+    return this.oneAtATime(async () => {
+      const pixels = await this.largePixels(transparent, options);
+      const total = pixels.samples + 1;
+      const png = await encodePng(pixels.pixels, options.signal);
+      options.signal?.throwIfAborted();
+      options.onProgress?.({ done: total, total });
+      return png;
+    });
+  }
+
+  private oneAtATime<T>(task: () => Promise<T>): Promise<T> {
+    const run = this.pictureWork.then(task);
     this.pictureWork = run.catch(() => undefined);
     return run;
   }
 
   /**
+   * The large picture's pixels at `options.size`, for tests and diagnostics:
+   * drawing with and without cutting the draws into pieces gives the same.
+   */
+  largePicturePixels(transparent: boolean, options: LargePictureOptions = {}): Promise<Pixels> {
+    return this.oneAtATime(async () => (await this.largePixels(transparent, options)).pixels);
+  }
+
+  /**
    * The picture the viewer's own facility makes at 3840 x 2160 (its image
    * pass, with its sampling, occlusion and outline), but with the samples
-   * drawn and added here one at a time.
+   * drawn and added here one at a time; with `piecePixels` above 0, each
+   * draw of a sample is also cut into bands of rows (see splitDraws) so that
+   * no piece of work holds the renderer, and with it the page's frames, for
+   * long. The pixels are the same either way.
    */
-  private async drawLargePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
+  private async largePixels(
+    transparent: boolean,
+    options: LargePictureOptions,
+  ): Promise<{ pixels: Pixels; samples: number }> {
     const plugin = this.plugin;
     const canvas = plugin.canvas3d;
     const helper = plugin.helpers.viewportScreenshot;
     if (!canvas || !helper) throw new Error('the viewer has no picture facility');
     options.signal?.throwIfAborted();
+    const { width, height } = options.size ?? ULTRA_HD;
     helper.behaviors.values.next({
       ...helper.values,
-      resolution: screenshotResolution('ultra-hd', ULTRA_HD),
+      resolution: options.size
+        ? { name: 'custom', params: { width, height } }
+        : screenshotResolution('ultra-hd', ULTRA_HD),
       format: { name: 'png', params: {} },
       transparent,
     });
@@ -308,8 +359,9 @@ export class ProteinViewer implements StructureStyling {
     const multiSample = pass.props.multiSample;
     const jitter = JitterVectors[Math.max(0, Math.min(multiSample.sampleLevel, JitterVectors.length - 1))] ?? [[0, 0]];
     const camera = passCamera(pass);
-    const { width, height } = ULTRA_HD;
     const webgl = canvas.webgl;
+    const piecePixels = options.piecePixels ?? PIECE_PIXELS;
+    const split: SplitCount = { calls: 0, pieces: 0 };
     const source: SampleSource = {
       width,
       height,
@@ -318,7 +370,28 @@ export class ProteinViewer implements StructureStyling {
         const [dx = 0, dy = 0] = multiSample.mode === 'off' ? [0, 0] : (jitter[index] ?? [0, 0]);
         camera.viewOffset.enabled = true;
         Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
-        await pass.render(SyncRuntimeContext);
+        const cut = piecePixels > 0 ? splitDraws(webgl.gl, Object.values(webgl.extensions), piecePixels) : null;
+        if (cut) {
+          // Set through the viewer's own state, so it and the splitting
+          // agree on them without asking the context (which would wait for
+          // the work queued on the renderer, such as the new targets).
+          const { state, gl } = webgl;
+          state.disable(gl.SCISSOR_TEST);
+          state.enable(gl.SCISSOR_TEST);
+          state.scissor(0, 0, 0, 0);
+          state.scissor(0, 0, width, height);
+          state.viewport(0, 0, 0, 0);
+          state.viewport(0, 0, width, height);
+        }
+        try {
+          await pass.render(SyncRuntimeContext);
+        } finally {
+          cut?.restore();
+        }
+        if (cut) {
+          split.calls += cut.count.calls;
+          split.pieces += cut.count.pieces;
+        }
         await rendererDone(webgl);
       },
       read(y, rows, into) {
@@ -331,23 +404,50 @@ export class ProteinViewer implements StructureStyling {
     plugin.animationLoop.stop({ noDraw: true });
     try {
       pass.setProps({ multiSample: { ...multiSample, mode: 'off' } });
+      await this.passReady(pass, camera, webgl, options.signal);
       pass.setSize(width, height);
       await pass.updateBackground();
+      // The new full-size targets are made on the renderer before the first
+      // sample, whose draws would otherwise queue behind them.
+      await rendererDone(webgl);
+      options.signal?.throwIfAborted();
       const total = source.samples + 1;
       const pixels = await drawPicture(source, {
         ...options,
         onProgress: (p) => options.onProgress?.({ done: p.done, total }),
       });
-      const png = await encodePng(pixels, options.signal);
-      options.signal?.throwIfAborted();
-      options.onProgress?.({ done: total, total });
-      return png;
+      options.onSplit?.(split);
+      return { pixels, samples: source.samples };
     } finally {
       camera.viewOffset.enabled = false;
       pass.setProps({ multiSample });
       // Leaving the page cancels the picture and closes the viewer.
       if (!this.disposed) plugin.animationLoop.start({ immediate: true });
     }
+  }
+
+  /**
+   * Builds the programs the pass draws with before the picture: a draw at a
+   * tiny size with the picture's settings. The pass makes some of its
+   * programs while it draws and checks them synchronously, and that check
+   * waits on the main thread for everything queued before it; at 3840 x 2160
+   * on a software renderer that is seconds of full-size drawing. Here it
+   * waits only for the programs themselves and a tiny draw. The first
+   * sample then also draws with every pass set up, like the ones after it.
+   */
+  private async passReady(
+    pass: ImagePass,
+    camera: Camera,
+    webgl: WebGLContext,
+    signal: AbortSignal | undefined,
+  ): Promise<void> {
+    const { width, height } = WARM_UP;
+    pass.setSize(width, height);
+    camera.viewOffset.enabled = true;
+    Camera.setViewOffset(camera.viewOffset, width, height, 0, 0, width, height);
+    await pass.render(SyncRuntimeContext);
+    await rendererDone(webgl);
+    signal?.throwIfAborted();
   }
 
   /** The geometry of everything drawn, as GLB, bounded by the visible scene. */

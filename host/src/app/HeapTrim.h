@@ -8,6 +8,8 @@
 
 namespace lumora {
 
+class WindowSet;
+
 // Hands the heap's free pages back to the system a little while after the
 // pages change.
 //
@@ -22,8 +24,6 @@ namespace lumora {
 // The trim runs once `delay` after the first change since the last trim:
 // changes that keep coming do not postpone it, and an idle program is never
 // woken.
-class WindowSet;
-
 class HeapTrim : public QObject {
     Q_OBJECT
 public:

@@ -10,26 +10,19 @@ export interface LayoutRequest {
 }
 
 /**
- * Sends the steps of a layout to the host in one go: the size, then the
- * centring, then keeping on top where asked. The host runs a window's calls
- * in the order they were sent, so the centring sees the new size without the
- * page waiting for the resize's reply (a resize keeps the host's UI thread
- * busy for tens of milliseconds, and every reply to the page waits behind it).
- */
-export function applyWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
-  const win = currentWindow();
-  const steps: Promise<void>[] = [win.setSize(width, height)];
-  if (center) steps.push(win.center());
-  if (alwaysOnTop) steps.push(win.setAlwaysOnTop(true));
-  Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
-}
-
-/**
  * Gives the window the page's size when the page mounts, then centres it and
- * keeps it on top where the layout asks for it.
+ * keeps it on top where the layout asks for it. The steps go to the host in
+ * one go: it runs a window's calls in the order they were sent, so the
+ * centring sees the new size without the page waiting for the resize's reply
+ * (a resize keeps the host's UI thread busy for tens of milliseconds, and
+ * every reply to the page waits behind it).
  */
 export function useWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
   useEffect(() => {
-    applyWindowLayout({ width, height, center, alwaysOnTop });
+    const win = currentWindow();
+    const steps: Promise<void>[] = [win.setSize(width, height)];
+    if (center) steps.push(win.center());
+    if (alwaysOnTop) steps.push(win.setAlwaysOnTop(true));
+    Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
   }, [width, height, center, alwaysOnTop]);
 }

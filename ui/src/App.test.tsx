@@ -117,7 +117,7 @@ describe('routes', () => {
     expect(palettes()).toHaveLength(1);
   });
 
-  it.each(['/', '/unknown', '/ABOUT', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
+  it.each(['/', '/unknown', '/ABOUT', '/about/', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
     const { container } = await renderAt(path);
     expect(container.innerHTML).toBe('');
     await Promise.resolve();

@@ -4,7 +4,7 @@ import { ThemeProvider } from '@mui/material/styles';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { lazy, useEffect, useState, type ComponentType } from 'react';
 import { I18nextProvider } from 'react-i18next';
-import { Route, Routes } from 'react-router';
+import { useLocation } from 'react-router';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { ErrorPage } from './components/ErrorPage';
 import { currentWindow, hostLog, listen, logError, windowLabel } from './host';
@@ -28,6 +28,10 @@ export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
  */
 // One lazy component per page, made once: each page's code is its own chunk.
 const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.load) }));
+// The page of each path. Exact matching is a map lookup: the router's own
+// matcher ranks and compiles every route's pattern on each render, a
+// noticeable share of a window's first render.
+const PAGE_BY_PATH = new Map(LAZY_PAGES.map((entry) => [entry.page.path, entry]));
 // A route switch prepares the coming page before it renders.
 knowPages(PAGE_DEFINITIONS);
 
@@ -46,23 +50,16 @@ function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponen
 }
 
 export function AppRoutes() {
+  const { pathname } = useLocation();
+  const entry = PAGE_BY_PATH.get(pathname);
+  if (!entry) return null;
+  const { page, Component } = entry;
   return (
-    <Routes>
-      {LAZY_PAGES.map(({ page, Component }) => (
-        <Route
-          key={page.path}
-          path={page.path}
-          caseSensitive
-          element={
-            // Keyed by path: a change of route mounts the new page's frame,
-            // title bar and route follower afresh instead of reusing the old.
-            <PageFrame key={page.path} page={page}>
-              <PageContent path={page.path} lazyComponent={Component} />
-            </PageFrame>
-          }
-        />
-      ))}
-    </Routes>
+    // Keyed by path: a change of route mounts the new page's frame, title
+    // bar and route follower afresh instead of reusing the old.
+    <PageFrame key={page.path} page={page}>
+      <PageContent path={page.path} lazyComponent={Component} />
+    </PageFrame>
   );
 }
 

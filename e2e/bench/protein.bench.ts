@@ -1,11 +1,14 @@
 // Time from "Load" to the first frame of the loaded structure, for 1HPV and
 // 1TII from the archive stand-in: on the protein page in the real host, and
 // in a bare page with the same viewer code in the same webview (the other
-// window). The ratio is the page's own overhead. Then the 3840 x 2160 picture
-// of 1HPV: on the page from the export button to the save dialog (answered
-// "cancelled", so nothing is written), with the page's longest frame
-// meanwhile (and over ten idle seconds before it, the machine's own share),
-// beside the viewer library's own picture in the bare page.
+// window). The ratio is the page's own overhead. Each first load (the
+// viewer's start) is taken in a host where nothing was drawn before: the
+// engine keeps the shader programs a first load makes for every page of its
+// process, so a second page's first load would find them made. Then the
+// 3840 x 2160 picture of 1HPV: on the page from the export button to the save
+// dialog (answered "cancelled", so nothing is written), with the page's
+// longest frame meanwhile (and over ten idle seconds before it, the machine's
+// own share), beside the viewer library's own picture in the bare page.
 // Figures, not pass/fail.
 //   scripts/bench-protein [load|picture]   (builds the bare page, runs this under Xvfb)
 // Needs the bare page built into the folder given as the first argument.
@@ -161,44 +164,13 @@ function median(values: number[]): number {
   return sorted[Math.floor(sorted.length / 2)] ?? NaN;
 }
 
-const { server, url: bareUrl } = await serve(bareDir);
-const h = await Harness.start();
-try {
-  const archive = `${h.servicesUrl}/archives/pdb/view`;
-  const main = h.page('main');
-  await waitFor(
-    'the protein page',
-    async () => {
-      await h.sendToPages('1a2');
-      return (await main.$('[data-page="ProteinVisualization"]').catch(() => null)) !== null;
-    },
-    { timeoutMs: 30_000, intervalMs: 1000 },
-  );
-  await h.sendToHost('00');
-  await h.waitForVisibility('main', 'visible');
-
-  const pageTimes: Record<string, number[]> = {};
-  let pageCold = NaN;
-  for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
-    await typeId(main, id);
-    const ms = await runInPage(main, PAGE_LOAD, null);
-    if (i === 0) pageCold = ms;
-    else (pageTimes[id] ??= []).push(ms);
-  }
-  let pagePicture = { ms: NaN, longestFrame: NaN };
-  let pageIdleFrame = NaN;
-  if (PICTURE) {
-    await watchChannel(main);
-    await answerDialog(main, 'dialog.save', null);
-    pageIdleFrame = await runInPage(main, PAGE_IDLE, IDLE_MS);
-    pagePicture = await runInPage<typeof pagePicture>(main, PAGE_PICTURE, null);
-    console.log(`(page picture: ${JSON.stringify(pagePicture)})`);
-  }
-
-  // The same loads in a bare page in the other window (shown, so it draws).
-  // The window stays on our own page (it refuses to go elsewhere), so the
-  // bare page is a frame over it, in the same webview; our page's content
-  // policy would refuse the frame, so DevTools sets it aside for this run.
+/**
+ * The bare page in the secondary window (shown, so it draws). The window
+ * stays on our own page (it refuses to go elsewhere), so the bare page is a
+ * frame over it, in the same webview; our page's content policy would refuse
+ * the frame, so DevTools sets it aside for this run.
+ */
+async function openBare(h: Harness, bareUrl: string): Promise<Frame> {
   const secondary = h.page('secondary');
   await h.sendToHost('01');
   await secondary.setBypassCSP(true);
@@ -227,14 +199,72 @@ try {
     { timeoutMs: 60_000 },
   );
   if (!bare) throw new Error('no bare page');
-  const bareTimes: Record<string, number[]> = {};
-  let bareCold = NaN;
-  for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
-    const ms = await runInPage(bare, BARE_LOAD, { url: `${archive}/${id}.cif` });
-    if (i === 0) bareCold = ms;
-    else (bareTimes[id] ??= []).push(ms);
+  return bare;
+}
+
+const { server, url: bareUrl } = await serve(bareDir);
+const pageTimes: Record<string, number[]> = {};
+const bareTimes: Record<string, number[]> = {};
+let pageCold = NaN;
+let bareCold = NaN;
+let pagePicture = { ms: NaN, longestFrame: NaN };
+let pageIdleFrame = NaN;
+let barePicture = NaN;
+try {
+  // The first load in a process compiles the viewer's shader programs, and
+  // the web engine keeps them for every page of the process: whichever page
+  // loads second finds them made. So the bare page's first load is taken in
+  // a host start of its own, before anything else drew there.
+  if (LOADS) {
+    const h = await Harness.start();
+    try {
+      const bare = await openBare(h, bareUrl);
+      bareCold = await runInPage(bare, BARE_LOAD, { url: `${h.servicesUrl}/archives/pdb/view/${ENTRIES[0]}.cif` });
+    } finally {
+      await h.close();
+    }
   }
-  const barePicture = PICTURE ? await runInPage(bare, BARE_PICTURE, null) : NaN;
+
+  const h = await Harness.start();
+  try {
+    const archive = `${h.servicesUrl}/archives/pdb/view`;
+    const main = h.page('main');
+    await waitFor(
+      'the protein page',
+      async () => {
+        await h.sendToPages('1a2');
+        return (await main.$('[data-page="ProteinVisualization"]').catch(() => null)) !== null;
+      },
+      { timeoutMs: 30_000, intervalMs: 1000 },
+    );
+    await h.sendToHost('00');
+    await h.waitForVisibility('main', 'visible');
+
+    for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
+      await typeId(main, id);
+      const ms = await runInPage(main, PAGE_LOAD, null);
+      if (i === 0) pageCold = ms;
+      else (pageTimes[id] ??= []).push(ms);
+    }
+    if (PICTURE) {
+      await watchChannel(main);
+      await answerDialog(main, 'dialog.save', null);
+      pageIdleFrame = await runInPage(main, PAGE_IDLE, IDLE_MS);
+      pagePicture = await runInPage<typeof pagePicture>(main, PAGE_PICTURE, null);
+      console.log(`(page picture: ${JSON.stringify(pagePicture)})`);
+    }
+
+    // The same loads in the bare page, in this host after the page's: warm
+    // against warm (its first load here is the viewer's start, not timed).
+    const bare = await openBare(h, bareUrl);
+    for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
+      const ms = await runInPage(bare, BARE_LOAD, { url: `${archive}/${id}.cif` });
+      if (i > 0) (bareTimes[id] ??= []).push(ms);
+    }
+    if (PICTURE) barePicture = await runInPage(bare, BARE_PICTURE, null);
+  } finally {
+    await h.close();
+  }
 
   const row = (name: string, page: number, bareMs: number) =>
     console.log(
@@ -242,7 +272,7 @@ try {
     );
   if (LOADS) {
     console.log('protein page, Load to first frame of the structure (real host vs bare page, same webview):');
-    row('1HPV, first (viewer start)', pageCold, bareCold);
+    row('1HPV, first (fresh host each)', pageCold, bareCold);
     for (const id of ENTRIES) {
       row(`${id.toUpperCase()}, median of ${WARM_ROUNDS}`, median(pageTimes[id] ?? []), median(bareTimes[id] ?? []));
     }
@@ -256,6 +286,5 @@ try {
     );
   }
 } finally {
-  await h.close();
   server.close();
 }

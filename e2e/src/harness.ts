@@ -268,6 +268,25 @@ export class Harness {
     this.browser = null;
   }
 
+  /**
+   * Connects to the running host's DevTools endpoint again after `detach`,
+   * finding each window's page wherever it is now (by the label the host gave it).
+   */
+  async reattach(): Promise<void> {
+    if (this.browser) return;
+    const browserURL = `http://127.0.0.1:${this.devtoolsPort}`;
+    this.browser = await puppeteer.connect({ browserURL, defaultViewport: null, protocolTimeout: 20_000 });
+    for (const target of this.browser.targets()) {
+      if (target.type() !== 'page' || !target.url().startsWith('lumora://localhost/')) continue;
+      const page = await target.page();
+      if (!page) continue;
+      const label = await hostLabel(page).catch(() => '');
+      if (label === 'main' || label === 'secondary') this.pages.set(label, page);
+    }
+    for (const label of ['main', 'secondary'] as const)
+      if (!this.pages.has(label)) throw new Error(`the ${label} window's page was not found again`);
+  }
+
   /** The host's working directory (its store lives in lumora_store/ there). */
   get hostDir(): string {
     return this.workDir;

@@ -299,9 +299,10 @@ describe('drops from another program onto the other pages', () => {
 });
 
 // What a person does: drop a picture, go to another tool by the add-in, drop
-// there, and back, in one running program. The DevTools protocol stays quiet
-// from the first drop to the last (see above); each drop must be taken and
-// the host must live through every round.
+// there, and back, in one running program. The DevTools connection is closed
+// from the first drop to the last, as in the program a person runs (see
+// above: even a connection that asks nothing receives the pages' events);
+// each drop must be taken and the host must live through every round.
 describe('drops across route changes in one host', () => {
   after(async () => {
     source?.stop();
@@ -325,6 +326,7 @@ describe('drops across route changes in one host', () => {
       stop.at = await screenPoint(stop.zone);
     }
     source = await DragSource.start(h.hostBinary, join(dir, 'photo.png'), 0, 0);
+    await h.detach();
     const actions: string[] = [];
     for (let round = 0; round < 3; round++) {
       for (const stop of stops) {
@@ -337,6 +339,7 @@ describe('drops across route changes in one host', () => {
     }
     const taken = stops.map((s) => `${s.route} copy`);
     assert.deepEqual(actions, [...taken, ...taken, ...taken]);
+    await h.reattach();
     // The page of the last drop shows the picture.
     await waitFor('the uploader to show the last dropped image', async () =>
       page().evaluate(() => {

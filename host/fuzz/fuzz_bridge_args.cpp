@@ -31,7 +31,8 @@ public:
                  std::function<void()> done) override {
         done();
     }
-    void confirm(QWidget *, const QString &, const QString &, std::function<void(bool)> done) override {
+    void confirm(QWidget *, const QString &, const QString &, std::optional<MessageKind>,
+                 std::function<void(bool)> done) override {
         done(false);
     }
 };

@@ -56,18 +56,29 @@ private:
     QStringList *journal_;
 };
 
+// Like the system's, safe to call from several workers at once (commands
+// such as delete_store sign out on whichever worker runs them).
 class FakeKeychain : public Keychain {
 public:
+    // Set up and looked at by tests while no command runs.
     QMap<QString, QString> entries;
     std::optional<QString> read(const QString &a) override {
+        std::lock_guard lock(m_);
         if (!entries.contains(a)) return std::nullopt;
         return entries.value(a);
     }
     bool write(const QString &a, const QString &s) override {
+        std::lock_guard lock(m_);
         entries[a] = s;
         return true;
     }
-    bool remove(const QString &a) override { return entries.remove(a) > 0; }
+    bool remove(const QString &a) override {
+        std::lock_guard lock(m_);
+        return entries.remove(a) > 0;
+    }
+
+private:
+    std::mutex m_;
 };
 
 // Records emitted events as "name payload-json".

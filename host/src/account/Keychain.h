@@ -7,7 +7,8 @@
 namespace lumora {
 
 // Saved passwords, in the operating system's credential store. Calls wait
-// for the store's answer.
+// for the store's answer, and come from several worker threads at once:
+// an implementation serialises them itself.
 class Keychain {
 public:
     virtual ~Keychain() = default;

@@ -211,10 +211,7 @@ let pagePicture = { ms: NaN, longestFrame: NaN };
 let pageIdleFrame = NaN;
 let barePicture = NaN;
 try {
-  // The first load in a process compiles the viewer's shader programs, and
-  // the web engine keeps them for every page of the process: whichever page
-  // loads second finds them made. So the bare page's first load is taken in
-  // a host start of its own, before anything else drew there.
+  // The bare page's first load, in a host of its own (see the top of this file).
   if (LOADS) {
     const h = await Harness.start();
     try {

@@ -274,8 +274,7 @@ export class Harness {
    */
   async reattach(): Promise<void> {
     if (this.browser) return;
-    const browserURL = `http://127.0.0.1:${this.devtoolsPort}`;
-    this.browser = await puppeteer.connect({ browserURL, defaultViewport: null, protocolTimeout: 20_000 });
+    this.browser = await this.connect();
     for (const target of this.browser.targets()) {
       if (target.type() !== 'page' || !target.url().startsWith('lumora://localhost/')) continue;
       const page = await target.page();
@@ -285,6 +284,15 @@ export class Harness {
     }
     for (const label of ['main', 'secondary'] as const)
       if (!this.pages.has(label)) throw new Error(`the ${label} window's page was not found again`);
+  }
+
+  /** Connects to the host's DevTools endpoint. */
+  private connect(): Promise<Browser> {
+    return puppeteer.connect({
+      browserURL: `http://127.0.0.1:${this.devtoolsPort}`,
+      defaultViewport: null,
+      protocolTimeout: 20_000,
+    });
   }
 
   /** The host's working directory (its store lives in lumora_store/ there). */
@@ -377,7 +385,7 @@ export class Harness {
       },
       { timeoutMs: this.startTimeoutMs },
     );
-    this.browser = await puppeteer.connect({ browserURL, defaultViewport: null, protocolTimeout: 20_000 });
+    this.browser = await this.connect();
 
     for (const label of ['main', 'secondary'] as const) {
       const path = StartRoute[label];

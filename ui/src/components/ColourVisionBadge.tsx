@@ -1,6 +1,7 @@
 import CheckIcon from '@mui/icons-material/CheckCircleOutlined';
 import WarningIcon from '@mui/icons-material/WarningAmberOutlined';
 import Box from '@mui/material/Box';
+import { styled } from '@mui/material/styles';
 import Tooltip from '@mui/material/Tooltip';
 import type { TFunction } from 'i18next';
 import { useMemo } from 'react';
@@ -38,6 +39,24 @@ export function describeVision(vision: PaletteVision, t: TFunction): string {
   return [t('Not colour-vision safe.'), ...lost].join(' ');
 }
 
+// What a badge says about a check, per language: a page that keeps its checks
+// (the palette browser) draws the same badges again on every visit.
+const WORDS = new WeakMap<PaletteVision, { language: string; text: string; label: string }>();
+
+function wordsOf(vision: PaletteVision, language: string, t: TFunction): { text: string; label: string } {
+  const held = WORDS.get(vision);
+  if (held?.language === language) return held;
+  const words = {
+    language,
+    text: describeVision(vision, t),
+    label: vision.safe
+      ? t('Colour-vision safe')
+      : t('Hard for: {{kinds}}', { kinds: vision.failing.map((k) => t(KIND_SHORT[k])).join(' · ') }),
+  };
+  WORDS.set(vision, words);
+  return words;
+}
+
 function SeenRow({ label, colours, kind }: { label: string; colours: readonly string[]; kind: string }) {
   return (
     <Box data-seen={kind} sx={{ display: 'flex', alignItems: 'center', gap: 1, mt: 0.5 }}>
@@ -73,6 +92,29 @@ function Details({ colours, vision, text }: { colours: readonly string[]; vision
   );
 }
 
+// The mark's rules are made once: a grid of palettes draws a badge in every
+// cell, and style props would be worked out again for each on every draw.
+const Mark = styled('span')(({ theme }) => ({
+  display: 'inline-flex',
+  alignItems: 'center',
+  gap: theme.spacing(0.25),
+  maxWidth: '100%',
+  padding: theme.spacing(0, 0.5),
+  borderRadius: theme.shape.borderRadius,
+  fontSize: 11,
+  lineHeight: '18px',
+  whiteSpace: 'nowrap',
+  overflow: 'hidden',
+  textOverflow: 'ellipsis',
+  color: '#8A4B00',
+  backgroundColor: '#FFF1DC',
+  cursor: 'default',
+  '&[data-vision="safe"]': { color: '#006C48', backgroundColor: '#E3F5EC' },
+  '&:focus-visible': { outline: `2px solid ${theme.palette.primary.main}` },
+}));
+const MarkLabel = styled('span')({ overflow: 'hidden', textOverflow: 'ellipsis' });
+const ICON_SX = { fontSize: 13, flex: 'none' } as const;
+
 export interface ColourVisionBadgeProps {
   /** The colours to check, in the order they are shown. */
   colours: readonly string[];
@@ -90,44 +132,21 @@ export interface ColourVisionBadgeProps {
  * hover or focus together with the colours as each kind sees them.
  */
 export function ColourVisionBadge({ colours, vision: given, tip = true }: ColourVisionBadgeProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const vision = useMemo(() => given ?? checkPalette(colours), [given, colours]);
-  const text = describeVision(vision, t);
-  const label = vision.safe
-    ? t('Colour-vision safe')
-    : t('Hard for: {{kinds}}', { kinds: vision.failing.map((k) => t(KIND_SHORT[k])).join(' · ') });
+  const { text, label } = wordsOf(vision, i18n.language, t);
   const Icon = vision.safe ? CheckIcon : WarningIcon;
   const mark = (
-    <Box
-      component="span"
+    <Mark
       role="img"
       tabIndex={0}
       aria-label={text}
       data-vision={vision.safe ? 'safe' : 'unsafe'}
       data-failing={vision.failing.join(' ')}
-      sx={{
-        display: 'inline-flex',
-        alignItems: 'center',
-        gap: 0.25,
-        maxWidth: '100%',
-        px: 0.5,
-        borderRadius: 1,
-        fontSize: 11,
-        lineHeight: '18px',
-        whiteSpace: 'nowrap',
-        overflow: 'hidden',
-        textOverflow: 'ellipsis',
-        color: vision.safe ? '#006C48' : '#8A4B00',
-        bgcolor: vision.safe ? '#E3F5EC' : '#FFF1DC',
-        cursor: 'default',
-        '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main' },
-      }}
     >
-      <Icon sx={{ fontSize: 13, flex: 'none' }} aria-hidden />
-      <Box component="span" data-vision-label sx={{ overflow: 'hidden', textOverflow: 'ellipsis' }}>
-        {label}
-      </Box>
-    </Box>
+      <Icon sx={ICON_SX} aria-hidden />
+      <MarkLabel data-vision-label>{label}</MarkLabel>
+    </Mark>
   );
   if (!tip) return mark;
   return (

@@ -1,4 +1,5 @@
 import Box from '@mui/material/Box';
+import { styled } from '@mui/material/styles';
 import Tooltip from '@mui/material/Tooltip';
 import { Fragment } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -35,6 +36,25 @@ function DropInfo({ color }: { color: string }) {
   );
 }
 
+// One rule for every drop, made once: a grid of palettes draws dozens of them,
+// and per-element style props would be worked out again for each on every draw.
+const Drop = styled('button')({
+  width: DROP_SIZE,
+  height: DROP_SIZE,
+  flex: 'none',
+  position: 'relative',
+  padding: 0,
+  border: '2px solid #fff',
+  borderRadius: '50% 50% 50% 0',
+  transform: 'rotate(-45deg)',
+  cursor: 'pointer',
+  boxShadow: '0 1px 3px rgba(0, 0, 0, 0.25)',
+  transition: 'transform 0.15s',
+  '& + &': { marginLeft: -DROP_OVERLAP },
+  '&:hover, &:focus-visible': { transform: 'rotate(-45deg) scale(1.15)', zIndex: 1 },
+  '&:focus-visible': { outline: `2px solid ${PRIMARY_MAIN}`, outlineOffset: 1 },
+});
+
 /**
  * A palette as a row of overlapping colour drops (at most the first five).
  * Hovering or focusing a drop shows its hex value and its contrast against
@@ -54,29 +74,12 @@ export function Palette({ colors, tips = true }: { colors: readonly string[]; ti
     <Box data-palette sx={{ display: 'flex', alignItems: 'center', height: DROP_SIZE * 1.5, pl: 0.5 }}>
       {colors.slice(0, MAX_DROPS).map((color, i) => {
         const drop = (
-          <Box
-            component="button"
+          <Drop
             type="button"
             data-color={color}
             aria-label={color}
             onClick={() => copy(color)}
-            sx={{
-              width: DROP_SIZE,
-              height: DROP_SIZE,
-              flex: 'none',
-              position: 'relative',
-              ml: i === 0 ? 0 : `${-DROP_OVERLAP}px`,
-              p: 0,
-              border: '2px solid #fff',
-              borderRadius: '50% 50% 50% 0',
-              transform: 'rotate(-45deg)',
-              background: color,
-              cursor: 'pointer',
-              boxShadow: '0 1px 3px rgba(0, 0, 0, 0.25)',
-              transition: 'transform 0.15s',
-              '&:hover, &:focus-visible': { transform: 'rotate(-45deg) scale(1.15)', zIndex: 1 },
-              '&:focus-visible': { outline: `2px solid ${PRIMARY_MAIN}`, outlineOffset: 1 },
-            }}
+            style={{ background: color }}
           />
         );
         return tips ? (

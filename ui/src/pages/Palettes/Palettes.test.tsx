@@ -331,6 +331,19 @@ describe('palette browser', { timeout: 20000 }, () => {
       expect(badge('grey-2')?.getAttribute('data-vision')).toBe('safe');
     });
 
+    it('says it again in the other language when the language changes, and back', async () => {
+      await mountPalettePage('/0');
+      const words = () => [badge('rg-0')?.textContent, badge('rg-0')?.getAttribute('aria-label')];
+      expect(words()).toEqual(['难辨：绿色盲', '色觉不安全。 绿色盲读者难以分辨 #d62728 和 #2ca02c。']);
+      await act(() => i18n.changeLanguage('en'));
+      expect(words()).toEqual([
+        'Hard for: Deutan',
+        'Not colour-vision safe. With Deuteranopia, #d62728 and #2ca02c look alike.',
+      ]);
+      await act(() => i18n.changeLanguage('zh'));
+      expect(words()).toEqual(['难辨：绿色盲', '色觉不安全。 绿色盲读者难以分辨 #d62728 和 #2ca02c。']);
+    });
+
     it('shows on hover the palette as each kind of colour vision sees it', async () => {
       await mountPalettePage('/0');
       fireEvent.mouseOver(badge('rg-0') as HTMLElement);

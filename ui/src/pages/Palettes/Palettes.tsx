@@ -6,9 +6,10 @@ import Divider from '@mui/material/Divider';
 import Pagination from '@mui/material/Pagination';
 import TextField from '@mui/material/TextField';
 import Tooltip from '@mui/material/Tooltip';
+import { styled } from '@mui/material/styles';
 import Typography from '@mui/material/Typography';
 import { useQueryClient } from '@tanstack/react-query';
-import { startTransition, useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useReducer, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
@@ -112,24 +113,38 @@ interface PaletteCellProps {
   onApply: () => void;
   /** Draws the cell's tooltips (name, drops, colour-vision details). */
   tips: boolean;
+  /** The page is in English. */
+  english: boolean;
+  applyLabel: string;
 }
 
-function PaletteCell({ record, vision, onApply, tips }: PaletteCellProps) {
-  const { t, i18n } = useTranslation();
+// A cell's rules are made once: the grid draws nine cells at a time, and
+// style props would be worked out again for each on every draw.
+const Cell = styled('div')(({ theme }) => ({
+  display: 'flex',
+  flexDirection: 'column',
+  alignItems: 'center',
+  gap: theme.spacing(0.5),
+  minWidth: 0,
+}));
+const CellName = styled('p')(({ theme }) => ({
+  ...theme.typography.body1,
+  margin: 0,
+  fontSize: 14,
+  maxWidth: '100%',
+  overflow: 'hidden',
+  textOverflow: 'ellipsis',
+  whiteSpace: 'nowrap',
+}));
+const APPLY_SX = { minWidth: 64, py: 0 } as const;
+
+function PaletteCell({ record, vision, onApply, tips, english, applyLabel }: PaletteCellProps) {
   // The English name where the service has one, when the page is in English.
-  const name = i18n.language === 'en' && record.name_en !== '' ? record.name_en : record.name;
+  const name = english && record.name_en !== '' ? record.name_en : record.name;
   const colours = useMemo(() => themeColors(record.palette), [record.palette]);
-  const cellName = (
-    <Typography noWrap sx={{ fontSize: 14, maxWidth: '100%' }} data-cell-name>
-      {shortName(name)}
-    </Typography>
-  );
+  const cellName = <CellName data-cell-name>{shortName(name)}</CellName>;
   return (
-    <Box
-      role="listitem"
-      data-name={record.name}
-      sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5, minWidth: 0 }}
-    >
+    <Cell role="listitem" data-name={record.name}>
       {tips ? (
         <Tooltip title={name} placement="top">
           {cellName}
@@ -139,11 +154,30 @@ function PaletteCell({ record, vision, onApply, tips }: PaletteCellProps) {
       )}
       <Palette colors={colours} tips={tips} />
       <ColourVisionBadge colours={colours} vision={vision} tip={tips} />
-      <Button size="small" variant="outlined" onClick={onApply} sx={{ minWidth: 64, py: 0 }}>
-        {t('Apply')}
+      <Button size="small" variant="outlined" onClick={onApply} sx={APPLY_SX}>
+        {applyLabel}
       </Button>
-    </Box>
+    </Cell>
   );
+}
+
+// One colour-vision check per set of colours (those "Apply" sends), made when
+// a record is first shown or filtered and kept while the window lives: every
+// visit gets a fresh reply with the same palettes. Bounded, in case a service
+// sends far more palettes than it does today.
+const VISIONS = new Map<string, PaletteVision>();
+const MAX_VISIONS = 5000;
+
+function visionOf(record: PaletteElement): PaletteVision {
+  const colours = themeColors(record.palette);
+  const key = colours.join(' ');
+  let vision = VISIONS.get(key);
+  if (!vision) {
+    if (VISIONS.size >= MAX_VISIONS) VISIONS.clear();
+    vision = checkPalette(colours);
+    VISIONS.set(key, vision);
+  }
+  return vision;
 }
 
 /**
@@ -152,7 +186,7 @@ function PaletteCell({ record, vision, onApply, tips }: PaletteCellProps) {
  * to the add-in as the presentation's theme.
  */
 export function Palettes() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const link = useAddinLink();
   const send = link.send;
   const [filter, setFilter] = useState<PaletteFilter>(null);
@@ -160,18 +194,7 @@ export function Palettes() {
   const [list, dispatch] = useReducer(listReducer, initialList);
   const [safeOnly, setSafeOnly] = useState(false);
 
-  // One colour-vision check per record, made when the record is first shown
-  // or filtered, over the colours "Apply" sends.
-  const visions = useRef(new WeakMap<PaletteElement, PaletteVision>());
-  const visionOf = useCallback((record: PaletteElement): PaletteVision => {
-    let vision = visions.current.get(record);
-    if (!vision) {
-      vision = checkPalette(themeColors(record.palette));
-      visions.current.set(record, vision);
-    }
-    return vision;
-  }, []);
-  const keepSafe = useCallback((record: PaletteElement) => visionOf(record).safe, [visionOf]);
+  const keepSafe = useCallback((record: PaletteElement) => visionOf(record).safe, []);
 
   // The greeting goes out again with every redraw (queued while the link is down).
   useEffect(() => {
@@ -273,6 +296,8 @@ export function Palettes() {
                 vision={visionOf(record)}
                 onApply={() => apply(record)}
                 tips={tips}
+                english={i18n.language === 'en'}
+                applyLabel={t('Apply')}
               />
             ))}
           </Box>

@@ -9,11 +9,13 @@
 // dialog (answered "cancelled", so nothing is written), with the page's
 // longest frame meanwhile (and over ten idle seconds before it, the machine's
 // own share), beside the viewer library's own picture in the bare page.
-// Figures, not pass/fail.
+// Figures, not pass/fail. BENCH_TABLE=<file> appends the picture's rows
+// ("figure<TAB>floor or goal<TAB>ours<TAB>unit": the bare page's time beside the
+// page's, and the 50 ms goal beside the longest frame).
 //   scripts/bench-protein [load|picture]   (builds the bare page, runs this under Xvfb)
 // Needs the bare page built into the folder given as the first argument.
 
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { appendFileSync, createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize } from 'node:path';
 import type { Frame, Page } from 'puppeteer-core';
@@ -281,6 +283,12 @@ try {
     console.log(
       `  ${`longest frame, idle ${IDLE_MS / 1000} s`.padEnd(28)} page ${pageIdleFrame.toFixed(0).padStart(6)} ms`,
     );
+    if (process.env.BENCH_TABLE)
+      appendFileSync(
+        process.env.BENCH_TABLE,
+        `4K structure picture (bare page / ours)\t${barePicture.toFixed(0)}\t${pagePicture.ms.toFixed(0)}\tms\n` +
+          `longest frame during that picture\t50\t${pagePicture.longestFrame.toFixed(0)}\tms\n`,
+      );
   }
 } finally {
   server.close();

@@ -1,8 +1,9 @@
 // Memory across long use: every tool page opened in turn, ROUNDS times (an
 // hour of use in a few minutes), in the real host against the stand-ins.
 // Reports the proportional set size (PSS) of the host's process tree and the
-// script heap of each window after the first round and after the last, each
-// also after a garbage collection asked for over the DevTools protocol.
+// script heap of each window after the first round, half-way and after the
+// last, each also after a garbage collection asked for over the DevTools
+// protocol.
 // Figures, not pass/fail.
 //   scripts/bench-tools   (runs this after the open times; SKIP_SOAK=1 leaves it out)
 // SOAK_ROUNDS=<n> (default 20); BENCH_TABLE=<file> appends the row
@@ -13,6 +14,9 @@ import type { Harness, WindowLabel } from '../src/harness.js';
 import { goTo, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
 
 const ROUNDS = Number(process.env.SOAK_ROUNDS ?? 20);
+// A collected reading half-way too: what grows over the second half is not
+// the warming up of the first rounds (caches filling, code compiled as it grows hot).
+const HALF = Math.floor(ROUNDS / 2);
 
 function readOr(path: string): string {
   try {
@@ -166,10 +170,10 @@ try {
       await visit(h, tool.window, tool.route);
       await settle(400);
     }
-    if (round === 1) {
-      await read('after round 1');
+    if (round === 1 || (round === HALF && round !== ROUNDS)) {
+      await read(`after round ${round}`);
       await collect(h);
-      await read('after round 1, collected');
+      await read(`after round ${round}, collected`);
     } else if (round % 5 === 0 && round !== ROUNDS) {
       await read(`after round ${round}`);
     }
@@ -199,6 +203,11 @@ if (base && end) {
   console.log(
     `  growth from round 1 to round ${ROUNDS}, both collected: PSS ${(end.pss - base.pss).toFixed(1)} MiB, private ${(end.privateMib - base.privateMib).toFixed(1)} MiB`,
   );
+  const half = readings.find((r) => r.what === `after round ${HALF}, collected`);
+  if (half && half !== base)
+    console.log(
+      `  growth from round ${HALF} to round ${ROUNDS}, both collected: PSS ${(end.pss - half.pss).toFixed(1)} MiB, private ${(end.privateMib - half.privateMib).toFixed(1)} MiB`,
+    );
   if (process.env.BENCH_TABLE)
     appendFileSync(process.env.BENCH_TABLE, `soak PSS\t${base.pss.toFixed(1)}\t${end.pss.toFixed(1)}\tMiB\n`);
 }

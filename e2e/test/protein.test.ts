@@ -415,21 +415,36 @@ describe('protein page', () => {
         ),
         'busy',
       );
-    let seen: string | null = null;
+    // The figure, the bar's value and its label read at one moment: the
+    // picture goes on meanwhile.
+    type Shown = { figure: string | null; value: string | null; label: string | null } | null | 'busy';
+    const shown = () =>
+      busyOr<Shown>(
+        page().evaluate(() => {
+          const box = document.querySelector('[data-export-progress]');
+          const bar = box?.querySelector('[role="progressbar"]');
+          if (!box) return null;
+          return {
+            figure: box.getAttribute('data-export-progress'),
+            value: bar?.getAttribute('aria-valuenow') ?? null,
+            label: document.getElementById(bar?.getAttribute('aria-labelledby') ?? '')?.textContent ?? null,
+          };
+        }),
+        'busy',
+      );
+    let seen: Shown = null;
     await waitFor(
       'the picture to show progress past 0%',
       async () => {
-        seen = await progress();
-        return seen !== null && seen !== 'busy' && Number(seen) > 0;
+        seen = await shown();
+        return seen !== null && seen !== 'busy' && Number(seen.figure) > 0;
       },
-      { timeoutMs: 120_000, intervalMs: 100, describe: async () => `progress: ${seen}` },
+      { timeoutMs: 120_000, intervalMs: 100, describe: async () => `progress: ${JSON.stringify(seen)}` },
     );
-    const bar = await page().$eval('[data-export-progress] [role="progressbar"]', (e) => [
-      e.getAttribute('aria-valuenow'),
-      document.getElementById(e.getAttribute('aria-labelledby') ?? '')?.textContent,
-    ]);
-    assert.equal(bar[0], seen);
-    assert.equal(bar[1], `正在生成图片：${seen}%`);
+    const last = seen as Shown;
+    assert.ok(last !== null && last !== 'busy');
+    assert.equal(last.value, last.figure);
+    assert.equal(last.label, `正在生成图片：${last.figure}%`);
     await click('取消');
     await waitFor('the page to be back', async () => (await progress()) === null, {
       timeoutMs: 10_000,

@@ -15,7 +15,8 @@ import { goTo, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
 
 const ROUNDS = Number(process.env.SOAK_ROUNDS ?? 20);
 // A collected reading half-way too: what grows over the second half is not
-// the warming up of the first rounds (caches filling, code compiled as it grows hot).
+// the warming up of the first rounds (caches filling, code compiled as it
+// grows hot).
 const HALF = Math.floor(ROUNDS / 2);
 
 function readOr(path: string): string {

@@ -26,12 +26,13 @@ export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
  * The pages of a window, chosen by the address path. Paths match exactly and
  * case-sensitively; "/" and unknown paths render nothing.
  */
-// One lazy component per page, made once: each page's code is its own chunk.
-const LAZY_PAGES = PAGE_DEFINITIONS.map((page) => ({ page, Component: lazy(page.load) }));
-// The page of each path. Exact matching is a map lookup: the router's own
-// matcher ranks and compiles every route's pattern on each render, a
+// The page of each path, with one lazy component per page, made once (each
+// page's code is its own chunk). Exact matching is a map lookup: the router's
+// own matcher ranks and compiles every route's pattern on each render, a
 // noticeable share of a window's first render.
-const PAGE_BY_PATH = new Map(LAZY_PAGES.map((entry) => [entry.page.path, entry]));
+const PAGE_BY_PATH = new Map(
+  PAGE_DEFINITIONS.map((page) => [page.path, { page, Component: lazy(page.load) }] as const),
+);
 // A route switch prepares the coming page before it renders.
 knowPages(PAGE_DEFINITIONS);
 

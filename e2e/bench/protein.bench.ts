@@ -204,6 +204,11 @@ async function openBare(h: Harness, bareUrl: string): Promise<Frame> {
   return bare;
 }
 
+/** Where the archive stand-in of `h` serves an entry. */
+function entryUrl(h: Harness, id: string): string {
+  return `${h.servicesUrl}/archives/pdb/view/${id}.cif`;
+}
+
 const { server, url: bareUrl } = await serve(bareDir);
 const pageTimes: Record<string, number[]> = {};
 const bareTimes: Record<string, number[]> = {};
@@ -218,7 +223,7 @@ try {
     const h = await Harness.start();
     try {
       const bare = await openBare(h, bareUrl);
-      bareCold = await runInPage(bare, BARE_LOAD, { url: `${h.servicesUrl}/archives/pdb/view/${ENTRIES[0]}.cif` });
+      bareCold = await runInPage(bare, BARE_LOAD, { url: entryUrl(h, ENTRIES[0]) });
     } finally {
       await h.close();
     }
@@ -226,7 +231,6 @@ try {
 
   const h = await Harness.start();
   try {
-    const archive = `${h.servicesUrl}/archives/pdb/view`;
     const main = h.page('main');
     await waitFor(
       'the protein page',
@@ -257,7 +261,7 @@ try {
     // against warm (its first load here is the viewer's start, not timed).
     const bare = await openBare(h, bareUrl);
     for (const [i, id] of (LOADS ? plan() : [ENTRIES[0]]).entries()) {
-      const ms = await runInPage(bare, BARE_LOAD, { url: `${archive}/${id}.cif` });
+      const ms = await runInPage(bare, BARE_LOAD, { url: entryUrl(h, id) });
       if (i > 0) (bareTimes[id] ??= []).push(ms);
     }
     if (PICTURE) barePicture = await runInPage(bare, BARE_PICTURE, null);

@@ -9,7 +9,7 @@ import Tooltip from '@mui/material/Tooltip';
 import { styled } from '@mui/material/styles';
 import Typography from '@mui/material/Typography';
 import { useQueryClient } from '@tanstack/react-query';
-import { startTransition, useCallback, useEffect, useMemo, useReducer, useState } from 'react';
+import { startTransition, useEffect, useMemo, useReducer, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
@@ -180,6 +180,8 @@ function visionOf(record: PaletteElement): PaletteVision {
   return vision;
 }
 
+const keepSafe = (record: PaletteElement): boolean => visionOf(record).safe;
+
 /**
  * The palette browser: the service's palettes, narrowed by a base colour and
  * a name search, nine to a page; "Apply" sends a palette's first six colours
@@ -193,8 +195,6 @@ export function Palettes() {
   const [searchText, setSearchText] = useState('');
   const [list, dispatch] = useReducer(listReducer, initialList);
   const [safeOnly, setSafeOnly] = useState(false);
-
-  const keepSafe = useCallback((record: PaletteElement) => visionOf(record).safe, []);
 
   // The greeting goes out again with every redraw (queued while the link is down).
   useEffect(() => {

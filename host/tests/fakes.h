@@ -3,8 +3,10 @@
 // Stand-ins for what the link handler and commands act on, so their tests can
 // see every effect.
 
+#include "account/AccountSession.h"
 #include "account/Keychain.h"
 #include "events/EventBus.h"
+#include "link/LoginReports.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 
@@ -99,6 +101,15 @@ struct EventLog {
         return std::exchange(events, {});
     }
 };
+
+// The program's one account session, over a test's store, keychain and
+// service, reporting on `link` and `emit` as the program does.
+inline std::unique_ptr<AccountSession> accountSession(std::shared_ptr<Store> store, Keychain &keychain,
+                                                      const QString &accountBase, QueueSender link,
+                                                      EmitEvent emit) {
+    return std::make_unique<AccountSession>(std::move(store), keychain, accountBase,
+                                            loginReports(std::move(link), std::move(emit)));
+}
 
 inline QStringList drain(QueueReceiver &rx) {
     QStringList out;

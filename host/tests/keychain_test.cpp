@@ -3,6 +3,7 @@
 #include "bridge/Commands.h"
 #include "bridge/Executor.h"
 #include "events/EventBus.h"
+#include "fakes.h"
 #include "store/Store.h"
 #include "test_support.h"
 
@@ -67,12 +68,13 @@ TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
     SystemKeychain keychain;
     auto store = Store::open(wd.file("store"));
     auto [tx, rx] = TextChannel::create();
+    const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+    const auto session =
+        test::accountSession(store, keychain, QStringLiteral("http://127.0.0.1:9/account"), tx, emit);
     CommandTable table;
     Workers workers;
     registerCommands(table, MyState{store, tx},
-                     CommandDeps{keychain, QStringLiteral("http://127.0.0.1:9/account"),
-                                 [](const QString &, const QJsonValue &) { return true; },
-                                 [&] { return wd.file("appdata"); }, workers});
+                     CommandDeps{*session, emit, [&] { return wd.file("appdata"); }, workers});
     const QString account =
         QStringLiteral("nested-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString secret = QStringLiteral("derived-KN-") + QUuid::createUuid().toString(QUuid::Id128);

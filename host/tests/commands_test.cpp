@@ -250,7 +250,7 @@ TEST(Commands, SigningOutRemovesTheSavedCredentialToo) {
 // host only ever signs in with the account named there.
 TEST(Commands, SignOutSticksEvenWhenTheKeychainKeepsThePassword) {
     struct StubbornKeychain : FakeKeychain {
-        bool remove(const QString &) override { return false; }
+        Result<void> remove(const QString &) override { return fail(Failed, QStringLiteral("refused")); }
     };
     CommandRig rig;
     StubbornKeychain stubborn;

@@ -64,19 +64,20 @@ class FakeKeychain : public Keychain {
 public:
     // Set up and looked at by tests while no command runs.
     QMap<QString, QString> entries;
-    std::optional<QString> read(const QString &a) override {
+    Result<QString> read(const QString &a) override {
         std::lock_guard lock(m_);
-        if (!entries.contains(a)) return std::nullopt;
+        if (!entries.contains(a)) return fail(Absent, QStringLiteral("no saved password"));
         return entries.value(a);
     }
-    bool write(const QString &a, const QString &s) override {
+    Result<void> write(const QString &a, const QString &s) override {
         std::lock_guard lock(m_);
         entries[a] = s;
-        return true;
+        return {};
     }
-    bool remove(const QString &a) override {
+    Result<void> remove(const QString &a) override {
         std::lock_guard lock(m_);
-        return entries.remove(a) > 0;
+        if (entries.remove(a) == 0) return fail(Absent, QStringLiteral("no saved password"));
+        return {};
     }
 
 private:

@@ -44,13 +44,13 @@ TEST(Keychain, RoundTripInTheSystemStore) {
     const QString secret = QStringLiteral("derived-KC-") + QUuid::createUuid().toString(QUuid::Id128);
     test::secret(secret);
     onWorker([&] {
-        EXPECT_FALSE(keychain.read(account).has_value());
+        EXPECT_EQ(keychain.read(account).error().code, QLatin1String(Keychain::Absent));
         ASSERT_TRUE(keychain.write(account, secret)) << "is a Secret Service running?";
-        EXPECT_EQ(keychain.read(account), secret);
+        EXPECT_EQ(keychain.read(account).valueOr({}), secret);
         ASSERT_TRUE(keychain.write(account, secret + "2"));  // one entry per account
-        EXPECT_EQ(keychain.read(account), secret + "2");
+        EXPECT_EQ(keychain.read(account).valueOr({}), secret + "2");
         EXPECT_TRUE(keychain.remove(account));
-        EXPECT_FALSE(keychain.read(account).has_value());
+        EXPECT_EQ(keychain.read(account).error().code, QLatin1String(Keychain::Absent));
     });
 }
 
@@ -58,7 +58,7 @@ TEST(Keychain, RoundTripInTheSystemStore) {
 TEST(Keychain, RefusedOnTheUiThread) {
     SystemKeychain keychain;
     EXPECT_FALSE(keychain.write(QStringLiteral("ui@example.com"), QStringLiteral("x")));
-    EXPECT_FALSE(keychain.read(QStringLiteral("ui@example.com")).has_value());
+    EXPECT_FALSE(keychain.read(QStringLiteral("ui@example.com")));
 }
 
 // set_password answers later instead of running an event loop of its own

@@ -27,12 +27,13 @@ Result<TokenVerdict> AccountFlows::checkToken(const QString &token, std::stop_to
     // Percent-encoded, so a token cannot add parameters of its own.
     const QString url = accountBase_ + QStringLiteral("/accounts/quick_verify_token?token=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(token));
-    const HttpResult r = httpRequest("GET", url, {}, {}, 15000, std::move(stop));
-    if (!r.reached) {
+    const Result<HttpReply> reply = httpRequest("GET", url, {}, {}, 15000, std::move(stop));
+    if (!reply) {
         log::print("Failed to verify token");
-        // Not r.error: the network layer's text names the address, token and all.
+        // Not the error's text: the network layer's names the address, token and all.
         return fail(NoAnswer, QStringLiteral("the token check failed or timed out"));
     }
+    const HttpReply &r = reply.value();
     // A gateway between us and the service (502, 503, 504) speaks for nobody:
     // what it says is no verdict on the token.
     if (r.status >= 500)
@@ -61,13 +62,14 @@ Result<GrantedSignIn> AccountFlows::signIn(const QString &account, const QString
                                            std::stop_token stop) const {
     const QJsonObject body{{QStringLiteral("email_or_phone"), account},
                            {QStringLiteral("password"), password}};
-    const HttpResult r = httpRequest(
+    const Result<HttpReply> reply = httpRequest(
         "POST", accountBase_ + QStringLiteral("/accounts/native_login?version=v2"),
         QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", 15000, std::move(stop));
-    if (!r.reached) {
-        log::print(QStringLiteral("Failed to sign in: ") + r.error);
-        return fail(NoAnswer, r.error);
+    if (!reply) {
+        log::print(QStringLiteral("Failed to sign in: ") + reply.error().text);
+        return fail(NoAnswer, reply.error().text);
     }
+    const HttpReply &r = reply.value();
     if (r.status == 429) log::print("Too many requests");
     if (r.status != 200) log::print("Wrong password");
 

@@ -149,15 +149,12 @@ Result<void> AccountSession::savePassword(const QString &account, const QString 
     return {};
 }
 
-Result<QString> AccountSession::savedPassword(const QString &account) {
-    if (auto secret = keychain_.read(account)) return *secret;
-    return fail(QStringLiteral("absent"), QStringLiteral("no saved password"));
-}
+Result<QString> AccountSession::savedPassword(const QString &account) { return keychain_.read(account); }
 
 Result<void> AccountSession::forgetPassword(const QString &account) {
-    if (keychain_.remove(account)) return {};
-    log::warn(log::Base, "failed to delete password");
-    return fail(QStringLiteral("keychain"), QStringLiteral("failed to delete password"));
+    Result<void> removed = keychain_.remove(account);
+    if (!removed) log::warn(log::Base, "failed to delete password");
+    return removed;
 }
 
 // ---- download counter -----------------------------------------------------------
@@ -251,9 +248,9 @@ void AccountSession::signInFromSaved(const QString &account, std::stop_token sto
         since = ++generation_;
         reportSignedOut("failed to send signal");
     }
-    const auto password = keychain_.read(account);
+    const Result<QString> password = keychain_.read(account);
     if (!password) return;
-    const Result<GrantedSignIn> granted = flows_.signIn(account, *password, std::move(stop));
+    const Result<GrantedSignIn> granted = flows_.signIn(account, password.value(), std::move(stop));
     if (!granted) return;  // the flow has said why
     std::lock_guard lock(order_);
     if (!current(since, "sign-in with the saved password")) return;

@@ -42,7 +42,13 @@ export function adminRouter(s: DevServices): Router {
     sendJson(ctx.res, 200, rule);
   });
   // Requests held by rules with "hold", and their release.
-  r.get('/held', (ctx) => sendJson(ctx.res, 200, s.held.map(({ rule, method, path }) => ({ rule, method, path }))));
+  r.get('/held', (ctx) =>
+    sendJson(
+      ctx.res,
+      200,
+      s.held.map(({ rule, method, path }) => ({ rule, method, path })),
+    ),
+  );
   r.post('/release', (ctx) => {
     const b = jsonBody(ctx);
     sendJson(ctx.res, 200, { released: s.release(b.rule === undefined ? undefined : Number(b.rule)) });

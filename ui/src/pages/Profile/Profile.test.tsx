@@ -91,21 +91,28 @@ const where = () => screen.getByTestId('where').textContent;
 const storeReads = () => h.fake.callsTo('get_store').map((args) => (args as { key: string }).key);
 
 describe('profile page', () => {
-  it.each([
-    ['nobody is signed in as it mounts', false],
-    ['"logout" arrives while it is shown', true],
+  it.each<[string, (() => void) | null]>([
+    ['nobody is signed in as it mounts', null],
+    ['"logout" arrives while it is shown', () => h.fake.fire('logout', { message: 'You are logged out' })],
+    [
+      'the status watcher empties the token while it is shown',
+      () => {
+        h.fake.store.delete('token');
+        defaultStore.token = '';
+      },
+    ],
   ])(
     'leaves for the account page in place of itself when %s',
-    async (_case, signedIn) => {
-      if (!signedIn) {
+    async (_case, signOut) => {
+      if (!signOut) {
         h.fake.store.delete('token');
         defaultStore.token = '';
       }
       await renderRoute('/5', undefined, <Where />);
       await settle(30);
-      if (signedIn) {
+      if (signOut) {
         expect(document.querySelector('[data-page="Profile"]')).not.toBeNull();
-        act(() => h.fake.fire('logout', { message: 'You are logged out' }));
+        act(signOut);
       }
       await vi.waitFor(() => expect(document.querySelector('[data-page="Account"]')).not.toBeNull(), {
         timeout: 15_000,

@@ -6,7 +6,7 @@ import ListItemButton from '@mui/material/ListItemButton';
 import ListItemIcon from '@mui/material/ListItemIcon';
 import ListItemText from '@mui/material/ListItemText';
 import { observer } from 'mobx-react-lite';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { invoke, logError, STORE_KEYS } from '../../host';
@@ -55,7 +55,15 @@ export const Profile = observer(function Profile() {
   }, [store, leave]);
 
   // Signed out while the page is open: nothing here is anyone's any more.
+  // By the host ("logout"), or by the status watcher finding the token
+  // refused (the token empties without an event).
   useHostEvent('logout', leave);
+  const token = store.token;
+  const hadToken = useRef(false);
+  useEffect(() => {
+    if (token !== '') hadToken.current = true;
+    else if (hadToken.current) leave();
+  }, [token, leave]);
 
   useHostEvent('show_profile_window', (event) => {
     if (event.payload === SHOW_ACCOUNTS) setEntry('accounts');

@@ -48,6 +48,7 @@ struct Rig {
     std::shared_ptr<Store> store = Store::openInMemory();
     test::FakeKeychain keychain;
     QueueReceiver toAddin;
+    std::unique_ptr<AccountSession> account;
     CommandTable table;
     Workers workers;
     PageGrants grants{
@@ -57,10 +58,11 @@ struct Rig {
     Rig() {
         auto [tx, rx] = TextChannel::create();
         toAddin = std::move(rx);
+        const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+        account =
+            test::accountSession(store, keychain, QStringLiteral("http://127.0.0.1:1/account"), tx, emit);
         registerCommands(table, MyState{store, std::move(tx)},
-                         CommandDeps{keychain, QStringLiteral("http://127.0.0.1:1/account"),
-                                     [](const QString &, const QJsonValue &) { return true; },
-                                     [] { return QDir::tempPath(); }, workers});
+                         CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
         addDialogs(table, std::make_shared<NoDialogs>(), grants);
         addDesktop(table, [](const QUrl &) { return true; });
         host = std::make_unique<HostObject>(table, CallContext{QStringLiteral("main"), {}},

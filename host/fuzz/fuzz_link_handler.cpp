@@ -19,16 +19,18 @@ struct Rig {
     std::shared_ptr<test::FakeWindow> secondary = std::make_shared<test::FakeWindow>("secondary", nullptr);
     test::FakeKeychain keychain;
     QueueReceiver toAddin;
+    std::unique_ptr<AccountSession> account;
     std::unique_ptr<LinkHandler> handler;
 
     Rig() {
         auto [tx, rx] = TextChannel::create();
         auto [itx, irx] = TextChannel::create();
         toAddin = std::move(rx);
+        const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+        account =
+            test::accountSession(store, keychain, QStringLiteral("http://127.0.0.1:1/account"), tx, emit);
         handler = std::make_unique<LinkHandler>(std::move(irx), std::move(tx), store,
-                                                LinkHandler::Windows{main, secondary}, keychain,
-                                                QStringLiteral("http://127.0.0.1:1/account"),
-                                                [](const QString &, const QJsonValue &) { return true; });
+                                                LinkHandler::Windows{main, secondary}, *account, emit);
     }
 };
 

@@ -1,6 +1,7 @@
 // Start-up of the host: logging, queues, link client, store, windows, link
 // handler, shadows, event loop — in that order.
 
+#include "account/AccountSession.h"
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
 #include "app/Config.h"
@@ -24,6 +25,7 @@
 #include "events/EventBus.h"
 #include "link/LinkClient.h"
 #include "link/LinkHandler.h"
+#include "link/LoginReports.h"
 #include "link/Queue.h"
 #include "logging/Log.h"
 #include "logging/LogInstall.h"
@@ -116,7 +118,7 @@ int main(int argc, char *argv[]) {
     QApplication::setWindowIcon(applicationIcon());
 
     // 2. The two queues: inbound (client -> handler), outbound (handler and
-    // commands -> client). The outbound queue has exactly two senders.
+    // commands and the account session -> client).
     auto [inboundTx, inboundRx] = TextChannel::create();
     auto [outboundTx, outboundRx] = TextChannel::create();
     QueueSender stateTx = outboundTx;
@@ -143,11 +145,13 @@ int main(int argc, char *argv[]) {
     // 6. Build the application: state, command table, windows.
     SystemKeychain keychain;
     const EmitEvent emitEvent = EventBus::emitter();
+    // One account session for the commands and the link handler: one order
+    // of sign-ins, sign-outs and the service's answers.
+    AccountSession account(store, keychain, config.accountBase, loginReports(stateTx, emitEvent));
     MyState state{store, std::move(stateTx)};
     CommandTable commands;
     Workers workers;
-    registerCommands(commands, state,
-                     CommandDeps{keychain, config.accountBase, emitEvent, localAppDataFolder, workers});
+    registerCommands(commands, state, CommandDeps{account, emitEvent, localAppDataFolder, workers});
     AssetScheme scheme(assetTable());
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
@@ -184,7 +188,7 @@ int main(int argc, char *argv[]) {
              QMetaObject::invokeMethod(
                  QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
          }},
-        keychain, config.accountBase, emitEvent);
+        account, emitEvent);
     handler.start();
 
     instance.listen([mainWindow = QPointer<PageWindow>(mainWindow)] {

@@ -29,6 +29,8 @@ struct CommandRig {
     EventLog events;
     FakeHttpServer service;
     QueueReceiver toAddin;
+    QueueSender link;  // the commands' and the session's end of the queue to the add-in
+    std::unique_ptr<AccountSession> account;
     CommandTable table;
     Workers workers;  // joined first: its work uses everything above
 
@@ -37,9 +39,11 @@ struct CommandRig {
         : store(Store::open(storePath.isEmpty() ? wd.file("store") : storePath)) {
         auto [tx, rx] = TextChannel::create();
         toAddin = std::move(rx);
-        registerCommands(table, MyState{store, std::move(tx)},
-                         CommandDeps{keychain, service.base() + "/account", events.emitter(),
-                                     [this] { return wd.file("appdata"); }, workers});
+        link = tx;
+        account = accountSession(store, keychain, service.base() + "/account", tx, events.emitter());
+        registerCommands(
+            table, MyState{store, std::move(tx)},
+            CommandDeps{*account, events.emitter(), [this] { return wd.file("appdata"); }, workers});
     }
 
     struct Result {
@@ -246,17 +250,19 @@ TEST(Commands, SigningOutRemovesTheSavedCredentialToo) {
 // host only ever signs in with the account named there.
 TEST(Commands, SignOutSticksEvenWhenTheKeychainKeepsThePassword) {
     struct StubbornKeychain : FakeKeychain {
-        bool remove(const QString &) override { return false; }
+        Result<void> remove(const QString &) override { return fail(Failed, QStringLiteral("refused")); }
     };
     CommandRig rig;
     StubbornKeychain stubborn;
     stubborn.entries["a@b.c"] = "derived";
     CommandTable table;
-    Workers workers;
     auto [tx, rx] = TextChannel::create();
-    registerCommands(table, MyState{rig.store, std::move(tx)},
-                     CommandDeps{stubborn, rig.service.base() + "/account", rig.events.emitter(),
-                                 [&] { return rig.wd.file("appdata"); }, workers});
+    const auto account =
+        accountSession(rig.store, stubborn, rig.service.base() + "/account", tx, rig.events.emitter());
+    Workers workers;
+    registerCommands(
+        table, MyState{rig.store, std::move(tx)},
+        CommandDeps{*account, rig.events.emitter(), [&] { return rig.wd.file("appdata"); }, workers});
     ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
     bool answered = false;
     table.dispatch("sign_out", {}, CallContext{"main", {}},
@@ -302,8 +308,11 @@ TEST(Commands, ClearLoginStatusThenTheAddinHearsSignedOutAcrossARestart) {
         auto [itx, irx] = TextChannel::create();
         auto main = std::make_shared<FakeWindow>("main", nullptr);
         auto secondary = std::make_shared<FakeWindow>("secondary", nullptr);
+        // A handler and a session of their own, reporting on their own queue.
+        const auto account = accountSession(rig.store, rig.keychain, rig.service.base() + "/account", otx,
+                                            rig.events.emitter());
         LinkHandler handler(std::move(irx), std::move(otx), rig.store, LinkHandler::Windows{main, secondary},
-                            rig.keychain, rig.service.base() + "/account", rig.events.emitter());
+                            *account, rig.events.emitter());
         handler.handle("3");
         return drain(orx);
     };

@@ -152,10 +152,12 @@ TEST(Contracts, TheBridgeRegistersExactlyTheDeclaredCommands) {
     QWebEngineProfile profile;
     WindowSet windows(&profile);
     CommandTable table;
-    registerCommands(table, MyState{Store::openInMemory(), std::move(tx)},
-                     CommandDeps{keychain, QStringLiteral("http://127.0.0.1:1"),
-                                 [](const QString &, const QJsonValue &) { return true; },
-                                 [&] { return wd.path(); }, workers});
+    const auto store = Store::openInMemory();
+    const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+    const auto account =
+        test::accountSession(store, keychain, QStringLiteral("http://127.0.0.1:1"), tx, emit);
+    registerCommands(table, MyState{store, std::move(tx)},
+                     CommandDeps{*account, emit, [&] { return wd.path(); }, workers});
     PageGrants grants{{wd.file("lumora_store"), nullptr, [&] { return wd.path(); }}};
     registerPageApi(table, windows, workers.files, grants);
     const QStringList names = table.names();

@@ -3,8 +3,10 @@
 // Stand-ins for what the link handler and commands act on, so their tests can
 // see every effect.
 
+#include "account/AccountSession.h"
 #include "account/Keychain.h"
 #include "events/EventBus.h"
+#include "link/LoginReports.h"
 #include "link/Queue.h"
 #include "link/WindowControl.h"
 
@@ -62,19 +64,20 @@ class FakeKeychain : public Keychain {
 public:
     // Set up and looked at by tests while no command runs.
     QMap<QString, QString> entries;
-    std::optional<QString> read(const QString &a) override {
+    Result<QString> read(const QString &a) override {
         std::lock_guard lock(m_);
-        if (!entries.contains(a)) return std::nullopt;
+        if (!entries.contains(a)) return fail(Absent, QStringLiteral("no saved password"));
         return entries.value(a);
     }
-    bool write(const QString &a, const QString &s) override {
+    Result<void> write(const QString &a, const QString &s) override {
         std::lock_guard lock(m_);
         entries[a] = s;
-        return true;
+        return {};
     }
-    bool remove(const QString &a) override {
+    Result<void> remove(const QString &a) override {
         std::lock_guard lock(m_);
-        return entries.remove(a) > 0;
+        if (entries.remove(a) == 0) return fail(Absent, QStringLiteral("no saved password"));
+        return {};
     }
 
 private:
@@ -99,6 +102,15 @@ struct EventLog {
         return std::exchange(events, {});
     }
 };
+
+// The program's one account session, over a test's store, keychain and
+// service, reporting on `link` and `emit` as the program does.
+inline std::unique_ptr<AccountSession> accountSession(std::shared_ptr<Store> store, Keychain &keychain,
+                                                      const QString &accountBase, QueueSender link,
+                                                      EmitEvent emit) {
+    return std::make_unique<AccountSession>(std::move(store), keychain, accountBase,
+                                            loginReports(std::move(link), std::move(emit)));
+}
 
 inline QStringList drain(QueueReceiver &rx) {
     QStringList out;

@@ -33,6 +33,7 @@ struct HandlerRig {
     QueueReceiver toAddin;
     QueueReceiver inboundRx;
     QueueSender inboundTx;
+    std::unique_ptr<AccountSession> account;
     std::unique_ptr<LinkHandler> handler;
     int programEnded = 0;
 
@@ -41,10 +42,10 @@ struct HandlerRig {
         auto [itx, irx] = TextChannel::create();
         toAddin = std::move(orx);
         inboundTx = std::move(itx);
-        handler =
-            std::make_unique<LinkHandler>(std::move(irx), std::move(otx), store,
-                                          LinkHandler::Windows{main, secondary, [this] { ++programEnded; }},
-                                          keychain, service.base() + "/account", events.emitter());
+        account = accountSession(store, keychain, service.base() + "/account", otx, events.emitter());
+        handler = std::make_unique<LinkHandler>(
+            std::move(irx), std::move(otx), store,
+            LinkHandler::Windows{main, secondary, [this] { ++programEnded; }}, *account, events.emitter());
     }
     QByteArray get(const char *key) { return store->get(key).value; }
     bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
@@ -298,7 +299,9 @@ TEST(LinkHandler, LoginStatus) {
          false,
          false,
          nullptr},
-        {"reply not JSON", "odd", nullptr, 200, "<html>", {"40"}, false, true, nullptr},
+        // No answer of the service's own: nothing said about the token.
+        {"reply not JSON", "odd", nullptr, 200, "<html>", {}, true, false, "odd"},
+        {"gateway error", "kept", nullptr, 502, "<html>Bad Gateway</html>", {}, true, false, "kept"},
         {"no data.result", "kept", nullptr, 200, R"({"code":0,"data":{}})", {}, true, false, "kept"},
         {"saved account signs in (envelope)",
          nullptr,

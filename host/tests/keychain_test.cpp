@@ -3,6 +3,7 @@
 #include "bridge/Commands.h"
 #include "bridge/Executor.h"
 #include "events/EventBus.h"
+#include "fakes.h"
 #include "store/Store.h"
 #include "test_support.h"
 
@@ -43,13 +44,13 @@ TEST(Keychain, RoundTripInTheSystemStore) {
     const QString secret = QStringLiteral("derived-KC-") + QUuid::createUuid().toString(QUuid::Id128);
     test::secret(secret);
     onWorker([&] {
-        EXPECT_FALSE(keychain.read(account).has_value());
+        EXPECT_EQ(keychain.read(account).error().code, QLatin1String(Keychain::Absent));
         ASSERT_TRUE(keychain.write(account, secret)) << "is a Secret Service running?";
-        EXPECT_EQ(keychain.read(account), secret);
+        EXPECT_EQ(keychain.read(account).valueOr({}), secret);
         ASSERT_TRUE(keychain.write(account, secret + "2"));  // one entry per account
-        EXPECT_EQ(keychain.read(account), secret + "2");
+        EXPECT_EQ(keychain.read(account).valueOr({}), secret + "2");
         EXPECT_TRUE(keychain.remove(account));
-        EXPECT_FALSE(keychain.read(account).has_value());
+        EXPECT_EQ(keychain.read(account).error().code, QLatin1String(Keychain::Absent));
     });
 }
 
@@ -57,7 +58,7 @@ TEST(Keychain, RoundTripInTheSystemStore) {
 TEST(Keychain, RefusedOnTheUiThread) {
     SystemKeychain keychain;
     EXPECT_FALSE(keychain.write(QStringLiteral("ui@example.com"), QStringLiteral("x")));
-    EXPECT_FALSE(keychain.read(QStringLiteral("ui@example.com")).has_value());
+    EXPECT_FALSE(keychain.read(QStringLiteral("ui@example.com")));
 }
 
 // set_password answers later instead of running an event loop of its own
@@ -67,12 +68,13 @@ TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
     SystemKeychain keychain;
     auto store = Store::open(wd.file("store"));
     auto [tx, rx] = TextChannel::create();
+    const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+    const auto session =
+        test::accountSession(store, keychain, QStringLiteral("http://127.0.0.1:9/account"), tx, emit);
     CommandTable table;
     Workers workers;
     registerCommands(table, MyState{store, tx},
-                     CommandDeps{keychain, QStringLiteral("http://127.0.0.1:9/account"),
-                                 [](const QString &, const QJsonValue &) { return true; },
-                                 [&] { return wd.file("appdata"); }, workers});
+                     CommandDeps{*session, emit, [&] { return wd.file("appdata"); }, workers});
     const QString account =
         QStringLiteral("nested-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString secret = QStringLiteral("derived-KN-") + QUuid::createUuid().toString(QUuid::Id128);

@@ -234,15 +234,14 @@ root:
     auto [inTx, inRx] = TextChannel::create();
     auto [outTx, outRx] = TextChannel::create();
     auto quiet = std::make_shared<test::FakeWindow>("w", nullptr);
-    LinkHandler handler(std::move(inRx), outTx, store, {quiet, quiet}, keychain, "http://127.0.0.1:9",
-                        [](const QString &, const QJsonValue &) { return true; });
+    const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+    const auto account = test::accountSession(store, keychain, "http://127.0.0.1:9", outTx, emit);
+    LinkHandler handler(std::move(inRx), outTx, store, {quiet, quiet}, *account, emit);
     handler.handle("5zh");
     CommandTable table;
     Workers workers;
-    registerCommands(
-        table, MyState{store, outTx},
-        CommandDeps{keychain, "http://127.0.0.1:9", [](const QString &, const QJsonValue &) { return true; },
-                    [] { return QDir::tempPath(); }, workers});
+    registerCommands(table, MyState{store, outTx},
+                     CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
     table.dispatch("tauri_log", {{"scope", "App"}, {"content", "x"}}, CallContext{"main", {}},
                    [](bool, const QJsonValue &) {});
     log::info(log::Base, "from main");

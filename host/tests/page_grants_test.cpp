@@ -81,6 +81,7 @@ struct BridgeRig {
     std::shared_ptr<Store> store = Store::open(storeDir);
     FakeKeychain keychain;
     QueueReceiver toAddin;
+    std::unique_ptr<AccountSession> account;
     std::shared_ptr<ChosenDialogs> dialogs = std::make_shared<ChosenDialogs>();
     PageGrants grants{{storeDir, store, [this] { return home.path(".cache"); }}};
     CommandTable table;
@@ -90,10 +91,10 @@ struct BridgeRig {
     BridgeRig() {
         auto [tx, rx] = TextChannel::create();
         toAddin = std::move(rx);
+        const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
+        account = accountSession(store, keychain, "http://127.0.0.1:1/account", tx, emit);
         registerCommands(table, MyState{store, std::move(tx)},
-                         CommandDeps{keychain, "http://127.0.0.1:1/account",
-                                     [](const QString &, const QJsonValue &) { return true; },
-                                     [this] { return home.path(".cache"); }, workers});
+                         CommandDeps{*account, emit, [this] { return home.path(".cache"); }, workers});
         addFiles(table, workers.files, grants);
         addDialogs(table, dialogs, grants);
         grants.prepareDefaultCache();

@@ -97,15 +97,16 @@ TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     auto [inTx, inRx] = TextChannel::create();
     auto [outTx, outRx] = TextChannel::create();
     LinkClient client(addin.serverPort(), std::move(inTx), std::move(outRx), 200);
+    const auto account =
+        accountSession(store, keychain, service.base() + "/account", outTx, events.emitter());
     LinkHandler handler(
         std::move(inRx), outTx, store,
         {std::make_shared<WindowHandle>(&mainWindow), std::make_shared<WindowHandle>(&secondaryWindow)},
-        keychain, service.base() + "/account", events.emitter());
+        *account, events.emitter());
     Workers workers;
     CommandTable commands;
     registerCommands(commands, MyState{store, outTx},
-                     CommandDeps{keychain, service.base() + "/account", events.emitter(),
-                                 [&] { return wd.file("appdata"); }, workers});
+                     CommandDeps{*account, events.emitter(), [&] { return wd.file("appdata"); }, workers});
     client.start();
     handler.start();
     ASSERT_TRUE(waitUntil([&] { return toHost != nullptr; }));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -108,6 +109,7 @@ void restoreLogging() { lumora::log::install(baseline()); }
 
 struct FakeHttpServer::Impl {
     QTcpServer server;
+    std::vector<std::function<void()>> held;
 };
 
 FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
@@ -140,7 +142,11 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
                     sock->write(out);
                     sock->disconnectFromHost();
                 };
-                if (a.delayMs > 0)
+                if (a.held)
+                    impl_->held.push_back([sock = QPointer<QTcpSocket>(sock), respond] {
+                        if (sock) respond();
+                    });
+                else if (a.delayMs > 0)
                     QTimer::singleShot(a.delayMs, sock, respond);
                 else
                     respond();
@@ -150,6 +156,12 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
 }
 
 FakeHttpServer::~FakeHttpServer() = default;
+
+int FakeHttpServer::heldCount() const { return int(impl_->held.size()); }
+
+void FakeHttpServer::release() {
+    for (const auto &respond : std::exchange(impl_->held, {})) respond();
+}
 
 QString FakeHttpServer::base() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(impl_->server.serverPort());

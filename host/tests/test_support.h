@@ -59,6 +59,8 @@ public:
         QByteArray body;
         int delayMs = 0;
         QByteArray contentType = "application/json";
+        // Kept back until release(): a test acts while the request waits.
+        bool held = false;
     };
     std::function<Answer(const HttpExchange &)> route;
     std::vector<HttpExchange> received;
@@ -66,6 +68,10 @@ public:
     FakeHttpServer();
     ~FakeHttpServer() override;
     QString base() const;
+    // Answers held so far.
+    int heldCount() const;
+    // Sends every held answer, in the order they were held.
+    void release();
 
 private:
     struct Impl;

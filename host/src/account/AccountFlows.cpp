@@ -1,10 +1,7 @@
 #include "account/AccountFlows.h"
 
 #include "account/HttpClient.h"
-#include "account/Keychain.h"
 #include "logging/Log.h"
-#include "store/Keys.h"
-#include "store/Store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,107 +10,86 @@
 
 namespace lumora {
 
-AccountFlows::AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase,
-                           std::stop_token stop)
-    : store_(std::move(store)), keychain_(keychain), accountBase_(std::move(accountBase)),
-      stop_(std::move(stop)) {}
+namespace {
 
-AccountOutcome AccountFlows::checkToken(const QString &token) {
+// A member that may come as text or as a number ("accountId": 1001).
+QString textOf(const QJsonValue &v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) return QString::number(v.toInteger());
+    return {};
+}
+
+}  // namespace
+
+AccountFlows::AccountFlows(QString accountBase) : accountBase_(std::move(accountBase)) {}
+
+Result<TokenVerdict> AccountFlows::checkToken(const QString &token, std::stop_token stop) const {
     // Percent-encoded, so a token cannot add parameters of its own.
     const QString url = accountBase_ + QStringLiteral("/accounts/quick_verify_token?token=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(token));
-    const HttpResult r = httpRequest("GET", url, {}, {}, 15000, stop_);
-    if (!r.reached) {
+    const Result<HttpReply> reply = httpRequest("GET", url, {}, {}, 15000, std::move(stop));
+    if (!reply) {
         log::print("Failed to verify token");
-        return AccountOutcome::Unknown;
+        // Not the error's text: the network layer's names the address, token and all.
+        return fail(NoAnswer, QStringLiteral("the token check failed or timed out"));
     }
+    const HttpReply &r = reply.value();
+    // A gateway between us and the service (502, 503, 504) speaks for nobody:
+    // what it says is no verdict on the token.
+    if (r.status >= 500)
+        return fail(NoAnswer, QStringLiteral("the token check was answered with status %1").arg(r.status));
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
         log::print("Failed to resolve json");
-        return AccountOutcome::TokenUnreadable;
+        return fail(NoAnswer,
+                    QStringLiteral("the token check's reply is not JSON (status %1)").arg(r.status));
     }
     const QJsonValue result =
         doc.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("result"));
     if (result.isUndefined() || result.isNull()) {
         log::warn(log::Base, "failed to get json data");
-        return AccountOutcome::Unknown;
+        return fail(NoAnswer, QStringLiteral("the token check's reply has no data.result"));
     }
     // The service answers "True"/"False"; a JSON boolean means the same.
     const QString text = result.isBool()
                              ? (result.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
                              : result.toVariant().toString();
-    if (text.toLower() == QLatin1String("false")) {
-        if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
-        return AccountOutcome::TokenRefused;
-    }
-    return AccountOutcome::TokenValid;
+    return text.toLower() == QLatin1String("false") ? TokenVerdict::Refused : TokenVerdict::Valid;
 }
 
-void AccountFlows::signInFromSaved(const QString &account) {
-    const auto password = keychain_.read(account);
-    if (!password) return;
-
+Result<GrantedSignIn> AccountFlows::signIn(const QString &account, const QString &password,
+                                           std::stop_token stop) const {
     const QJsonObject body{{QStringLiteral("email_or_phone"), account},
-                           {QStringLiteral("password"), *password}};
-    const HttpResult r =
-        httpRequest("POST", accountBase_ + QStringLiteral("/accounts/native_login?version=v2"),
-                    QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", 15000, stop_);
-    if (!r.reached) {
-        log::print(QStringLiteral("Failed to sign in: ") + r.error);
-        return;
+                           {QStringLiteral("password"), password}};
+    const Result<HttpReply> reply = httpRequest(
+        "POST", accountBase_ + QStringLiteral("/accounts/native_login?version=v2"),
+        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", 15000, std::move(stop));
+    if (!reply) {
+        log::print(QStringLiteral("Failed to sign in: ") + reply.error().text);
+        return fail(NoAnswer, reply.error().text);
     }
+    const HttpReply &r = reply.value();
     if (r.status == 429) log::print("Too many requests");
     if (r.status != 200) log::print("Wrong password");
 
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        log::print(
-            QStringLiteral("Failed to parse the sign-in reply: ") +
-            (err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object")));
-        return;
+        const QString why =
+            err.error != QJsonParseError::NoError ? err.errorString() : QStringLiteral("not an object");
+        log::print(QStringLiteral("Failed to parse the sign-in reply: ") + why);
+        return fail(Unreadable, why);
     }
-    // The service answers with its envelope, the token under data.token; a
-    // flat {"token": ...} is accepted too.
+    // The service answers with its envelope, the sign-in under data; a flat
+    // {"token": ..., "accountId": ...} is accepted too.
     const QJsonObject o = doc.object();
-    QJsonValue token = o.value(QStringLiteral("data")).toObject().value(QStringLiteral("token"));
-    if (!token.isString()) token = o.value(QStringLiteral("token"));
-    if (!token.isString() || token.toString().isEmpty()) return;
-    if (!store_->insert(keys::Token, token.toString())) log::error(log::Base, "failed to insert");
-}
-
-LoginStatus AccountFlows::loginStatus() {
-    const Store::Read token = store_->get(keys::Token);
-    if (token.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get token from store error");
-        return {};
-    }
-    if (token.status == Store::Status::Ok) {
-        const auto text = utf8Text(token.value);
-        if (!text) {
-            log::warn(log::Base, "Value can't be converted to str");
-            return {};
-        }
-        return {checkToken(*text), {}};
-    }
-    const Store::Read account = store_->get(keys::EmailOrPhone);
-    if (account.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get email_or_phone from store");
-        return {};
-    }
-    if (account.status == Store::Status::Ok) {
-        log::info(log::Base, "Token is None; got email_or_phone instead.'");
-        const auto text = utf8Text(account.value);
-        if (!text) {
-            log::warn(log::Base, "Value can't be converted to str");
-            return {};
-        }
-        return {AccountOutcome::SavedAccount, *text};
-    }
-    log::info(log::Base, "token and email_or_phone are None");
-    return {AccountOutcome::NoCredentials, {}};
+    const QJsonObject data = o.value(QStringLiteral("data")).toObject();
+    const QJsonObject &from = data.value(QStringLiteral("token")).isString() ? data : o;
+    GrantedSignIn granted{textOf(from.value(QStringLiteral("token"))),
+                          textOf(from.value(QStringLiteral("accountId")))};
+    if (granted.token.isEmpty()) return fail(NoToken, QStringLiteral("the sign-in reply holds no token"));
+    return granted;
 }
 
 }  // namespace lumora

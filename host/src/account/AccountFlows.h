@@ -1,55 +1,48 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
-#include <memory>
 #include <stop_token>
 
 namespace lumora {
 
-class Keychain;
-class Store;
-
-// What an account flow found out. The flows only decide (and keep the store
-// in step); their callers tell the add-in and the pages.
-enum class AccountOutcome {
-    Unknown,          // nothing learnt (no answer, no result): tell nobody
-    TokenValid,       // the service accepted the stored token
-    TokenRefused,     // the service refused the token, which was removed
-    TokenUnreadable,  // the service's reply made no sense; the token was removed
-    NoCredentials,    // neither a token nor a saved account: nobody is signed in
-    SavedAccount,     // no token, but an account whose password is saved
+// What the account service said about a token.
+enum class TokenVerdict {
+    Valid,    // the service accepted it
+    Refused,  // the service refused it: whoever holds it is signed out
 };
 
-// The answer to the add-in's login-status question.
-struct LoginStatus {
-    AccountOutcome outcome = AccountOutcome::Unknown;
-    QString account;  // SavedAccount: the account to sign in again with
+// A sign-in the service granted.
+struct GrantedSignIn {
+    QString token;
+    QString accountId;  // empty when the reply names no account
 };
 
-// The host's own exchanges with the account service: the token check, the
-// sign-in from a saved credential, and the login-status decision built on
-// them. Each call runs to its end (requests included) on the calling thread,
-// which must not be the UI thread.
+// The host's own exchanges with the account service: the token check and the
+// sign-in with a saved credential. They only ask and read the answer; what
+// follows from it (the store, the reports) is the AccountSession's. Each call
+// waits for its answer on the calling thread, which must not be the UI
+// thread; `stop` aborts a request in flight (shut-down).
 class AccountFlows {
 public:
-    // `stop` aborts a request in flight (shut-down).
-    AccountFlows(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase,
-                 std::stop_token stop = {});
+    // Error codes of the calls below.
+    static constexpr auto NoAnswer = "no-answer";     // nothing the service said itself
+    static constexpr auto Unreadable = "unreadable";  // a sign-in reply that is not JSON
+    static constexpr auto NoToken = "no-token";       // a sign-in reply without a token
 
-    // Asks the service about `token`; removes it from the store when refused.
-    AccountOutcome checkToken(const QString &token);
-    // Signs in with the account's saved password and stores the new token.
-    // The caller has reported "signed out" before.
-    void signInFromSaved(const QString &account);
-    // Reads the store: checks a stored token, or names the saved account.
-    LoginStatus loginStatus();
+    explicit AccountFlows(QString accountBase);
+
+    // Asks the service about `token`. No answer (the request failed or timed
+    // out, a 5xx from a gateway, a body that is not JSON, no data.result) is
+    // an Error with the code NoAnswer: it says nothing about the token.
+    Result<TokenVerdict> checkToken(const QString &token, std::stop_token stop) const;
+    // Signs in with an account name and its saved password.
+    Result<GrantedSignIn> signIn(const QString &account, const QString &password, std::stop_token stop) const;
 
 private:
-    std::shared_ptr<Store> store_;
-    Keychain &keychain_;
     QString accountBase_;
-    std::stop_token stop_;
 };
 
 }  // namespace lumora

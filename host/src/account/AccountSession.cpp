@@ -12,66 +12,105 @@
 namespace lumora {
 
 AccountSession::AccountSession(std::shared_ptr<Store> store, Keychain &keychain, QString accountBase,
-                               SessionReports reports, std::stop_token stop)
-    : store_(store), keychain_(keychain), flows_(store, keychain, std::move(accountBase), std::move(stop)),
+                               SessionReports reports)
+    : store_(std::move(store)), keychain_(keychain), flows_(std::move(accountBase)),
       reports_(std::move(reports)) {}
 
 // ---- signing in and out -----------------------------------------------------------
 
-void AccountSession::loginStatus() {
-    const LoginStatus status = flows_.loginStatus();
-    if (status.outcome == AccountOutcome::SavedAccount)
-        signInFromSaved(status.account);
-    else
-        tell(status.outcome,
-             status.outcome == AccountOutcome::NoCredentials ? "Signal sent error" : "failed to send signal");
+void AccountSession::loginStatus(std::stop_token stop) {
+    std::unique_lock lock(order_);
+    const Store::Read token = store_->get(keys::Token);
+    if (token.status == Store::Status::Error) {
+        log::warn(log::Base, "failed to get token from store error");
+        return;
+    }
+    if (token.status == Store::Status::Ok) {
+        const auto text = utf8Text(token.value);
+        if (!text) {
+            log::warn(log::Base, "Value can't be converted to str");
+            return;
+        }
+        const Generation since = generation_;
+        lock.unlock();
+        checkToken(*text, since, std::move(stop));
+        return;
+    }
+    const Store::Read account = store_->get(keys::EmailOrPhone);
+    if (account.status == Store::Status::Error) {
+        log::warn(log::Base, "failed to get email_or_phone from store");
+        return;
+    }
+    if (account.status == Store::Status::Ok) {
+        log::info(log::Base, "Token is None; got email_or_phone instead.'");
+        const auto text = utf8Text(account.value);
+        if (!text) {
+            log::warn(log::Base, "Value can't be converted to str");
+            return;
+        }
+        lock.unlock();
+        signInFromSaved(*text, std::move(stop));
+        return;
+    }
+    log::info(log::Base, "token and email_or_phone are None");
+    reportSignedOut("Signal sent error");
+    emitLogout();
 }
 
-AccountSession::TokenRead AccountSession::readToken() {
-    const Store::Read r = store_->get(keys::Token);
-    if (r.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get store");
-        return {false, {}, QStringLiteral("failed to get store")};
-    }
-    if (r.status == Store::Status::Absent) {
-        log::print(QStringLiteral("Failed to get token from store"));
-        reportSignedOut("failed to send signal");
-        emitLogout();
-        return {true, {}, {}};
-    }
-    const auto token = utf8Text(r.value);
-    if (!token) {
-        log::warn(log::Base, "Value can't be converted to str");
-        return {false, {}, QStringLiteral("stored value is not text")};
+Result<QString> AccountSession::readToken(std::stop_token stop) {
+    QString token;
+    Generation since = 0;
+    {
+        std::lock_guard lock(order_);
+        const Store::Read r = store_->get(keys::Token);
+        if (r.status == Store::Status::Error) {
+            log::warn(log::Base, "failed to get store");
+            return fail(QStringLiteral("io"), QStringLiteral("failed to get store"));
+        }
+        if (r.status == Store::Status::Absent) {
+            log::print(QStringLiteral("Failed to get token from store"));
+            reportSignedOut("failed to send signal");
+            emitLogout();
+            return QString();
+        }
+        const auto text = utf8Text(r.value);
+        if (!text) {
+            log::warn(log::Base, "Value can't be converted to str");
+            return fail(QStringLiteral("not-text"), QStringLiteral("stored value is not text"));
+        }
+        token = *text;
+        since = generation_;
     }
     log::print(QStringLiteral("Get token from store: "));
-    checkToken(*token);
-    return {true, *token, {}};
+    checkToken(token, since, std::move(stop));
+
+    // The page is told what holds now: not a token the check has just seen
+    // refused and removed, and a newer sign-in's token rather than the old one.
+    std::lock_guard lock(order_);
+    const Store::Read after = store_->get(keys::Token);
+    if (after.status == Store::Status::Error) {
+        log::warn(log::Base, "failed to get store");
+        return fail(QStringLiteral("io"), QStringLiteral("failed to get store"));
+    }
+    if (after.status == Store::Status::Absent) return QString();
+    const auto text = utf8Text(after.value);
+    if (!text) {
+        log::warn(log::Base, "Value can't be converted to str");
+        return fail(QStringLiteral("not-text"), QStringLiteral("stored value is not text"));
+    }
+    return *text;
 }
 
-std::optional<QString> AccountSession::completeSignIn(const QString &token, const QString &accountId) {
-    if (!store_->insert(keys::Token, token)) {
-        log::error(log::Base, "failed to insert");
-        return QStringLiteral("failed to store the token");
-    }
-    if (!store_->insert(keys::AccountId, accountId)) {
-        log::error(log::Base, "failed to insert");
-        return QStringLiteral("failed to store the account");
-    }
-    const QString counter = keys::downloadCount(accountId);
-    const Store::Read count = store_->get(counter);
-    if (count.status == Store::Status::Error) {
-        log::warn(log::Base, "failed to get account related count from store");
-        return QStringLiteral("failed to read the download counter");
-    }
-    if (count.status == Store::Status::Absent && !store_->insert(counter, QStringLiteral("0"))) {
-        log::warn(log::Base, "failed to insert store");
-        return QStringLiteral("failed to start the download counter");
-    }
-    return std::nullopt;
+Result<void> AccountSession::completeSignIn(const PageSignIn &signIn) {
+    std::lock_guard lock(order_);
+    ++generation_;
+    forgetSavedUnless(signIn.account);
+    return storeSignIn(signIn.token, signIn.accountId);
 }
 
 void AccountSession::signOut() {
+    std::lock_guard lock(order_);
+    ++generation_;
     // The saved credential first: with it gone, no login-status question can
     // sign the user back in, whatever happens after.
     const Store::Read account = store_->get(keys::EmailOrPhone);
@@ -97,26 +136,25 @@ void AccountSession::signOut() {
 
 // ---- the saved credential -----------------------------------------------------------
 
-bool AccountSession::savePassword(const QString &account, const QString &password) {
+Result<void> AccountSession::savePassword(const QString &account, const QString &password) {
+    std::lock_guard lock(order_);
     if (!keychain_.write(account, password)) {
         log::warn(log::Base, "failed to set password");
-        return false;
+        return fail(QStringLiteral("keychain"), QStringLiteral("failed to set password"));
     }
     if (!store_->insert(keys::EmailOrPhone, account)) {
         log::warn(log::Base, "failed to insert store");
-        return false;
+        return fail(QStringLiteral("io"), QStringLiteral("failed to insert store"));
     }
-    return true;
+    return {};
 }
 
-std::optional<QString> AccountSession::savedPassword(const QString &account) {
-    return keychain_.read(account);
-}
+Result<QString> AccountSession::savedPassword(const QString &account) { return keychain_.read(account); }
 
-bool AccountSession::forgetPassword(const QString &account) {
-    if (keychain_.remove(account)) return true;
-    log::warn(log::Base, "failed to delete password");
-    return false;
+Result<void> AccountSession::forgetPassword(const QString &account) {
+    Result<void> removed = keychain_.remove(account);
+    if (!removed) log::warn(log::Base, "failed to delete password");
+    return removed;
 }
 
 // ---- download counter -----------------------------------------------------------
@@ -177,15 +215,95 @@ void AccountSession::countDownload(bool completed) {
     }
 }
 
-// ---- reports ------------------------------------------------------------------
+// ---- answers and reports ------------------------------------------------------------
 
-void AccountSession::checkToken(const QString &token) {
-    tell(flows_.checkToken(token), "failed to send signal");
+void AccountSession::checkToken(const QString &token, Generation since, std::stop_token stop) {
+    const Result<TokenVerdict> verdict = flows_.checkToken(token, std::move(stop));
+    if (!verdict) {
+        // As with a timeout: the token stays, and the next check decides.
+        log::info(log::Base, "The token check got no answer ({}); the token stays", verdict.error().text);
+        return;
+    }
+    std::lock_guard lock(order_);
+    if (!current(since, "token check")) return;
+    if (verdict.value() == TokenVerdict::Valid) {
+        if (!reports_.loginStatus(true)) log::warn(log::Base, "failed to send signal");
+        return;
+    }
+    // Only the token that was refused goes; one written since by anything
+    // but a sign-in here is not this answer's to remove.
+    const Store::Read now = store_->get(keys::Token);
+    if (now.status != Store::Status::Ok || now.value != token.toUtf8()) {
+        log::info(log::Base, "A refused token was no longer stored; nothing removed");
+        return;
+    }
+    if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
+    reportSignedOut("failed to send signal");
 }
 
-void AccountSession::signInFromSaved(const QString &account) {
-    reportSignedOut("failed to send signal");
-    flows_.signInFromSaved(account);
+void AccountSession::signInFromSaved(const QString &account, std::stop_token stop) {
+    Generation since = 0;
+    {
+        std::lock_guard lock(order_);
+        since = ++generation_;
+        reportSignedOut("failed to send signal");
+    }
+    const Result<QString> password = keychain_.read(account);
+    if (!password) return;
+    const Result<GrantedSignIn> granted = flows_.signIn(account, password.value(), std::move(stop));
+    if (!granted) return;  // the flow has said why
+    std::lock_guard lock(order_);
+    if (!current(since, "sign-in with the saved password")) return;
+    if (const Result<void> stored = storeSignIn(granted.value().token, granted.value().accountId); !stored)
+        log::warn(log::Base, "{}", stored.error().text);
+}
+
+bool AccountSession::current(Generation since, const char *what) const {
+    if (since == generation_) return true;
+    log::info(log::Base, "A {} ended after a newer sign-in or sign-out; its answer changes nothing", what);
+    return false;
+}
+
+void AccountSession::forgetSavedUnless(const QString &account) {
+    const Store::Read saved = store_->get(keys::EmailOrPhone);
+    if (saved.status == Store::Status::Error) {
+        log::warn(log::Base, "failed to get email_or_phone from store");
+        return;
+    }
+    if (saved.status == Store::Status::Absent) return;
+    const auto name = utf8Text(saved.value);
+    if (name && !account.isEmpty() && *name == account) return;
+    if (!name)
+        log::warn(log::Base, "Value can't be converted to str");
+    else if (!keychain_.remove(*name))
+        log::warn(log::Base, "failed to delete password");
+    if (!store_->remove(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
+    log::info(log::Base, "Another account signed in: the saved password of the one before is forgotten");
+}
+
+Result<void> AccountSession::storeSignIn(const QString &token, const QString &accountId) {
+    if (!store_->insert(keys::Token, token)) {
+        log::error(log::Base, "failed to insert");
+        return fail(QStringLiteral("io"), QStringLiteral("failed to store the token"));
+    }
+    // A reply that names no account leaves the stored one: the saved
+    // credential is always the last signed-in account's.
+    if (accountId.isEmpty()) return {};
+    if (!store_->insert(keys::AccountId, accountId)) {
+        log::error(log::Base, "failed to insert");
+        return fail(QStringLiteral("io"), QStringLiteral("failed to store the account"));
+    }
+    const QString counter = keys::downloadCount(accountId);
+    const Store::Read count = store_->get(counter);
+    if (count.status == Store::Status::Error) {
+        log::warn(log::Base, "failed to get account related count from store");
+        return fail(QStringLiteral("io"), QStringLiteral("failed to read the download counter"));
+    }
+    if (count.status == Store::Status::Absent && !store_->insert(counter, QStringLiteral("0"))) {
+        log::warn(log::Base, "failed to insert store");
+        return fail(QStringLiteral("io"), QStringLiteral("failed to start the download counter"));
+    }
+    return {};
 }
 
 void AccountSession::reportSignedOut(const char *failure) {
@@ -194,22 +312,6 @@ void AccountSession::reportSignedOut(const char *failure) {
 
 void AccountSession::emitLogout() {
     if (!reports_.logout()) log::warn(log::Base, "failed to emit event");
-}
-
-void AccountSession::tell(AccountOutcome outcome, const char *failure) {
-    switch (outcome) {
-    case AccountOutcome::Unknown: break;
-    case AccountOutcome::TokenValid:
-        if (!reports_.loginStatus(true)) log::warn(log::Base, "{}", failure);
-        break;
-    case AccountOutcome::TokenRefused: reportSignedOut(failure); break;
-    case AccountOutcome::TokenUnreadable:
-    case AccountOutcome::NoCredentials:
-        reportSignedOut(failure);
-        emitLogout();
-        break;
-    case AccountOutcome::SavedAccount: break;  // loginStatus() signs in instead
-    }
 }
 
 }  // namespace lumora

@@ -5,10 +5,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 namespace lumora {
 
-HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,
-                       const QByteArray &contentType, int timeoutMs, std::stop_token stop) {
+Result<HttpReply> httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,
+                              const QByteArray &contentType, int timeoutMs, std::stop_token stop) {
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(url)};
     req.setTransferTimeout(timeoutMs);
@@ -25,14 +27,11 @@ HttpResult httpRequest(const QByteArray &method, const QString &url, const QByte
         if (!reply->isFinished()) loop.exec();
     }
 
-    HttpResult r;
+    // Deleted on every way out.
+    const std::unique_ptr<QNetworkReply> owned(reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    r.reached = status.isValid();
-    r.status = status.toInt();
-    r.body = reply->readAll();
-    if (!r.reached) r.error = reply->errorString();
-    delete reply;
-    return r;
+    if (!status.isValid()) return fail(QStringLiteral("unreached"), reply->errorString());
+    return HttpReply{status.toInt(), reply->readAll()};
 }
 
 }  // namespace lumora

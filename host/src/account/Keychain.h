@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/Result.h"
 
-#include <optional>
+#include <QString>
 
 namespace lumora {
 
@@ -11,11 +11,15 @@ namespace lumora {
 // an implementation serialises them itself.
 class Keychain {
 public:
+    // Error codes: no entry for the account, or the store failed or did not answer.
+    static constexpr auto Absent = "absent";
+    static constexpr auto Failed = "keychain";
+
     virtual ~Keychain() = default;
-    // Nothing when there is no entry or it cannot be read.
-    virtual std::optional<QString> read(const QString &account) = 0;
-    virtual bool write(const QString &account, const QString &secret) = 0;
-    virtual bool remove(const QString &account) = 0;
+    virtual Result<QString> read(const QString &account) = 0;
+    virtual Result<void> write(const QString &account, const QString &secret) = 0;
+    // Removing an entry that is not there is an Error with the code Absent.
+    virtual Result<void> remove(const QString &account) = 0;
 };
 
 }  // namespace lumora

@@ -20,35 +20,43 @@ constexpr int KeychainTimeoutMs = 15000;
 // Starts `job` on the UI thread (the Secret Service backend is not safe to
 // drive from other threads) and waits for its end without running an event
 // loop of its own. `read` takes the result from the finished job there.
-bool runOnUiThread(std::function<QKeychain::Job *()> makeJob, std::function<void(QKeychain::Job &)> read) {
+Result<void> runOnUiThread(std::function<QKeychain::Job *()> makeJob,
+                           std::function<void(QKeychain::Job &)> read) {
     if (UiThread::isCurrent()) {
         // The UI thread never waits on the credential store.
         log::error(log::Base, "keychain: called on the UI thread");
-        return false;
+        return fail(Keychain::Failed, QStringLiteral("keychain called on the UI thread"));
     }
-    auto ok = std::make_shared<std::atomic_bool>(false);
+    auto error = std::make_shared<std::atomic<QKeychain::Error>>(QKeychain::OtherError);
     const bool finished = UiThread::await(
-        [makeJob, read, ok](std::function<void()> done) {
+        [makeJob, read, error](std::function<void()> done) {
             QKeychain::Job *job = makeJob();
             job->setAutoDelete(true);
-            QObject::connect(job, &QKeychain::Job::finished, job, [read, ok, done](QKeychain::Job *j) {
-                *ok = j->error() == QKeychain::NoError;
-                if (*ok && read) read(*j);
+            QObject::connect(job, &QKeychain::Job::finished, job, [read, error, done](QKeychain::Job *j) {
+                *error = j->error();
+                if (j->error() == QKeychain::NoError && read) read(*j);
                 done();
             });
             job->start();
         },
         KeychainTimeoutMs);
-    if (!finished && !UiThread::isShuttingDown())
-        log::warn(log::Base, "keychain: no answer within {} s", KeychainTimeoutMs / 1000);
-    return finished && *ok;
+    if (!finished) {
+        if (!UiThread::isShuttingDown())
+            log::warn(log::Base, "keychain: no answer within {} s", KeychainTimeoutMs / 1000);
+        return fail(Keychain::Failed, QStringLiteral("the credential store did not answer"));
+    }
+    switch (error->load()) {
+    case QKeychain::NoError: return {};
+    case QKeychain::EntryNotFound: return fail(Keychain::Absent, QStringLiteral("no saved password"));
+    default: return fail(Keychain::Failed, QStringLiteral("the credential store failed"));
+    }
 }
 
 }  // namespace
 
-std::optional<QString> SystemKeychain::read(const QString &account) {
+Result<QString> SystemKeychain::read(const QString &account) {
     auto secret = std::make_shared<QString>();
-    const bool ok = runOnUiThread(
+    const Result<void> done = runOnUiThread(
         [account] {
             auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(Service));
             job->setKey(account);
@@ -57,11 +65,11 @@ std::optional<QString> SystemKeychain::read(const QString &account) {
         [secret](QKeychain::Job &job) {
             *secret = static_cast<QKeychain::ReadPasswordJob &>(job).textData();
         });
-    if (!ok) return std::nullopt;
+    if (!done) return done.error();
     return *secret;
 }
 
-bool SystemKeychain::write(const QString &account, const QString &secret) {
+Result<void> SystemKeychain::write(const QString &account, const QString &secret) {
     return runOnUiThread(
         [account, secret] {
             auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(Service));
@@ -72,7 +80,7 @@ bool SystemKeychain::write(const QString &account, const QString &secret) {
         {});
 }
 
-bool SystemKeychain::remove(const QString &account) {
+Result<void> SystemKeychain::remove(const QString &account) {
     return runOnUiThread(
         [account] {
             auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(Service));

@@ -11,9 +11,9 @@ namespace lumora {
 class SystemKeychain : public Keychain {
 public:
     static constexpr const char *Service = "L.LUMORA";
-    std::optional<QString> read(const QString &account) override;
-    bool write(const QString &account, const QString &secret) override;
-    bool remove(const QString &account) override;
+    Result<QString> read(const QString &account) override;
+    Result<void> write(const QString &account, const QString &secret) override;
+    Result<void> remove(const QString &account) override;
 };
 
 }  // namespace lumora

@@ -6,7 +6,6 @@
 #include "bridge/CommandTable.h"
 #include "bridge/Executor.h"
 #include "events/HostEvents.h"
-#include "link/LoginReports.h"
 #include "link/Wire.h"
 #include "logging/Log.h"
 #include "store/Keys.h"
@@ -21,16 +20,10 @@ namespace {
 
 struct Ctx {
     MyState state;
-    Keychain &keychain;
-    QString accountBase;
+    AccountSession &account;
     EmitEvent emit;
     std::function<QString()> localAppData;
     Workers &workers;
-
-    // One per call: `stop` is that call's, so shut-down aborts its requests.
-    AccountSession account(std::stop_token stop) const {
-        return AccountSession(state.store, keychain, accountBase, loginReports(state.link, emit), stop);
-    }
 
     // "get-store" to every window after a write of a key the pages follow.
     // For "accountId" a failed emit fails the command.
@@ -60,13 +53,12 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
         return reply(false, QStringLiteral("cannot find the local application-data folder"));
 
     if (account && key == keys::Password) {
-        const auto secret = c->account(stop).savedPassword(*account);
-        if (!secret) return reply(false, QStringLiteral("no saved password"));
-        return reply(true, *secret);
+        const Result<QString> secret = c->account.savedPassword(*account);
+        return secret ? reply(true, secret.value()) : reply(false, secret.error().text);
     }
     if (key == keys::Token) {
-        const AccountSession::TokenRead token = c->account(stop).readToken();
-        return token.ok ? reply(true, token.value) : reply(false, token.error);
+        const Result<QString> token = c->account.readToken(std::move(stop));
+        return token ? reply(true, token.value()) : reply(false, token.error().text);
     }
     const Store::Read r = c->state.store->get(key);
     if (r.status == Store::Status::Error) {
@@ -87,20 +79,20 @@ void getStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::opti
 }
 
 void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::optional<QString> &account,
-                 const Reply &reply, std::stop_token stop) {
+                 const Reply &reply) {
     if (key == keys::Password) {
         if (!account) {
             log::print("Account is none. Failed to delete password.");
             return reply(true, QJsonValue::Null);
         }
         log::print("Password cleaned.");
-        c->account(stop).forgetPassword(*account);
+        (void)c->account.forgetPassword(*account);  // logged; the page is not told
         return reply(true, QJsonValue::Null);
     }
     // Removing the token is how the settings page clears the login status:
     // a full sign-out, so the saved credential cannot sign the user back in.
     if (key == keys::Token) {
-        c->account(stop).signOut();
+        c->account.signOut();
         return reply(true, QJsonValue::Null);
     }
     if (!c->state.store->remove(key)) log::warn(log::Base, "failed to remove key");
@@ -110,8 +102,7 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::o
 }  // namespace
 
 void registerCommands(CommandTable &table, const MyState &state, const CommandDeps &deps) {
-    auto c = std::make_shared<Ctx>(
-        Ctx{state, deps.keychain, deps.accountBase, deps.emit, deps.localAppData, deps.workers});
+    auto c = std::make_shared<Ctx>(Ctx{state, deps.account, deps.emit, deps.localAppData, deps.workers});
 
     table.add(commands::GetStore, [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
@@ -150,7 +141,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         const auto account = a.optText("emailOrPhoneOption");
         if (!a.ok()) return reply(false, a.error());
         runOn(executorFor(*c, key, account.has_value()), reply,
-              [c, key, account, reply](std::stop_token stop) { deleteStore(c, key, account, reply, stop); });
+              [c, key, account, reply](std::stop_token) { deleteStore(c, key, account, reply); });
     });
 
     table.add(commands::SetPassword, [c](const QJsonObject &o, const CallContext &, Reply reply) {
@@ -166,24 +157,28 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         }
         // The keychain answers later; the page's call waits, the UI thread does not.
         const QString account = value[0].toString(), password = value[1].toString();
-        runOn(c->workers.account, reply, [c, account, password, reply](std::stop_token stop) {
-            c->account(stop).savePassword(account, password);
+        runOn(c->workers.account, reply, [c, account, password, reply](std::stop_token) {
+            (void)c->account.savePassword(account, password);  // logged; the page is not told
             reply(true, QJsonValue::Null);
         });
     });
 
     // The end of every page sign-in: the token, the account and its download
-    // counter. The page still tells the add-in itself.
+    // counter; `emailOrPhone` names the account signed in with, when the way
+    // has one. The page still tells the add-in itself.
     table.add(commands::CompleteSignIn, [c](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString token = a.text("token");
         const QString accountId = a.text("accountId");
+        const QString account = a.optText("emailOrPhone").value_or(QString());
         if (!a.ok()) return reply(false, a.error());
         if (token.isEmpty() || accountId.isEmpty())
             return reply(false, QStringLiteral("invalid args: `token` and `accountId` must not be empty"));
-        runOn(c->workers.store, reply, [c, token, accountId, reply](std::stop_token stop) {
-            if (const auto failed = c->account(stop).completeSignIn(token, accountId))
-                return reply(false, *failed);
+        // Apart from the account workers: a sign-in never waits behind token
+        // checks held up by a slow service.
+        runOn(c->workers.store, reply, [c, token, accountId, account, reply](std::stop_token) {
+            if (const Result<void> stored = c->account.completeSignIn({token, accountId, account}); !stored)
+                return reply(false, stored.error().text);
             const bool told = c->announce(keys::Token, token) && c->announce(keys::AccountId, accountId);
             reply(told,
                   told ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral("failed to emit event")));
@@ -192,8 +187,8 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
 
     // Signing out for good: the token and the saved credential.
     table.add(commands::SignOut, [c](const QJsonObject &, const CallContext &, Reply reply) {
-        runOn(c->workers.account, reply, [c, reply](std::stop_token stop) {
-            c->account(stop).signOut();
+        runOn(c->workers.account, reply, [c, reply](std::stop_token) {
+            c->account.signOut();
             reply(true, QJsonValue::Null);
         });
     });

@@ -10,8 +10,8 @@
 
 namespace lumora {
 
+class AccountSession;
 class CommandTable;
-class Keychain;
 class Store;
 struct Workers;
 
@@ -22,8 +22,8 @@ struct MyState {
 };
 
 struct CommandDeps {
-    Keychain &keychain;
-    QString accountBase;
+    // The program's one account session, shared with the link handler.
+    AccountSession &account;
     EmitEvent emit;
     // The local application-data folder; empty when it cannot be determined.
     std::function<QString()> localAppData;

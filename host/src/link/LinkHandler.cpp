@@ -1,7 +1,6 @@
 #include "link/LinkHandler.h"
 
 #include "events/HostEvents.h"
-#include "link/LoginReports.h"
 #include "link/Wire.h"
 #include "logging/Log.h"
 #include "store/Keys.h"
@@ -12,10 +11,9 @@
 namespace lumora {
 
 LinkHandler::LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store,
-                         Windows windows, Keychain &keychain, QString accountBase, EmitEvent emit)
-    : inbound_(std::move(inbound)), outbound_(outbound), store_(store), windows_(std::move(windows)),
-      emit_(emit), account_(store, keychain, std::move(accountBase), loginReports(std::move(outbound), emit),
-                            stop_.get_token()) {}
+                         Windows windows, AccountSession &account, EmitEvent emit)
+    : inbound_(std::move(inbound)), outbound_(std::move(outbound)), store_(std::move(store)),
+      windows_(std::move(windows)), emit_(std::move(emit)), account_(account) {}
 
 LinkHandler::~LinkHandler() { stop(); }
 
@@ -59,7 +57,7 @@ void LinkHandler::handle(const AddinMessage &m) {
         break;
     case Kind::Hide: hideAll(); break;
     case Kind::Quit: quit(); break;
-    case Kind::LoginStatus: account_.loginStatus(); break;
+    case Kind::LoginStatus: account_.loginStatus(stop_.get_token()); break;
     case Kind::Logout: signOut(); break;
     case Kind::SetLanguage: setLanguage(m.text); break;
     case Kind::GetStore: getStore(m.text); break;

@@ -16,7 +16,6 @@ class QThread;
 
 namespace lumora {
 
-class Keychain;
 class Store;
 
 // Interprets what the add-in sends the host, one message at a time in
@@ -34,8 +33,9 @@ public:
         std::function<void()> endProgram = {};
     };
 
+    // `account` is the program's one session, shared with the commands.
     LinkHandler(QueueReceiver inbound, QueueSender outbound, std::shared_ptr<Store> store, Windows windows,
-                Keychain &keychain, QString accountBase, EmitEvent emit);
+                AccountSession &account, EmitEvent emit);
     ~LinkHandler();
     LinkHandler(const LinkHandler &) = delete;
     LinkHandler &operator=(const LinkHandler &) = delete;
@@ -71,7 +71,7 @@ private:
     Windows windows_;
     EmitEvent emit_;
     std::stop_source stop_;
-    AccountSession account_;
+    AccountSession &account_;
     QThread *thread_ = nullptr;
 };
 

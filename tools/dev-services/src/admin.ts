@@ -1,4 +1,5 @@
-// Admin API for tests and developers: what was received, injected faults,
+// Admin API for tests and developers: what was received, injected faults
+// (and replies held back until released),
 // verification codes, feedback, token revocation, WeChat scans and reset.
 import { BadRequest, jsonBody, Router, sendJson, str } from './http.js';
 import type { DevServices } from './server.js';
@@ -36,8 +37,21 @@ export function adminRouter(s: DevServices): Router {
       body: b.body === undefined ? undefined : typeof b.body === 'string' ? b.body : JSON.stringify(b.body),
       malformed: b.malformed === true,
       times: num(b.times),
+      hold: b.hold === true,
     });
     sendJson(ctx.res, 200, rule);
+  });
+  // Requests held by rules with "hold", and their release.
+  r.get('/held', (ctx) =>
+    sendJson(
+      ctx.res,
+      200,
+      s.held.map(({ rule, method, path }) => ({ rule, method, path })),
+    ),
+  );
+  r.post('/release', (ctx) => {
+    const b = jsonBody(ctx);
+    sendJson(ctx.res, 200, { released: s.release(b.rule === undefined ? undefined : Number(b.rule)) });
   });
   r.delete('/inject', (ctx) => {
     s.rules = [];

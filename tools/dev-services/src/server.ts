@@ -40,6 +40,20 @@ export interface InjectRule {
   malformed?: boolean;
   /** How many requests the rule applies to; absent = until removed. */
   times?: number;
+  /**
+   * Keep the reply back until `release()` (the admin API's POST /release):
+   * a test acts while the request waits. After the release the rule's other
+   * fields apply, or the service answers as usual.
+   */
+  hold?: boolean;
+}
+
+/** A request held by a rule, waiting for its release. */
+export interface HeldRequest {
+  rule: number;
+  method: string;
+  path: string;
+  release: () => void;
 }
 
 export class Logger {
@@ -71,6 +85,7 @@ export class DevServices {
   readonly archives: Archives;
   received: ReceivedRequest[] = [];
   rules: InjectRule[] = [];
+  held: HeldRequest[] = [];
   private seq = 0;
   private ruleSeq = 0;
   private mounts: Mount[];
@@ -98,11 +113,20 @@ export class DevServices {
   }
 
   reset(): void {
+    this.release();
     this.received = [];
     this.rules = [];
     this.account.reset();
     this.material.reset();
     this.support.reset();
+  }
+
+  /** Lets the held requests go on (those of one rule, or all); answers how many. */
+  release(rule?: number): number {
+    const going = this.held.filter((x) => rule === undefined || x.rule === rule);
+    this.held = this.held.filter((x) => !going.includes(x));
+    for (const x of going) x.release();
+    return going.length;
   }
 
   addRule(rule: Omit<InjectRule, 'id'>): InjectRule {
@@ -130,6 +154,7 @@ export class DevServices {
   async close(): Promise<void> {
     const s = this.server;
     if (!s) return;
+    this.release();
     this.server = null;
     s.closeAllConnections();
     await new Promise<void>((resolve) => s.close(() => resolve()));
@@ -216,6 +241,9 @@ export class DevServices {
     );
     if (!rule) return false;
     if (rule.times !== undefined && --rule.times <= 0) this.rules = this.rules.filter((r) => r !== rule);
+    if (rule.hold) {
+      await new Promise<void>((release) => this.held.push({ rule: rule.id, method, path: pathname, release }));
+    }
     if (rule.delayMs) await new Promise((r) => setTimeout(r, rule.delayMs));
     if (rule.malformed) {
       res.writeHead(rule.status ?? 200, { 'Content-Type': 'application/json' });

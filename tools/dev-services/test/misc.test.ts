@@ -224,6 +224,24 @@ describe('admin API', () => {
     expect(await json(await fetch(s.origin + path))).toEqual({ version: 'v1.3.2' });
   });
 
+  it('holds a reply until released, then answers as the rule or the service says', async () => {
+    const path = '/site/static/lumora-version.json';
+    const plain = await json(await post(s.url('admin', '/inject'), { path, hold: true, times: 1 }));
+    await post(s.url('admin', '/inject'), { path: '/echo', hold: true, status: 502, times: 1 });
+    let done = 0;
+    const held = [fetch(s.origin + path), fetch(s.url('echo', ''))].map((p) => p.finally(() => done++));
+    await expect.poll(async () => (await json(await fetch(s.url('admin', '/held')))).length).toBe(2);
+    expect(done).toBe(0);
+
+    expect(await json(await post(s.url('admin', '/release'), { rule: plain.id }))).toEqual({ released: 1 });
+    const first = await held[0];
+    expect(await json(first)).toEqual({ version: 'v1.3.2' });
+    expect(done).toBe(1);
+    expect(await json(await post(s.url('admin', '/release'), {}))).toEqual({ released: 1 });
+    expect((await held[1]).status).toBe(502);
+    expect(await json(await fetch(s.url('admin', '/held')))).toEqual([]);
+  });
+
   it('reset drops rules, recorded requests and state', async () => {
     await post(s.url('admin', '/inject'), { path: '/echo', status: 503 });
     expect((await fetch(s.url('echo', ''))).status).toBe(503);

@@ -178,6 +178,17 @@ describe('sign-in pick-up and host events', () => {
     });
     expect(where()).toBe('/5 REPLACE');
   });
+
+  it('leaves the secondary window where it is on "show_profile_window" (the profile is a main-window page)', async () => {
+    setup('secondary', 'tok1');
+    await mount('/about');
+    vi.useFakeTimers();
+    act(() => fake.fire('show_profile_window', 'P1'));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1000);
+    });
+    expect(where()).toBe('/about POP');
+  });
 });
 
 describe('status watcher', () => {

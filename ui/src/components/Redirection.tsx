@@ -86,6 +86,8 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
     let profileTimer: ReturnType<typeof setTimeout> | undefined;
     const stopLogout = listen('logout', () => store.SetToken(''));
     const stopProfile = listen('show_profile_window', () => {
+      // The profile is the main window's page; the secondary window stays.
+      if (!windowKnown.current || prefixRef.current !== MAIN_PREFIX) return;
       clearTimeout(profileTimer);
       profileTimer = setTimeout(() => void navigate('/5', { replace: true }), PROFILE_DELAY_MS);
     });

@@ -145,9 +145,14 @@ export class FakeHost implements HostBackend {
         this.store.delete(key);
         return null;
       },
-      complete_sign_in: ({ token, accountId }) => {
+      complete_sign_in: ({ token, accountId, emailOrPhone }) => {
         if (token === '' || accountId === '')
           throw new HostError('token and accountId must not be empty', 'complete_sign_in');
+        const saved = this.store.get(STORE_KEYS.emailOrPhone);
+        if (saved !== undefined && saved !== emailOrPhone) {
+          this.passwords.delete(saved);
+          this.store.delete(STORE_KEYS.emailOrPhone);
+        }
         this.store.set(STORE_KEYS.token, token);
         this.store.set(STORE_KEYS.accountId, accountId);
         const counter = downloadCountKey(accountId);

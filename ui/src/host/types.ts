@@ -57,8 +57,11 @@ export type HostCommands = ForEach<
     set_store: { args: { key: string; value: string }; result: null };
     delete_store: { args: { key: string; emailOrPhoneOption?: string }; result: null };
     set_password: { args: { value: [string | null, string] }; result: null };
-    /** The end of every sign-in: stores the token and the account and starts the account's download counter. */
-    complete_sign_in: { args: { token: string; accountId: string }; result: null };
+    /**
+     * The end of every sign-in: stores the token and the account and starts the account's download counter;
+     * a saved password of any account but `emailOrPhone` (the one signed in with, absent for WeChat) is forgotten.
+     */
+    complete_sign_in: { args: { token: string; accountId: string; emailOrPhone?: string }; result: null };
     /** Signs out for good: the token and the saved credential. */
     sign_out: { args: Record<string, never>; result: null };
     get_window_id: { args: Record<string, never>; result: number };

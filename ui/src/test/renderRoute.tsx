@@ -3,6 +3,7 @@
 
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render, type RenderResult } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { MemoryRouter } from 'react-router';
 import { vi } from 'vitest';
 import { AppRoutes } from '../App';
@@ -12,12 +13,16 @@ function pageLoaded(): boolean {
   return document.querySelector('[data-frame]') !== null && document.querySelector('[data-page-loading]') === null;
 }
 
-/** Renders `path` with its own request cache (a fresh one unless given). */
-export async function renderRoute(path: string, client = new QueryClient()): Promise<RenderResult> {
+/**
+ * Renders `path` with its own request cache (a fresh one unless given);
+ * `beside` is rendered inside the same router (a probe of the location).
+ */
+export async function renderRoute(path: string, client = new QueryClient(), beside?: ReactNode): Promise<RenderResult> {
   const view = render(
     <QueryClientProvider client={client}>
       <MemoryRouter initialEntries={[path]}>
         <AppRoutes />
+        {beside}
       </MemoryRouter>
     </QueryClientProvider>,
   );

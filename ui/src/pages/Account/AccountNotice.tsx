@@ -1,5 +1,6 @@
 import Alert from '@mui/material/Alert';
 import Snackbar from '@mui/material/Snackbar';
+import { useEffect, useState } from 'react';
 import { useWindowShown } from '../../notices';
 
 /** How long an account page notice stays up. */
@@ -14,7 +15,13 @@ export interface NoticeState {
 
 export const closedNotice: NoticeState = { text: '', serial: 0, open: false };
 
-/** One of the account page's two notices: bottom centre, closes after 2 seconds or on its button. */
+/**
+ * One of the account page's two notices: bottom centre, closes after 2
+ * seconds or on its button. Raised behind a hidden window, it waits to be
+ * seen; once seen, hiding the window closes it (a sign-in that hides the
+ * window ends its "Register successfully!", which must not come back the
+ * next time the window is shown).
+ */
 export function AccountNotice({
   kind,
   notice,
@@ -26,6 +33,14 @@ export function AccountNotice({
 }) {
   // Raised behind a hidden window (a WeChat sign-in that failed), it waits to be seen.
   const shown = useWindowShown();
+  // The opening (by its serial) that has been on screen.
+  const [seen, setSeen] = useState<number | null>(null);
+  useEffect(() => {
+    if (notice.open && shown) setSeen(notice.serial);
+  }, [notice.open, notice.serial, shown]);
+  useEffect(() => {
+    if (!shown && notice.open && seen === notice.serial) onClose();
+  }, [shown, notice.open, notice.serial, seen, onClose]);
   return (
     <Snackbar
       key={notice.serial}

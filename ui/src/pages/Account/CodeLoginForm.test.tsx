@@ -132,6 +132,22 @@ describe('code sign-in', () => {
     expect(field('code').value).toBe('123456');
   });
 
+  it("forgets the saved password of the account signed in before, and only that one's", async () => {
+    // The account before signed in with its password, which the host saved.
+    h.fake.passwords.set('demo@example.com', 'derived-A');
+    h.fake.store.set('email_or_phone', 'demo@example.com');
+    await mountAccount();
+    fill('13800000002', '123456');
+    fireEvent.click(submitButton());
+    await sequenceEnds();
+
+    expect(h.fake.callsTo('complete_sign_in')).toEqual([
+      { token: 'tok-1001', accountId: '1001', emailOrPhone: '13800000002' },
+    ]);
+    expect(h.fake.passwords.has('demo@example.com')).toBe(false);
+    expect(h.fake.store.has('email_or_phone')).toBe(false);
+  });
+
   it.each([
     // case, answers, notice
     ['status 429', { login: text('', 429) }, '请求频繁'],

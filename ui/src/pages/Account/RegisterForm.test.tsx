@@ -91,6 +91,30 @@ describe('registration', () => {
     expect(subpage()).toBe('LOGIN');
   });
 
+  it('"Register successfully!" goes with the window the sign-in hides: not there when it is next shown', async () => {
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const setVisibility = (state: DocumentVisibilityState): void => {
+      visibility = state;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    h.fake.handle('window.hide', () => {
+      h.fake.window.visible = false;
+      setVisibility('hidden');
+      return null;
+    });
+    await openRegister();
+    fill('13900000009', '654321');
+    await submitAndWait();
+    expect(h.fake.store.get('token')).toBe('tok-1004');
+    await vi.waitFor(() => expect(successNotice()).toBeNull());
+
+    // Days later the add-in shows the window again.
+    act(() => setVisibility('visible'));
+    await settle();
+    expect(successNotice()).toBeNull();
+  });
+
   it('sends the invitation code when one is typed', async () => {
     await openRegister();
     fill('13900000009', '654321', 'INVITE-7');

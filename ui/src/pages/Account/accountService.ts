@@ -11,6 +11,8 @@ import { FRONTEND_VERSION } from '../../utils/constants';
 export interface SignInCredentials {
   token: string;
   accountId: string;
+  /** The e-mail address or phone signed in with; absent for a way without one (WeChat). */
+  account?: string;
 }
 
 export type AccountCheck = { kind: 'registered' } | { kind: 'notRegistered' } | { kind: 'refused'; message: string };
@@ -94,7 +96,7 @@ export async function nativeLogin(account: string, secret: LoginSecret): Promise
   const reply = asEnvelope(parseJsonBody(response.body), response.status);
   if (!reply) return { kind: 'empty' };
   if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
-  return { kind: 'signedIn', credentials: credentialsOf(reply.data) };
+  return { kind: 'signedIn', credentials: { ...credentialsOf(reply.data), account } };
 }
 
 /** Outcome of a request that changes an account (registration, password reset). */

@@ -40,6 +40,22 @@ describe('completeSignIn', () => {
     expect(Object.fromEntries(fake.store)).toEqual({ token: 'tok', accountId: '42', 'downloaded_count-42': '0' });
   });
 
+  it.each([
+    // [the account signed in with, what the saved password of a@b.c becomes]
+    ['b@x.y', undefined],
+    [undefined, undefined], // WeChat: no account name
+    ['a@b.c', 'derived-A'],
+  ])("signed in as %s: the host is told, and forgets only another account's saved password", async (account, kept) => {
+    fake.passwords.set('a@b.c', 'derived-A');
+    fake.store.set('email_or_phone', 'a@b.c');
+    await completeSignIn({ token: 'tok', accountId: '42', account }, deps);
+    expect(timeline[1]).toBe(
+      `complete_sign_in ${JSON.stringify(account === undefined ? { token: 'tok', accountId: '42' } : { token: 'tok', accountId: '42', emailOrPhone: account })}`,
+    );
+    expect(fake.passwords.get('a@b.c')).toBe(kept);
+    expect(fake.store.get('email_or_phone')).toBe(kept === undefined ? undefined : 'a@b.c');
+  });
+
   it('leaves a counter that already holds a number alone', async () => {
     fake.store.set('downloaded_count-42', '7');
     await completeSignIn({ token: 'tok', accountId: '42' }, deps);

@@ -19,15 +19,19 @@ export interface SignInDeps {
  * shows it). Every sign-in way of the account page ends here.
  */
 export async function completeSignIn(
-  { token, accountId }: SignInCredentials,
+  { token, accountId, account }: SignInCredentials,
   { send, store }: SignInDeps,
 ): Promise<void> {
   // A window that cannot be hidden must not stop the sign-in itself.
   await currentWindow()
     .hide()
     .catch((err: unknown) => logError('sign-in', 'hiding the window failed', err));
-  // The host stores the sign-in and starts the account's download counter.
-  await invoke('complete_sign_in', { token, accountId });
+  // The host stores the sign-in and starts the account's download counter;
+  // told which account signed in, it forgets another account's saved password.
+  await invoke(
+    'complete_sign_in',
+    account === undefined ? { token, accountId } : { token, accountId, emailOrPhone: account },
+  );
   send(toAddin(COMM_VSTO_COMMAND.UPDATE_LOGIN_STATUS, COMM_VSTO_COMMAND.UPDATE_LOGIN_TRUE));
   store.SetToken(token);
   send(toAddin(COMM_VSTO_COMMAND.ACTIVATE_WINDOW));

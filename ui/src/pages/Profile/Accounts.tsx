@@ -88,6 +88,8 @@ export const Accounts = observer(function Accounts() {
   // account on this machine must not show "Set"); otherwise the service is asked.
   useEffect(() => {
     setPasswordSet(false);
+    // Without a token the stored account id may be the one signed out.
+    if (token === '') return;
     let live = true;
     void (async () => {
       try {
@@ -96,7 +98,7 @@ export const Accounts = observer(function Accounts() {
           if (live) setPasswordSet(true);
           return;
         }
-        if (token === '' || !(await isPasswordSet(token))) return;
+        if (!(await isPasswordSet(token))) return;
         if (live) setPasswordSet(true);
         await rememberPasswordSet();
       } catch (err) {
@@ -151,11 +153,14 @@ export const Accounts = observer(function Accounts() {
       break;
     default: {
       // Three "Change" buttons: each is named by the row it changes as well.
+      // Signed out (the page is on its way to the account page), none acts.
+      const signedOut = token === '';
       const change = (id: string, target: AccountsMenu, what: string) => (
         <Button
           id={id}
           size="small"
           variant="outlined"
+          disabled={signedOut}
           aria-label={`${t('Change')} ${t(what)}`}
           onClick={() => setMenu(target)}
         >
@@ -206,7 +211,7 @@ export const Accounts = observer(function Accounts() {
                 id="wechat-bind-toggle"
                 size="small"
                 variant="outlined"
-                disabled={binding || unbinding}
+                disabled={signedOut || binding || unbinding}
                 onClick={bound ? unbind : () => setMenu(ACCOUNTS_MENU.SET_THIRD_PARTY_ACCOUNT)}
               >
                 {t(bound ? 'Unbind' : 'Bind')}

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { CodeRow, FormField, FormFrame } from '../../components/form';
 import { logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { failureText, sendCode } from '../../services';
 import { COUNTDOWN } from './profileConstants';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from '../../components/form/fieldRules';
@@ -52,6 +53,8 @@ export function ChangeContactForm({
   >({ resolver: zodResolver(codeLoginSchema), defaultValues: EMPTY });
   const { errors } = formState;
   const [seconds, startCountdown] = useCountdown();
+  // One submit at a time: a double press verifies and changes once.
+  const { busy, run } = useSingleFlight();
 
   // The mode follows the profile: a changed address or number starts again.
   useEffect(() => {
@@ -77,7 +80,7 @@ export function ChangeContactForm({
     clearErrors();
   };
 
-  const submit = async ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => {
+  const verifyAndChange = async ({ emailOrPhone, code }: CodeLoginValues): Promise<void> => {
     try {
       if (mode === 'verifyOld' && !isOwnContact(emailOrPhone, profile)) return markValue();
       const verified = await verifyCode(emailOrPhone, code);
@@ -99,6 +102,10 @@ export function ChangeContactForm({
       logError(SCOPE, 'changing the contact failed', err);
       profileNotice.error(failureText(err));
     }
+  };
+
+  const submit = async (values: CodeLoginValues): Promise<void> => {
+    await run(() => verifyAndChange(values));
   };
 
   const cancel = (): void => {
@@ -145,6 +152,7 @@ export function ChangeContactForm({
           idPrefix="change-contact"
           submitLabel={mode === 'verifyOld' ? 'Next' : 'Confirm'}
           onCancel={cancel}
+          busy={busy}
         />
       </FormFrame>
     </>

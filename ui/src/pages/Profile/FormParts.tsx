@@ -23,20 +23,22 @@ export function ProfileBreadcrumb({ root, onRoot, current }: { root: string; onR
   );
 }
 
-/** The buttons under a sub-panel form: the submit button, then "Cancel". */
+/** The buttons under a sub-panel form: the submit button (off while `busy`), then "Cancel". */
 export function FormButtons({
   idPrefix,
   submitLabel,
   onCancel,
+  busy = false,
 }: {
   idPrefix: string;
   submitLabel: string;
   onCancel: () => void;
+  busy?: boolean;
 }) {
   const { t } = useTranslation();
   return (
     <Box sx={{ display: 'flex', gap: 1.5 }}>
-      <Button id={`${idPrefix}-submit`} type="submit" variant="contained">
+      <Button id={`${idPrefix}-submit`} type="submit" variant="contained" disabled={busy}>
         {t(submitLabel)}
       </Button>
       <Button id={`${idPrefix}-cancel`} type="button" variant="outlined" onClick={onCancel}>

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { useLocation, useNavigationType } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { HostError } from '../../host';
 import { QR_POLL_INTERVAL_MS } from '../../hooks/useQrWindowPolling';
@@ -80,7 +81,62 @@ async function click(id: string, rounds = 30): Promise<void> {
 
 const sentWith = (r: RecordedRequest | undefined) => r?.headers.Authorization;
 
+/** Where the window's router is, and how it got there. */
+function Where() {
+  const location = useLocation();
+  const type = useNavigationType();
+  return <output data-testid="where">{`${location.pathname} ${type}`}</output>;
+}
+const where = () => screen.getByTestId('where').textContent;
+const storeReads = () => h.fake.callsTo('get_store').map((args) => (args as { key: string }).key);
+
 describe('profile page', () => {
+  it.each<[string, (() => void) | null]>([
+    ['nobody is signed in as it mounts', null],
+    ['"logout" arrives while it is shown', () => h.fake.fire('logout', { message: 'You are logged out' })],
+    [
+      'the status watcher empties the token while it is shown',
+      () => {
+        h.fake.store.delete('token');
+        defaultStore.token = '';
+      },
+    ],
+  ])(
+    'leaves for the account page in place of itself when %s',
+    async (_case, signOut) => {
+      if (!signOut) {
+        h.fake.store.delete('token');
+        defaultStore.token = '';
+      }
+      await renderRoute('/5', undefined, <Where />);
+      await settle(30);
+      if (signOut) {
+        expect(document.querySelector('[data-page="Profile"]')).not.toBeNull();
+        act(signOut);
+      }
+      await vi.waitFor(() => expect(document.querySelector('[data-page="Account"]')).not.toBeNull(), {
+        timeout: 15_000,
+      });
+      // The history holds no signed-out profile to come back to.
+      expect(where()).toBe('/4 REPLACE');
+    },
+    30_000,
+  );
+
+  it('reads no account\'s own keys without a token: the signed-out account\'s "Set" never shows', async () => {
+    h.fake.store.delete('token');
+    defaultStore.token = '';
+    h.fake.store.set('accountId', '1001');
+    h.fake.store.set('passwordSet-1001', '1');
+    await renderRoute('/5');
+    await settle(30);
+    await vi.waitFor(() => expect(document.querySelector('[data-page="Account"]')).not.toBeNull(), {
+      timeout: 15_000,
+    });
+    expect(storeReads()).not.toContain('accountId');
+    expect(storeReads()).not.toContain('passwordSet-1001');
+  }, 30_000);
+
   it('switches to the account page when nobody is signed in', async () => {
     h.fake.store.delete('token');
     defaultStore.token = '';
@@ -257,6 +313,22 @@ describe('phone and e-mail change', () => {
       { query: { email_or_phone: 'demo.user@example.com', code: '555555' } },
     ]);
     expect(crumb()).toBe('设置新邮箱');
+  });
+
+  it('a double press of "Confirm" verifies and changes once, with one notice', async () => {
+    profile = { ...profile, email: null };
+    await mountProfile();
+    await click('change-email');
+    type('change-contact-new', 'new@example.com');
+    type('change-contact-code', '333333');
+    fireEvent.click(button('change-contact-submit'));
+    fireEvent.click(button('change-contact-submit'));
+    await settle(60);
+    await vi.waitFor(() => expect(menu()).toBe('4'));
+    await settle(30);
+    expect(h.to('/accounts/verify_code')).toHaveLength(1);
+    expect(h.to('/profiles/change_email_or_phone')).toHaveLength(1);
+    expect(notices().filter((n) => n === '设置成功！')).toHaveLength(1);
   });
 
   it('sets a first e-mail address directly in set-new mode; a refusal marks the code field', async () => {

@@ -6,7 +6,7 @@ import ListItemButton from '@mui/material/ListItemButton';
 import ListItemIcon from '@mui/material/ListItemIcon';
 import ListItemText from '@mui/material/ListItemText';
 import { observer } from 'mobx-react-lite';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { invoke, logError, STORE_KEYS } from '../../host';
@@ -19,17 +19,22 @@ import { Accounts } from './Accounts';
 /** Payload of "show_profile_window" that opens the accounts entry. */
 export const SHOW_ACCOUNTS = 'P1';
 
+/** The account page, where the window goes when nobody is signed in. */
+const ACCOUNT_PATH = '/4';
+
 type MenuEntry = 'accounts';
 
 /**
  * The profile page: a menu column with the accounts entry, and the accounts
- * panel. Without a sign-in it switches to the account page.
+ * panel. Without a sign-in, and on "logout", it switches to the account page
+ * in place of itself (no history entry to come back to a signed-out profile).
  */
 export const Profile = observer(function Profile() {
   const { t } = useTranslation();
   const store = useProfileStore();
   const navigate = useNavigate();
   const [entry, setEntry] = useState<MenuEntry>('accounts');
+  const leave = useCallback(() => void navigate(ACCOUNT_PATH, { replace: true }), [navigate]);
 
   // The window's title bar puts a stored sign-in back into the profile store
   // as it mounts, so a sign-in kept only in the local store counts as well.
@@ -38,16 +43,27 @@ export const Profile = observer(function Profile() {
     let live = true;
     invoke('get_store', { key: STORE_KEYS.token })
       .then((stored) => {
-        if (live && store.token === '' && (typeof stored !== 'string' || stored === '')) void navigate('/4');
+        if (live && store.token === '' && (typeof stored !== 'string' || stored === '')) leave();
       })
       .catch((err: unknown) => {
         logError('profile', 'reading the stored token failed', err);
-        if (live) void navigate('/4');
+        if (live) leave();
       });
     return () => {
       live = false;
     };
-  }, [store, navigate]);
+  }, [store, leave]);
+
+  // Signed out while the page is open: nothing here is anyone's any more.
+  // By the host ("logout"), or by the status watcher finding the token
+  // refused (the token empties without an event).
+  useHostEvent('logout', leave);
+  const token = store.token;
+  const hadToken = useRef(false);
+  useEffect(() => {
+    if (token !== '') hadToken.current = true;
+    else if (hadToken.current) leave();
+  }, [token, leave]);
 
   useHostEvent('show_profile_window', (event) => {
     if (event.payload === SHOW_ACCOUNTS) setEntry('accounts');

@@ -12,6 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import type { ElementHandle, Page } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { bandedPng } from '../src/palettes.js';
+import { hanOnScreen } from '../src/screenText.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -172,6 +173,8 @@ describe('palette generator: locked colours', () => {
     const sent = await insertAndRead(1, true);
     assert.equal(sent, '00' + after.join(','));
     assert.equal(sent.slice(2).split(',')[2], before[2]);
+    assert.deepEqual(await hanOnScreen(page()), [], 'no Chinese on the page in English');
+    await h.screenshot('main', 'palette-generator-locked-en');
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -11,6 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { answerFileDialog } from '../src/saveDialog.js';
+import { hanOnScreen } from '../src/screenText.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -18,7 +19,6 @@ const pageErrors: string[] = [];
 
 // Viridis at six steps, as published (matplotlib's table, sampled at 0, 0.2, ... 1).
 const VIRIDIS_6 = ['#440154', '#414487', '#2a788e', '#22a884', '#7ad151', '#fde725'];
-const HAN = /[\u3400-\u9fff\uf900-\ufaff]/;
 
 const page = (): Page => h.page('main');
 
@@ -73,27 +73,6 @@ async function tabTo(what: string, wanted: (f: Awaited<ReturnType<typeof focused
     await page().keyboard.press('Tab');
   }
   assert.fail(`Tab never reached ${what}; focus on ${JSON.stringify(await focused())}`);
-}
-
-/** Visible texts and readable attributes of the page that hold a Han character. */
-async function hanOnScreen(): Promise<string[]> {
-  const texts = await page().evaluate(() => {
-    const out: string[] = [];
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-      const el = n.parentElement;
-      if (!el || !el.getClientRects().length || getComputedStyle(el).visibility === 'hidden') continue;
-      if ((n.textContent ?? '').trim()) out.push((n.textContent ?? '').trim());
-    }
-    for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
-      for (const a of ['placeholder', 'aria-label', 'title']) {
-        const v = el.getAttribute(a);
-        if (v) out.push(v);
-      }
-    }
-    return out;
-  });
-  return texts.filter((t) => HAN.test(t) && t !== '中文');
 }
 
 describe('data scales', () => {
@@ -157,7 +136,7 @@ describe('data scales', () => {
     if ((await focused()).id === 'palettes-tab-collection') await page().keyboard.press('ArrowRight');
     await page().keyboard.press('Enter');
     await page().waitForSelector('[data-scale="viridis"] [data-color]', { timeout: 10_000 });
-    assert.deepEqual(await hanOnScreen(), [], 'no Chinese on the data scales view in English');
+    assert.deepEqual(await hanOnScreen(page()), [], 'no Chinese on the data scales view in English');
 
     await tabTo('the steps slider', (f) => f.steps);
     await page().keyboard.press('End');
@@ -189,7 +168,7 @@ describe('data scales', () => {
       return copied.ok && copied.result === nine.join(', ');
     });
     await h.screenshot('main', 'palettes-data-scales-en');
-    assert.deepEqual(await hanOnScreen(), []);
+    assert.deepEqual(await hanOnScreen(page()), []);
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { decodePng, type DecodedPng } from '../src/png.js';
+import { hanOnScreen } from '../src/screenText.js';
 import { openSmartErase } from '../src/smartErase.js';
 import { waitFor } from '../src/wait.js';
 
@@ -199,6 +200,8 @@ describe('smart erase: lasso marks', () => {
       [400, 150],
       [400, 350],
     ]);
+    assert.deepEqual(await hanOnScreen(page()), [], 'no Chinese on the page in English');
+    await h.screenshot('main', 'smart-erase-lasso-en');
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -1,6 +1,7 @@
-// Lasso marks in smart erase, in the real host: an outline drawn with the
-// lasso (the mouse in Chinese, the keyboard alone in English) goes to the
-// erase service as a mask that covers exactly the drawn polygon.
+// Lasso and rectangle marks in smart erase, in the real host: an outline
+// drawn with the lasso (the mouse in Chinese, the keyboard alone in English)
+// or a dragged rectangle goes to the erase service as a mask that covers
+// exactly the drawn polygon.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -157,6 +158,25 @@ describe('smart erase: lasso marks', () => {
     await page().click('#erase-run');
     await waitForHistory(2);
     assertMaskIs(await lastMask(), outline);
+
+    // A dragged rectangle marks its whole inside, on the result.
+    await page().click('#erase-mode-rect');
+    await page().mouse.move(box.x + 60, box.y + 240);
+    await page().mouse.down();
+    await page().mouse.move(box.x + 220, box.y + 380, { steps: 10 });
+    await page().mouse.up();
+    await waitFor(
+      'the rectangle to be kept',
+      async () => (await page().$eval('[data-canvas]', (el) => el.getAttribute('data-strokes'))) === '1',
+    );
+    await page().click('#erase-run');
+    await waitForHistory(3);
+    assertMaskIs(await lastMask(), [
+      [60, 240],
+      [220, 240],
+      [220, 380],
+      [60, 380],
+    ]);
     assert.deepEqual(pageErrors, []);
   });
 

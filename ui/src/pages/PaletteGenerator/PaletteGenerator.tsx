@@ -6,6 +6,7 @@ import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
 import IconButton from '@mui/material/IconButton';
+import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import FormControlLabel from '@mui/material/FormControlLabel';
 import Switch from '@mui/material/Switch';
@@ -231,16 +232,21 @@ function Candidates({
                 <Button size="small" variant="outlined" onClick={() => onInsert(colours)} sx={{ py: 0 }} data-insert>
                   {t('Insert')}
                 </Button>
-                <Button
-                  size="small"
-                  onClick={() => onRegenerate(plan)}
-                  disabled={allLocked}
-                  startIcon={<RefreshIcon sx={{ fontSize: 16 }} />}
-                  sx={{ py: 0 }}
-                  data-regenerate
-                >
-                  {t('Regenerate')}
-                </Button>
+                <Tooltip title={t('Regenerate')}>
+                  <span>
+                    <IconButton
+                      size="small"
+                      color="primary"
+                      aria-label={t('Regenerate')}
+                      onClick={() => onRegenerate(plan)}
+                      disabled={allLocked}
+                      sx={{ p: 0.25 }}
+                      data-regenerate
+                    >
+                      <RefreshIcon fontSize="small" />
+                    </IconButton>
+                  </span>
+                </Tooltip>
               </Box>
             </Box>
           );

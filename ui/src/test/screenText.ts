@@ -26,3 +26,15 @@ export function readableTexts(root: ParentNode = document.body): string[] {
 export function hanTexts(root: ParentNode = document.body): string[] {
   return readableTexts(root).filter((text) => text !== '中文' && HAN.test(text));
 }
+
+/**
+ * The readable texts with a Latin word and no Han character: in Chinese,
+ * words that did not come from the Chinese table. Colour codes, and the
+ * names in `asWritten` (brand and proper names), aside.
+ */
+export function latinOnlyTexts(asWritten: readonly string[] = [], root: ParentNode = document.body): string[] {
+  const allowed = new Set(['lumora', ...asWritten]);
+  return readableTexts(root).filter(
+    (text) => !HAN.test(text) && /[A-Za-z]{2,}/.test(text) && !allowed.has(text) && !/^#[0-9a-f]{3,8}$/i.test(text),
+  );
+}

@@ -13,7 +13,7 @@ import {
 } from '../../test/paletteHarness';
 import { EXTRACT_PATH } from './extractApi';
 import i18n from '../../i18n';
-import { hanTexts, readableTexts } from '../../test/screenText';
+import { hanTexts, latinOnlyTexts, readableTexts } from '../../test/screenText';
 
 let h: PaletteHarness;
 
@@ -435,6 +435,15 @@ describe('palette generator', { timeout: 30000 }, () => {
     expect(screen.getByRole('status').textContent).toBe('这些方案都不是色觉安全的，保持原有顺序。');
     fireEvent.click(screen.getByLabelText('色觉安全优先'));
     expect(screen.getByRole('status').textContent).toBe('');
+  });
+
+  it('in Chinese shows no English of its own, before and after an extraction', async () => {
+    await mountPalettePage('/1');
+    expect(latinOnlyTexts()).toEqual([]);
+    await drop(picture());
+    await generate();
+    // The picture's own file name aside.
+    expect(latinOnlyTexts(['cells.png'])).toEqual([]);
   });
 
   describe('in English', () => {

@@ -128,7 +128,7 @@ function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureB
           '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main' },
         }}
       >
-        <input {...getInputProps()} />
+        <input {...getInputProps({ 'aria-label': t('Choose a local image') })} />
         <Typography color="primary" sx={{ fontWeight: 500 }}>
           {t('Choose a local image')}
         </Typography>

@@ -16,7 +16,7 @@ import {
 } from '../../test/paletteHarness';
 import { fetchPalettesAhead, PALETTE_PATH } from './paletteApi';
 import type { PaletteElement } from './paletteList';
-import { hanTexts } from '../../test/screenText';
+import { hanTexts, latinOnlyTexts } from '../../test/screenText';
 
 let h: PaletteHarness;
 
@@ -496,6 +496,21 @@ describe('data scales and whole-palette export', () => {
     await menuAction(document.querySelector('[data-scale="rdbu"]')!, 'css');
     expect(h.fake.callsTo('dialog.save')).toHaveLength(1);
     expect(h.fake.callsTo('fs.writeTextFile')).toEqual([]);
+  });
+
+  it('in Chinese shows no English of its own in either view, the pager and the search box included', async () => {
+    await mountPalettePage('/0');
+    await until(() => expect(cells()).toHaveLength(9));
+    fireEvent.focus(searchBox());
+    fireEvent.change(searchBox(), { target: { value: 'all' } });
+    await until(() => expect(document.querySelector('[aria-label="清除"]')).not.toBeNull());
+    // The service's palette names aside (this fixture's are Latin).
+    const names = collection('all', 19).map((p) => p.name);
+    expect(latinOnlyTexts(names)).toEqual([]);
+    expect(document.querySelector('[data-page="Palettes"] nav')?.getAttribute('aria-label')).toBe('页码');
+    fireEvent.click(document.getElementById('palettes-tab-scales')!);
+    await until(() => expect(document.querySelector('[data-view="scales"]')).not.toBeNull());
+    expect(latinOnlyTexts(['Viridis', 'Cividis', 'Magma'])).toEqual([]);
   });
 
   describe('in English', () => {

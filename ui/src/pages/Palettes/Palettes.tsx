@@ -12,6 +12,7 @@ import { styled } from '@mui/material/styles';
 import Typography from '@mui/material/Typography';
 import { useQueryClient } from '@tanstack/react-query';
 import { startTransition, useEffect, useMemo, useReducer, useState } from 'react';
+import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
@@ -36,6 +37,15 @@ import {
 } from './paletteList';
 
 const QUERY_KEY = 'palettes';
+
+/** What the pager's buttons are called, in the page's language. */
+function pagerLabel(t: TFunction, type: string, page: number | null, selected: boolean): string {
+  if (type === 'page') return selected ? t('Page {{page}}', { page }) : t('Go to page {{page}}', { page });
+  if (type === 'previous') return t('Go to the previous page');
+  if (type === 'next') return t('Go to the next page');
+  if (type === 'first') return t('Go to the first page');
+  return t('Go to the last page');
+}
 
 /** What the filter buttons are called, in the order of `Colors`: a hex code says nothing to a listener. */
 const FILTER_NAMES = ['Light blue', 'Blue', 'Red', 'Orange', 'Green'] as const;
@@ -294,6 +304,7 @@ export function Palettes() {
         <>
           <Autocomplete
             freeSolo
+            clearText={t('Clear')}
             options={suggestions}
             filterOptions={(options) => options}
             inputValue={searchText}
@@ -346,6 +357,8 @@ export function Palettes() {
           </Box>
           <Box sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
             <Pagination
+              aria-label={t('Pages')}
+              getItemAriaLabel={(type, page, selected) => pagerLabel(t, type, page, selected)}
               count={list.pages}
               page={list.page}
               siblingCount={3}

@@ -11,7 +11,7 @@ import { base64ToBytes, FakeHost, HostError, setHostBackend, type HttpRequest, t
 import { defaultStore } from '../../stores';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
 import { renderRoute } from '../../test/renderRoute';
-import { hanTexts, readableTexts } from '../../test/screenText';
+import { hanTexts, latinOnlyTexts, readableTexts } from '../../test/screenText';
 import i18n from '../../i18n';
 import type { EraseCanvasHandle, EraseCanvasProps } from './EraseCanvas';
 
@@ -496,6 +496,15 @@ describe('smart erase page', () => {
     const big = new File([new Uint8Array(16 * 1024 * 1024)], 'huge.png', { type: 'image/png' });
     fireEvent.change(input, { target: { files: [big] } });
     await vi.waitFor(() => expect(notice()).toBe('文件 huge.png 被拒绝。\n原因： 文件大于 15 MB。'));
+  });
+
+  it('in Chinese shows no English of its own, empty or with a picture', async () => {
+    await mount();
+    expect(latinOnlyTexts()).toEqual([]);
+    await loadShape();
+    await click('erase-run');
+    // The canvas stand-in's own button aside.
+    expect(latinOnlyTexts(['paint'])).toEqual([]);
   });
 
   describe('in English', () => {

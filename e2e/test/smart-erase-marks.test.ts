@@ -1,7 +1,8 @@
 // Lasso and rectangle marks in smart erase, in the real host: an outline
 // drawn with the lasso (the mouse in Chinese, the keyboard alone in English)
 // or a dragged rectangle goes to the erase service as a mask that covers
-// exactly the drawn polygon.
+// exactly the drawn polygon; undo walks back over erase results, and holding
+// C shows the original.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -177,6 +178,13 @@ describe('smart erase: lasso marks', () => {
       [220, 380],
       [60, 380],
     ]);
+
+    // Undo goes back over the erase to the first result, with the rectangle that was sent; redo forward again.
+    await page().click('#erase-undo');
+    await waitFor('the first result again', async () => (await attr('data-history')) === '2');
+    assert.equal(await page().$eval('[data-canvas]', (el) => el.getAttribute('data-strokes')), '1');
+    await page().click('#erase-redo');
+    await waitFor('the second result again', async () => (await attr('data-history')) === '3');
     assert.deepEqual(pageErrors, []);
   });
 
@@ -222,6 +230,18 @@ describe('smart erase: lasso marks', () => {
     ]);
     assert.deepEqual(await hanOnScreen(page()), [], 'no Chinese on the page in English');
     await h.screenshot('main', 'smart-erase-lasso-en');
+
+    // Holding C shows the picture as it was loaded; letting go, the result.
+    const comparing = () => page().$eval('[data-canvas]', (el) => el.getAttribute('data-comparing'));
+    await page().keyboard.down('c');
+    await waitFor('the original shown', async () => (await comparing()) === '1');
+    await page().keyboard.up('c');
+    await waitFor('the result shown again', async () => (await comparing()) === '0');
+    // Ctrl+Z goes back over the erase.
+    await page().keyboard.down('Control');
+    await page().keyboard.press('z');
+    await page().keyboard.up('Control');
+    await waitFor('the loaded picture again', async () => (await attr('data-history')) === '1');
     assert.deepEqual(pageErrors, []);
   });
 });

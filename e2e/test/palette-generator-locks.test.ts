@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { ElementHandle, Page } from 'puppeteer-core';
+import { describeFindings, seriousViolations } from '../src/a11y.js';
 import { Harness } from '../src/harness.js';
 import { bandedPng } from '../src/palettes.js';
 import { hanOnScreen } from '../src/screenText.js';
@@ -134,6 +135,8 @@ describe('palette generator: locked colours', () => {
       `an unlocked colour changed: ${before.join()} -> ${after.join()}`,
     );
     await h.screenshot('main', 'palette-generator-locked');
+    const findings = await seriousViolations(page());
+    assert.deepEqual(findings, [], describeFindings(findings));
 
     const sent = await insertAndRead(0, false);
     assert.equal(sent, '00' + after.join(','));

@@ -9,6 +9,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'puppeteer-core';
+import { describeFindings, seriousViolations } from '../src/a11y.js';
 import { Harness } from '../src/harness.js';
 import { answerFileDialog } from '../src/saveDialog.js';
 import { hanOnScreen } from '../src/screenText.js';
@@ -94,6 +95,8 @@ describe('data scales', () => {
     assert.deepEqual(await scaleColours('viridis'), VIRIDIS_6);
     assert.ok(await page().$('[data-scale="viridis"] [data-vision]'), 'the scale has its colour-vision badge');
     await h.screenshot('main', 'palettes-data-scales');
+    const findings = await seriousViolations(page());
+    assert.deepEqual(findings, [], describeFindings(findings));
 
     const since = await h.mark();
     await page().click('[data-scale="viridis"] [data-apply]');

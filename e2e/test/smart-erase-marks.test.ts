@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'puppeteer-core';
+import { describeFindings, seriousViolations } from '../src/a11y.js';
 import { Harness } from '../src/harness.js';
 import { decodePng, type DecodedPng } from '../src/png.js';
 import { hanOnScreen } from '../src/screenText.js';
@@ -156,6 +157,8 @@ describe('smart erase: lasso marks', () => {
       async () => (await page().$eval('[data-canvas]', (el) => el.getAttribute('data-strokes'))) === '1',
     );
     await h.screenshot('main', 'smart-erase-lasso');
+    const findings = await seriousViolations(page());
+    assert.deepEqual(findings, [], describeFindings(findings));
     await page().click('#erase-run');
     await waitForHistory(2);
     assertMaskIs(await lastMask(), outline);

@@ -1,7 +1,8 @@
 // Smart erase in the real host: the simulator's selected-shape picture is
 // loaded, painted over with the mouse and erased three times by the stand-in
-// eraser, each time on the latest result; the result is saved through the
-// host's real save dialog and the add-in puts the saved file on its slide.
+// eraser, each time on the latest result; the original, the result and a
+// small copy are saved through the host's real save dialog and the add-in
+// puts each saved file on its slide.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -17,7 +18,8 @@ let h: Harness;
 let token = '';
 
 const ERASE_PATH = '/account/profiles/call_ai_erase_api';
-const SAVE_TITLE = 'Save Image';
+// The save dialog's title, in the page's language (Chinese here).
+const SAVE_TITLE = '保存图片';
 const MASK_RGBA = [255, 255, 0, 128];
 
 interface ReceivedRequest {
@@ -178,18 +180,32 @@ describe('smart erase', () => {
     await waitFor('Ctrl+Z to undo it', async () => (await strokeCount()) === 0);
   });
 
-  it('saves the result unchanged and a small JPEG copy; the add-in puts both on its slide', async () => {
+  it('saves the original as loaded, the result as lossless PNG and a small JPEG copy; the add-in puts each on its slide', async () => {
     const bodies = (await eraseRequests()).map((r) => JSON.parse(r.body) as EraseBody);
     const latest = Buffer.from(await eraseDirectly(bodies[2]!), 'base64');
+    const shape = (await h.messages()).find((m) => m.dir === 'out' && /^0\//.test(m.text))?.text.slice(1);
+    assert.ok(shape, 'the simulator answered with its shape picture');
+    const loaded = readFileSync(shape);
 
-    const original = join(h.hostDir, 'erased-result.png');
+    const original = join(h.hostDir, 'loaded-original.png');
     let since = await h.mark();
     await page().click('#erase-save-original');
     await answerFileDialog(SAVE_TITLE, original);
     await waitForNotice(`图片已保存在: ${original}`);
-    assert.ok(existsSync(original));
-    assert.deepEqual(readFileSync(original), latest, 'the PNG result is written as it is, under the chosen name');
+    assert.deepEqual(readFileSync(original), loaded, '"下载原图" writes the picture as it was loaded');
     await h.waitForReceived((m) => m.kind === 'page' && m.text === `0h${original}`, {
+      since,
+      what: '"0h" + the saved original',
+    });
+
+    const result = join(h.hostDir, 'erased-result.png');
+    since = await h.mark();
+    await page().click('#erase-save-png');
+    await answerFileDialog(SAVE_TITLE, result);
+    await waitForNotice(`图片已保存在: ${result}`);
+    assert.ok(existsSync(result));
+    assert.deepEqual(readFileSync(result), latest, 'the PNG result is written as it is, under the chosen name');
+    await h.waitForReceived((m) => m.kind === 'page' && m.text === `0h${result}`, {
       since,
       what: '"0h" + the saved path',
     });
@@ -210,6 +226,7 @@ describe('smart erase', () => {
     const shown = slide.images.filter((i) => i.source === 'file').map((i) => [i.location, i.mediaId !== null, i.error]);
     assert.deepEqual(shown, [
       [original, true, undefined],
+      [result, true, undefined],
       [small, true, undefined],
     ]);
     await h.screenshot('main', 'smart-erase-saved');
@@ -265,13 +282,13 @@ describe('smart erase', () => {
     assert.equal(await attr('data-history'), String(before + 1), 'the result stays');
   });
 
-  it('zooms about the pointer and pans with the wheel button; the mask follows the picture, not the screen', async () => {
+  it('zooms in about the pointer as the wheel rolls up, pans with the wheel button; the mask follows the picture', async () => {
     const before = (await eraseRequests()).length;
     const box = (await (await page().$('[data-canvas]'))!.boundingBox())!;
     const at = (x: number, y: number) => ({ x: box.x + x, y: box.y + y });
-    // Zoom to the limit (3x) about the canvas centre (280, 210).
+    // Roll the wheel up to the limit (3x) about the canvas centre (280, 210); a notch at a time.
     await page().mouse.move(at(280, 210).x, at(280, 210).y);
-    for (let i = 0; i < 10; i++) await page().mouse.wheel({ deltaY: 100 });
+    for (let i = 0; i < 10; i++) await page().mouse.wheel({ deltaY: -100 });
     const scale = () =>
       page().evaluate(() => {
         const stages = (window as unknown as { Konva: { stages: { scaleX(): number }[] } }).Konva.stages;

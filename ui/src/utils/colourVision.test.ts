@@ -171,3 +171,23 @@ describe('palette check', () => {
     expect(compareSafety(okabe, checkPalette(['#E69F00', '#56B4E9', '#009E73', '#F0E442', '#0072B2']))).toBe(0);
   });
 });
+
+describe('the threshold of being told apart, at its boundary', () => {
+  // Pairs found on either side of DISTINGUISHABLE (10): the first two differ
+  // by about 9.5 and 10.5 for a deuteranope, the last two by about 9.5 and
+  // 10.5 for typical colour vision (and far less once simulated).
+  it.each([
+    ['#c0504d', '#70a546', 'deuteranopia', 9.5, false, ['deuteranopia']],
+    ['#c0504d', '#7ca646', 'deuteranopia', 10.5, true, []],
+    ['#808040', '#698d40', 'typical', 9.5, true, []],
+    ['#808040', '#668f40', 'typical', 10.5, false, ['protanopia', 'deuteranopia']],
+  ] as const)('%s and %s (%s ΔE00 about %d): safe %s', (a, b, seenBy, about, safe, failing) => {
+    const difference =
+      seenBy === 'typical' ? colourDifference(a, b) : colourDifference(simulate(a, seenBy)!, simulate(b, seenBy)!);
+    expect(difference).toBeGreaterThan(about - 0.1);
+    expect(difference).toBeLessThan(about + 0.1);
+    const vision = checkPalette([a, b]);
+    expect(vision.safe).toBe(safe);
+    expect(vision.failing).toEqual(failing);
+  });
+});

@@ -12,6 +12,8 @@ import {
   type PaletteHarness,
 } from '../../test/paletteHarness';
 import { EXTRACT_PATH } from './extractApi';
+import i18n from '../../i18n';
+import { hanTexts, latinOnlyTexts, readableTexts } from '../../test/screenText';
 
 let h: PaletteHarness;
 
@@ -88,9 +90,9 @@ async function drop(...files: File[]): Promise<void> {
   });
 }
 
-async function generate(): Promise<void> {
+async function generate(label = '生成'): Promise<void> {
   const before = h.to(EXTRACT_PATH).length;
-  fireEvent.click(buttonWith('生成') as HTMLElement);
+  fireEvent.click(buttonWith(label) as HTMLElement);
   await until(() => expect(h.to(EXTRACT_PATH).length).toBe(before + 1));
   await until(() => expect(page().getAttribute('data-busy')).toBe('false'));
 }
@@ -165,7 +167,7 @@ describe('palette generator', { timeout: 30000 }, () => {
     expect(first).toEqual(seven.slice(0, 5));
     expect(last).toEqual(seven.slice(2));
     for (const draw of [drawA, drawB]) expect(new Set(draw).size).toBe(5);
-    fireEvent.click(document.querySelectorAll('[data-plan="1"] button:not([data-color])')[0] as HTMLElement);
+    fireEvent.click(document.querySelector('[data-plan="1"] [data-insert]') as HTMLElement);
     expect(addinMessages()).toEqual([toAddinMessage.insertTheme(seven.slice(2))]);
     expect(addinMessages()).toEqual(['00#c30000,#c40000,#c50000,#c60000,#c70000']);
   });
@@ -226,20 +228,32 @@ describe('palette generator', { timeout: 30000 }, () => {
   });
 
   it.each([
-    ['a GIF', [new File(['GIF89a'], 'anim.gif', { type: 'image/gif' })], 'anim.gif', 'File type must be'],
+    ['a GIF', [new File(['GIF89a'], 'anim.gif', { type: 'image/gif' })], 'anim.gif', '文件必须是 PNG 或 JPEG 图片。'],
     [
-      'a PNG over 5 MiB',
-      [new File([new Uint8Array(pngHead(10, 10, 5 * 1024 * 1024))], 'huge.png', { type: 'image/png' })],
+      'a PNG over the 10 MB of the hint',
+      [new File([new Uint8Array(pngHead(10, 10, 10 * 1024 * 1024))], 'huge.png', { type: 'image/png' })],
       'huge.png',
-      'File is larger than 5 MB',
+      '文件大于 10 MB。',
     ],
-    ['two pictures at once', [picture(10, 10, 'one.png'), picture(10, 10, 'two.png')], 'two.png', 'Too many files'],
-  ])('rejects %s with the reason, loading nothing', async (_what, files, name, reason) => {
+    [
+      'two pictures at once',
+      [picture(10, 10, 'one.png'), picture(10, 10, 'two.png')],
+      'two.png',
+      '一次只能选择一个文件。',
+    ],
+  ])('rejects %s with the reason in the page language, loading nothing', async (_what, files, name, reason) => {
     await mountPalettePage('/1');
     await drop(...files);
-    const [text] = notices('error');
-    expect(text).toMatch(new RegExp(`^文件 ${name} 被拒绝。\\n原因： ${reason}`));
+    expect(notices('error')).toEqual([`文件 ${name} 被拒绝。\n原因： ${reason}`]);
     expect(pictureShown()).toBeNull();
+  });
+
+  it('takes a 7.6 MB PNG, within the 10 MB the hint names', async () => {
+    await mountPalettePage('/1');
+    expect(page().textContent).toContain('请上传PNG文件，大小在10M以内');
+    await drop(new File([new Uint8Array(pngHead(10, 10, 7.6 * 1024 * 1024))], 'scan.png', { type: 'image/png' }));
+    expect(notices('error')).toEqual([]);
+    expect(pictureShown()).toBe('scan.png');
   });
 
   it('takes the selected shape from the add-in, asked for or pushed', async () => {
@@ -348,6 +362,108 @@ describe('palette generator', { timeout: 30000 }, () => {
       fireEvent.click(dropEl);
       await until(() => expect(h.fake.clipboard).toBe('#0072B2'));
       await until(() => expect(notices('success')).toEqual(['已复制颜色代码！']));
+    });
+  });
+
+  describe('locked colours', () => {
+    const lockButton = (plan: number, index: number) =>
+      document.querySelector(`[data-plan="${plan}"] [data-lock="${index}"]`) as HTMLElement;
+    const regenerate = (plan: number) =>
+      fireEvent.click(document.querySelector(`[data-plan="${plan}"] [data-regenerate]`) as HTMLElement);
+    const many = Array.from({ length: 12 }, (_, i) => `#${(0x101010 * (i + 1)).toString(16).padStart(6, '0')}`);
+
+    it('stay in place when a candidate is drawn again, the others change', async () => {
+      h.answer(EXTRACT_PATH, extracted(many));
+      await mountPalettePage('/1');
+      await drop(picture());
+      await generate();
+      const before = plans()[1]!;
+      fireEvent.click(lockButton(1, 0));
+      fireEvent.click(lockButton(1, 3));
+      expect(lockButton(1, 0).getAttribute('aria-pressed')).toBe('true');
+      expect(lockButton(1, 0).getAttribute('aria-label')).toBe(`解锁 ${before[0]}`);
+      regenerate(1);
+      const after = plans()[1]!;
+      expect([after[0], after[3]]).toEqual([before[0], before[3]]);
+      for (const i of [1, 2, 4]) expect(before).not.toContain(after[i]);
+      // The other plans are left alone; the insertion sends the new colours.
+      fireEvent.click(document.querySelector('[data-plan="1"] [data-insert]') as HTMLElement);
+      expect(addinMessages()).toEqual([toAddinMessage.insertTheme(after as string[])]);
+    });
+
+    it('stay in place through a new extraction of the picture, and go with the picture', async () => {
+      h.answer(EXTRACT_PATH, extracted(many));
+      await mountPalettePage('/1');
+      await drop(picture());
+      await generate();
+      const before = plans()[2]!;
+      fireEvent.click(lockButton(2, 4));
+      h.answer(EXTRACT_PATH, extracted(seven));
+      await generate();
+      expect(plans()[2]![4]).toBe(before[4]);
+      expect(plans()[0]).toEqual(seven.slice(0, 5));
+      fireEvent.click(document.querySelector('[data-picture] button') as HTMLElement);
+      await drop(picture(100, 100, 'second.png'));
+      await generate();
+      expect(lockButton(2, 4).getAttribute('aria-pressed')).toBe('false');
+    });
+
+    it('a candidate with every colour locked cannot be drawn again', async () => {
+      h.answer(EXTRACT_PATH, extracted(['#0052d9', '#f74c43']));
+      await mountPalettePage('/1');
+      await drop(picture());
+      await generate();
+      fireEvent.click(lockButton(0, 0));
+      fireEvent.click(lockButton(0, 1));
+      expect((document.querySelector('[data-plan="0"] [data-regenerate]') as HTMLButtonElement).disabled).toBe(true);
+    });
+  });
+
+  it('with safe candidates preferred and none safe, says so and keeps the plan order', async () => {
+    // Red and green side by side in every plan.
+    h.answer(EXTRACT_PATH, extracted(['#d62728', '#2ca02c', '#1f77b4']));
+    await mountPalettePage('/1');
+    await drop(picture());
+    await generate();
+    fireEvent.click(screen.getByLabelText('色觉安全优先'));
+    expect([...document.querySelectorAll('[data-plan]')].map((p) => p.getAttribute('data-plan'))).toEqual([
+      '0',
+      '1',
+      '2',
+      '3',
+    ]);
+    expect(screen.getByRole('status').textContent).toBe('这些方案都不是色觉安全的，保持原有顺序。');
+    fireEvent.click(screen.getByLabelText('色觉安全优先'));
+    expect(screen.getByRole('status').textContent).toBe('');
+  });
+
+  it('in Chinese shows no English of its own, before and after an extraction', async () => {
+    await mountPalettePage('/1');
+    expect(latinOnlyTexts()).toEqual([]);
+    await drop(picture());
+    await generate();
+    // The picture's own file name aside.
+    expect(latinOnlyTexts(['cells.png'])).toEqual([]);
+  });
+
+  describe('in English', () => {
+    afterEach(async () => {
+      await act(() => i18n.changeLanguage('zh'));
+    });
+
+    it('shows no Chinese, before and after an extraction, and explains a refusal in English', async () => {
+      await act(() => i18n.changeLanguage('en'));
+      await mountPalettePage('/1');
+      expect(hanTexts()).toEqual([]);
+      expect(readableTexts()).toContain('Upload the picture you want to take colours from');
+      await drop(new File(['GIF89a'], 'anim.gif', { type: 'image/gif' }));
+      expect(notices('error')).toEqual([
+        'File anim.gif was rejected.\nReason: The file must be a PNG or JPEG picture.',
+      ]);
+      await drop(picture());
+      await generate('Generate');
+      expect(plans()).toHaveLength(4);
+      expect(hanTexts()).toEqual([]);
     });
   });
 });

@@ -1,8 +1,12 @@
 import DeleteOutlineIcon from '@mui/icons-material/DeleteOutlineOutlined';
+import LockIcon from '@mui/icons-material/Lock';
+import LockOpenIcon from '@mui/icons-material/LockOpenOutlined';
+import RefreshIcon from '@mui/icons-material/Refresh';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
 import IconButton from '@mui/material/IconButton';
+import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import FormControlLabel from '@mui/material/FormControlLabel';
 import Switch from '@mui/material/Switch';
@@ -10,12 +14,17 @@ import { useCallback, useEffect, useState } from 'react';
 import { useDropzone, type FileRejection } from 'react-dropzone';
 import { useTranslation } from 'react-i18next';
 import { ColourVisionBadge } from '../../components/ColourVisionBadge';
-import { Palette } from '../../components/Palette';
+import { MAX_DROPS, Palette } from '../../components/Palette';
 import { message } from '../../notices';
+import { dropReason } from '../../utils/dropRejection';
 import { usePaletteGenerator, type Candidate } from './usePaletteGenerator';
 
-/** Largest picture file taken, in bytes. */
-export const MAX_PICTURE_BYTES = 5 * 1024 * 1024;
+/**
+ * Largest picture file taken, in bytes: the 10 MB the hint names. (The
+ * picture is cut down to 300 pixels before it is sent, so its file size
+ * costs nothing on the wire.)
+ */
+export const MAX_PICTURE_BYTES = 10 * 1024 * 1024;
 /** Side of the picture box: a share of the window's 446-pixel height. */
 const BOX_SIDE = 0.7 * 446;
 const ACCEPT = { 'image/png': ['.png'], 'image/jpeg': ['.jpg', '.jpeg'] };
@@ -44,7 +53,7 @@ interface PictureBoxProps {
 }
 
 function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureBoxProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const url = usePictureUrl(picture);
   // One picture at a time: a drop with any file refused loads nothing (the
   // drop zone itself would keep the first of several files).
@@ -52,14 +61,14 @@ function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureB
     (accepted: File[], rejections: FileRejection[]) => {
       const [refused] = rejections;
       if (refused) {
-        const reason = refused.errors[0]?.message ?? '';
+        const reason = dropReason(refused.errors, MAX_PICTURE_BYTES, t, i18n.language);
         message.error(`${t('File')} ${refused.file.name} ${t('was rejected.')}\n${t('Reason:')} ${reason}`);
         return;
       }
       const [file] = accepted;
       if (file) onPicture(file);
     },
-    [t, onPicture],
+    [t, i18n, onPicture],
   );
   const { getRootProps, getInputProps, isDragActive } = useDropzone({
     accept: ACCEPT,
@@ -119,7 +128,7 @@ function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureB
           '&:focus-visible': { outline: '2px solid', outlineColor: 'primary.main' },
         }}
       >
-        <input {...getInputProps()} />
+        <input {...getInputProps({ 'aria-label': t('Choose a local image') })} />
         <Typography color="primary" sx={{ fontWeight: 500 }}>
           {t('Choose a local image')}
         </Typography>
@@ -142,12 +151,48 @@ function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureB
 
 interface CandidatesProps {
   candidates: Candidate[];
+  noneSafe: boolean;
   preferSafe: boolean;
   onPreferSafe: (on: boolean) => void;
   onInsert: (colours: readonly string[]) => void;
+  onToggleLock: (plan: number, index: number) => void;
+  onRegenerate: (plan: number) => void;
 }
 
-function Candidates({ candidates, preferSafe, onPreferSafe, onInsert }: CandidatesProps) {
+/** One toggle per colour of a candidate: a locked colour stays when the others are drawn again. */
+function LockRow({ candidate, onToggle }: { candidate: Candidate; onToggle: (index: number) => void }) {
+  const { t } = useTranslation();
+  return (
+    <Box role="group" aria-label={t('Lock colours')} sx={{ display: 'flex', gap: 0.25 }}>
+      {candidate.colours.slice(0, MAX_DROPS).map((colour, i) => {
+        const locked = candidate.locked[i] ?? false;
+        return (
+          <IconButton
+            key={`${i}-${colour}`}
+            size="small"
+            aria-pressed={locked}
+            aria-label={t(locked ? 'Unlock {{colour}}' : 'Lock {{colour}}', { colour })}
+            data-lock={i}
+            onClick={() => onToggle(i)}
+            sx={{ p: 0.25, color: locked ? 'primary.main' : 'text.disabled' }}
+          >
+            {locked ? <LockIcon sx={{ fontSize: 16 }} /> : <LockOpenIcon sx={{ fontSize: 16 }} />}
+          </IconButton>
+        );
+      })}
+    </Box>
+  );
+}
+
+function Candidates({
+  candidates,
+  noneSafe,
+  preferSafe,
+  onPreferSafe,
+  onInsert,
+  onToggleLock,
+  onRegenerate,
+}: CandidatesProps) {
   const { t } = useTranslation();
   return (
     <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
@@ -156,25 +201,56 @@ function Candidates({ candidates, preferSafe, onPreferSafe, onInsert }: Candidat
         control={<Switch size="small" checked={preferSafe} onChange={(_event, on) => onPreferSafe(on)} />}
         label={t('prefer colour-vision safe')}
       />
+      <Typography
+        role="status"
+        variant="caption"
+        color="warning.main"
+        data-none-safe={noneSafe ? 'true' : 'false'}
+        sx={{ alignSelf: 'flex-end', minHeight: 20 }}
+      >
+        {noneSafe ? t('None of these candidates is colour-vision safe; they keep their order.') : ''}
+      </Typography>
       <Box
         role="list"
         data-candidates
-        sx={{ display: 'grid', gridTemplateColumns: 'repeat(2, 1fr)', gap: 1.5, alignContent: 'start' }}
+        sx={{ display: 'grid', gridTemplateColumns: 'repeat(2, 1fr)', gap: 1, alignContent: 'start' }}
       >
-        {candidates.map(({ plan, colours, vision }) => (
-          <Box
-            role="listitem"
-            key={plan}
-            data-plan={plan}
-            sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5, py: 0.5, minWidth: 0 }}
-          >
-            <Palette colors={colours} />
-            <ColourVisionBadge colours={colours} vision={vision} />
-            <Button size="small" variant="outlined" onClick={() => onInsert(colours)} sx={{ py: 0 }} data-insert>
-              {t('Insert')}
-            </Button>
-          </Box>
-        ))}
+        {candidates.map((candidate) => {
+          const { plan, colours, vision, locked } = candidate;
+          const allLocked = locked.length > 0 && locked.every(Boolean);
+          return (
+            <Box
+              role="listitem"
+              key={plan}
+              data-plan={plan}
+              sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.25, minWidth: 0 }}
+            >
+              <Palette colors={colours} />
+              <LockRow candidate={candidate} onToggle={(i) => onToggleLock(plan, i)} />
+              <ColourVisionBadge colours={colours} vision={vision} />
+              <Box sx={{ display: 'flex', gap: 0.5 }}>
+                <Button size="small" variant="outlined" onClick={() => onInsert(colours)} sx={{ py: 0 }} data-insert>
+                  {t('Insert')}
+                </Button>
+                <Tooltip title={t('Regenerate')}>
+                  <span>
+                    <IconButton
+                      size="small"
+                      color="primary"
+                      aria-label={t('Regenerate')}
+                      onClick={() => onRegenerate(plan)}
+                      disabled={allLocked}
+                      sx={{ p: 0.25 }}
+                      data-regenerate
+                    >
+                      <RefreshIcon fontSize="small" />
+                    </IconButton>
+                  </span>
+                </Tooltip>
+              </Box>
+            </Box>
+          );
+        })}
       </Box>
     </Box>
   );
@@ -196,7 +272,7 @@ export function PaletteGenerator() {
       sx={{ height: '100%', display: 'flex', flexDirection: 'column', px: 3, pb: 2 }}
     >
       <Typography variant="body2" color="text.secondary" sx={{ py: 1 }}>
-        请上传你想提取色彩的图片
+        {t('请上传你想提取色彩的图片')}
       </Typography>
       <Box sx={{ display: 'flex', alignItems: 'flex-start', gap: 3, flex: 1, minHeight: 0 }}>
         <PictureBox
@@ -221,9 +297,12 @@ export function PaletteGenerator() {
         {g.candidates && (
           <Candidates
             candidates={g.candidates}
+            noneSafe={g.noneSafe}
             preferSafe={g.preferSafe}
             onPreferSafe={g.setPreferSafe}
             onInsert={g.insert}
+            onToggleLock={g.toggleLock}
+            onRegenerate={g.regenerate}
           />
         )}
       </Box>

@@ -32,3 +32,30 @@ export function makeCandidates(colors: readonly string[], random: () => number =
     draw(colors, PLAN_SIZE, random),
   ];
 }
+
+function shuffled(list: readonly string[], random: () => number): string[] {
+  return draw(list, list.length, random);
+}
+
+const sameColour = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+
+/**
+ * A plan with its unlocked colours drawn again from `pool` (the colours taken
+ * from the picture) and its locked ones left where they are. New colours come
+ * first: ones the plan does not show yet, then the unlocked ones it showed;
+ * never a colour a lock holds. A place the pool cannot fill keeps its colour.
+ */
+export function regeneratePlan(
+  plan: readonly string[],
+  locked: readonly boolean[],
+  pool: readonly string[],
+  random: () => number = Math.random,
+): string[] {
+  const kept = plan.filter((_, i) => locked[i]);
+  const free = [...new Set(pool)].filter((c) => !kept.some((k) => sameColour(k, c)));
+  const shown = plan.filter((_, i) => !locked[i]);
+  const fresh = free.filter((c) => !shown.some((s) => sameColour(s, c)));
+  const again = free.filter((c) => shown.some((s) => sameColour(s, c)));
+  const order = [...shuffled(fresh, random), ...shuffled(again, random)];
+  return plan.map((colour, i) => (locked[i] ? colour : (order.shift() ?? colour)));
+}

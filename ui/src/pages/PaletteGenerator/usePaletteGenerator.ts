@@ -10,7 +10,7 @@ import { fs, hostLog } from '../../host';
 import { message } from '../../notices';
 import { failureText } from '../../services';
 import { checkPalette, compareSafety, type PaletteVision } from '../../utils/colourVision';
-import { makeCandidates } from './candidates';
+import { FALLBACK_COLORS, makeCandidates, regeneratePlan } from './candidates';
 import { extractColors } from './extractApi';
 import { preparePicture } from './preparePicture';
 
@@ -32,15 +32,40 @@ export interface Candidate {
   plan: number;
   colours: string[];
   vision: PaletteVision;
+  /** Per colour: held in place when the plan is drawn again. */
+  locked: boolean[];
+}
+
+export interface CandidateOrder {
+  candidates: Candidate[];
+  /** Safe ones were asked for first, and there is none: the plans keep their order. */
+  noneSafe: boolean;
 }
 
 /**
  * The candidates in plan order, or safest first (fewest kinds of colour
- * vision losing a pair, then the widest smallest difference; ties keep plan order).
+ * vision losing a pair, then the widest smallest difference; ties keep plan
+ * order). With no safe candidate at all they keep plan order, and say so.
  */
-export function orderCandidates(plans: readonly string[][], preferSafe: boolean): Candidate[] {
-  const candidates = plans.map((colours, plan) => ({ plan, colours, vision: checkPalette(colours) }));
-  return preferSafe ? [...candidates].sort((a, b) => compareSafety(a.vision, b.vision)) : candidates;
+export function orderCandidates(
+  plans: readonly string[][],
+  preferSafe: boolean,
+  locks: readonly (readonly boolean[])[] = [],
+): CandidateOrder {
+  const candidates = plans.map((colours, plan) => ({
+    plan,
+    colours,
+    vision: checkPalette(colours),
+    locked: colours.map((_, i) => locks[plan]?.[i] ?? false),
+  }));
+  if (!preferSafe) return { candidates, noneSafe: false };
+  if (!candidates.some((c) => c.vision.safe)) return { candidates, noneSafe: true };
+  return { candidates: [...candidates].sort((a, b) => compareSafety(a.vision, b.vision)), noneSafe: false };
+}
+
+/** What a plan's unlocked colours are drawn from: the extracted colours, or the fallback when there were none. */
+function poolOf(extracted: readonly string[]): readonly string[] {
+  return extracted.length > 0 ? extracted : FALLBACK_COLORS;
 }
 
 export interface PaletteGeneratorState {
@@ -48,6 +73,8 @@ export interface PaletteGeneratorState {
   busy: boolean;
   /** Null until an extraction has given a result for the current picture. */
   candidates: Candidate[] | null;
+  /** Safe candidates are preferred, but none of them is safe. */
+  noneSafe: boolean;
   preferSafe: boolean;
   setPreferSafe: (on: boolean) => void;
   /** A picture from the drop zone; clears the candidates. */
@@ -58,12 +85,18 @@ export interface PaletteGeneratorState {
   generate: () => Promise<void>;
   /** Sends the theme insertion of a candidate's colours. */
   insert: (colours: readonly string[]) => void;
+  /** Locks or unlocks one colour of a plan. */
+  toggleLock: (plan: number, index: number) => void;
+  /** Draws a plan's unlocked colours again from the picture's colours. */
+  regenerate: (plan: number) => void;
 }
 
 export function usePaletteGenerator(): PaletteGeneratorState {
   const { t } = useTranslation();
   const [picture, setPicture] = useState<File | null>(null);
   const [plans, setPlans] = useState<string[][] | null>(null);
+  const [extracted, setExtracted] = useState<string[]>([]);
+  const [locks, setLocks] = useState<boolean[][]>([]);
   const [busy, setBusy] = useState(false);
   const [preferSafe, setPreferSafe] = useState(false);
   // Counts picture changes, so an extraction that ends after its picture
@@ -82,6 +115,7 @@ export function usePaletteGenerator(): PaletteGeneratorState {
     pictureVersion.current++;
     setPicture(file);
     setPlans(null);
+    setLocks([]);
   }, []);
 
   const readShape = useCallback(
@@ -121,7 +155,16 @@ export function usePaletteGenerator(): PaletteGeneratorState {
       const image = await preparePicture(picture);
       const colors = await extractColors(image);
       if (version !== pictureVersion.current) return;
-      setPlans(makeCandidates(colors));
+      const fresh = makeCandidates(colors);
+      setExtracted(colors);
+      // Locked colours stay where they are in the new plans.
+      setPlans((old) =>
+        fresh.map((plan, i) => {
+          const before = old?.[i];
+          const held = locks[i];
+          return before && held?.some(Boolean) ? regeneratePlan(before, held, poolOf(colors)) : plan;
+        }),
+      );
       if (colors.length === 0) {
         message.error(
           t('We provide you with predefined color since no color can be extracted from this image'),
@@ -135,12 +178,36 @@ export function usePaletteGenerator(): PaletteGeneratorState {
     }
   };
 
-  const candidates = useMemo(() => (plans ? orderCandidates(plans, preferSafe) : null), [plans, preferSafe]);
+  const order = useMemo(() => (plans ? orderCandidates(plans, preferSafe, locks) : null), [plans, preferSafe, locks]);
+
+  const toggleLock = useCallback((plan: number, index: number) => {
+    setLocks((all) => {
+      const next = [...all];
+      const row = [...(next[plan] ?? [])];
+      row[index] = !row[index];
+      next[plan] = row;
+      return next;
+    });
+  }, []);
+
+  const regenerate = useCallback(
+    (plan: number) => {
+      setPlans((all) => {
+        const current = all?.[plan];
+        if (!all || !current) return all;
+        const next = [...all];
+        next[plan] = regeneratePlan(current, locks[plan] ?? [], poolOf(extracted));
+        return next;
+      });
+    },
+    [extracted, locks],
+  );
 
   return {
     picture,
     busy,
-    candidates,
+    candidates: order?.candidates ?? null,
+    noneSafe: order?.noneSafe ?? false,
     preferSafe,
     setPreferSafe,
     takePicture: changePicture,
@@ -148,5 +215,7 @@ export function usePaletteGenerator(): PaletteGeneratorState {
     takeSelectedShape,
     generate,
     insert: (colours) => send(toAddinMessage.insertTheme(colours)),
+    toggleLock,
+    regenerate,
   };
 }

@@ -16,6 +16,7 @@ import {
 } from '../../test/paletteHarness';
 import { fetchPalettesAhead, PALETTE_PATH } from './paletteApi';
 import type { PaletteElement } from './paletteList';
+import { hanTexts, latinOnlyTexts } from '../../test/screenText';
 
 let h: PaletteHarness;
 
@@ -407,6 +408,124 @@ describe('palette browser', { timeout: 20000 }, () => {
       expect(badge('深海')?.textContent).toBe('Colour-vision safe');
       fireEvent.mouseOver(screen.getByText('Deep Se...'));
       expect(await screen.findByRole('tooltip')).toHaveProperty('textContent', 'Deep Sea Blues');
+    });
+  });
+});
+
+describe('data scales and whole-palette export', () => {
+  const VIRIDIS_6 = ['#440154', '#414487', '#2a788e', '#22a884', '#7ad151', '#fde725'];
+  const scaleColours = (id: string) =>
+    [...document.querySelectorAll(`[data-scale="${id}"] [data-color]`)].map((el) => el.getAttribute('data-color'));
+  const steps = () => document.querySelector('#scale-steps input[type="range"]') as HTMLInputElement;
+
+  async function openScales(): Promise<void> {
+    await mountPalettePage('/0');
+    fireEvent.click(document.getElementById('palettes-tab-scales')!);
+    await until(() => expect(document.querySelector('[data-view="scales"]')).not.toBeNull());
+  }
+
+  async function menuAction(within: Element, action: string): Promise<void> {
+    fireEvent.click(within.querySelector('[data-palette-more]')!);
+    const item = await screen.findByRole('menuitem', { name: (_n, el) => el.getAttribute('data-action') === action });
+    fireEvent.click(item);
+    await settle();
+  }
+
+  it('shows viridis at six steps with its badge and applies it with the "00" message', async () => {
+    await openScales();
+    expect(scaleColours('viridis')).toEqual(VIRIDIS_6);
+    expect(document.querySelector('[data-scale="viridis"] [data-vision]')).not.toBeNull();
+    fireEvent.click(document.querySelector('[data-scale="viridis"] [data-apply]')!);
+    expect(addinMessages()).toEqual(['00' + VIRIDIS_6.join(',')]);
+  });
+
+  it.each([
+    [3, 3],
+    [9, 6],
+  ])('at %i steps shows them all and sends %i colours, the scale drawn to fit a theme', async (n, sent) => {
+    await openScales();
+    fireEvent.change(steps(), { target: { value: String(n) } });
+    const shown = scaleColours('magma');
+    expect(shown).toHaveLength(n);
+    fireEvent.click(document.querySelector('[data-scale="magma"] [data-apply]')!);
+    const [message] = addinMessages();
+    const colours = message!.slice(2).split(',');
+    expect(colours).toHaveLength(sent);
+    // The ends of the scale are kept: it is drawn again, not cut.
+    expect([colours[0], colours.at(-1)]).toEqual([shown[0], shown.at(-1)]);
+  });
+
+  it('copies a whole scale as hex codes and saves it as .gpl and as CSS through the save dialog', async () => {
+    await openScales();
+    const row = document.querySelector('[data-scale="viridis"]')!;
+    await menuAction(row, 'copy');
+    await until(() => expect(h.fake.clipboard).toBe(VIRIDIS_6.join(', ')));
+
+    h.fake.handle('dialog.save', () => '/out/viridis.gpl');
+    await menuAction(row, 'gpl');
+    await until(() => expect(h.fake.files.has('/out/viridis.gpl')).toBe(true));
+    expect(h.fake.callsTo('dialog.save')).toEqual([
+      { title: '保存配色', defaultPath: 'viridis-6.gpl', filters: [{ name: 'GIMP 调色板', extensions: ['gpl'] }] },
+    ]);
+    const gpl = new TextDecoder().decode(h.fake.files.get('/out/viridis.gpl'));
+    expect(gpl.split('\n').slice(0, 5)).toEqual([
+      'GIMP Palette',
+      'Name: Viridis (6)',
+      'Columns: 6',
+      '#',
+      ' 68   1  84\t#440154',
+    ]);
+    await until(() => expect(notices('success')).toContain('配色已保存在: /out/viridis.gpl'));
+
+    h.fake.handle('dialog.save', () => '/out/viridis.css');
+    await menuAction(row, 'css');
+    await until(() => expect(h.fake.files.has('/out/viridis.css')).toBe(true));
+    expect(new TextDecoder().decode(h.fake.files.get('/out/viridis.css'))).toContain('--viridis-6-1: #440154;');
+  });
+
+  it('copies a whole service palette, all its colours and not only the five drawn', async () => {
+    await mountPalettePage('/0');
+    await until(() => expect(cells()).toHaveLength(9));
+    const cell = document.querySelector('[data-name="all-1"]')!;
+    await menuAction(cell, 'copy');
+    await until(() => expect(h.fake.clipboard).toBe(SEVEN.join(', ')));
+  });
+
+  it('writes nothing when the save dialog is cancelled', async () => {
+    await openScales();
+    await menuAction(document.querySelector('[data-scale="rdbu"]')!, 'css');
+    expect(h.fake.callsTo('dialog.save')).toHaveLength(1);
+    expect(h.fake.callsTo('fs.writeTextFile')).toEqual([]);
+  });
+
+  it('in Chinese shows no English of its own in either view, the pager and the search box included', async () => {
+    await mountPalettePage('/0');
+    await until(() => expect(cells()).toHaveLength(9));
+    fireEvent.focus(searchBox());
+    fireEvent.change(searchBox(), { target: { value: 'all' } });
+    await until(() => expect(document.querySelector('[aria-label="清除"]')).not.toBeNull());
+    // The service's palette names aside (this fixture's are Latin).
+    const names = collection('all', 19).map((p) => p.name);
+    expect(latinOnlyTexts(names)).toEqual([]);
+    expect(document.querySelector('[data-page="Palettes"] nav')?.getAttribute('aria-label')).toBe('页码');
+    fireEvent.click(document.getElementById('palettes-tab-scales')!);
+    await until(() => expect(document.querySelector('[data-view="scales"]')).not.toBeNull());
+    expect(latinOnlyTexts(['Viridis', 'Cividis', 'Magma'])).toEqual([]);
+  });
+
+  describe('in English', () => {
+    afterEach(async () => {
+      await act(() => i18n.changeLanguage('zh'));
+    });
+
+    it('shows no Chinese in either view', async () => {
+      await act(() => i18n.changeLanguage('en'));
+      await mountPalettePage('/0');
+      await until(() => expect(cells()).toHaveLength(9));
+      expect(hanTexts()).toEqual([]);
+      fireEvent.click(document.getElementById('palettes-tab-scales')!);
+      await until(() => expect(document.querySelector('[data-view="scales"]')).not.toBeNull());
+      expect(hanTexts()).toEqual([]);
     });
   });
 });

@@ -4,12 +4,15 @@ import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
 import Divider from '@mui/material/Divider';
 import Pagination from '@mui/material/Pagination';
+import Tab from '@mui/material/Tab';
+import Tabs from '@mui/material/Tabs';
 import TextField from '@mui/material/TextField';
 import Tooltip from '@mui/material/Tooltip';
 import { styled } from '@mui/material/styles';
 import Typography from '@mui/material/Typography';
 import { useQueryClient } from '@tanstack/react-query';
 import { startTransition, useEffect, useMemo, useReducer, useState } from 'react';
+import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING, toAddinMessage } from '../../addin/wire';
@@ -17,6 +20,9 @@ import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { Palette } from '../../components/Palette';
 import { useServiceQuery } from '../../services';
 import { checkPalette, type PaletteVision } from '../../utils/colourVision';
+import { START_STEPS } from './dataScales';
+import { DataScales } from './DataScales';
+import { PaletteActions } from './PaletteActions';
 import { dropAhead, fetchPalettes, takeAhead, type PaletteFilter } from './paletteApi';
 import {
   Colors,
@@ -31,6 +37,15 @@ import {
 } from './paletteList';
 
 const QUERY_KEY = 'palettes';
+
+/** What the pager's buttons are called, in the page's language. */
+function pagerLabel(t: TFunction, type: string, page: number | null, selected: boolean): string {
+  if (type === 'page') return selected ? t('Page {{page}}', { page }) : t('Go to page {{page}}', { page });
+  if (type === 'previous') return t('Go to the previous page');
+  if (type === 'next') return t('Go to the next page');
+  if (type === 'first') return t('Go to the first page');
+  return t('Go to the last page');
+}
 
 /** What the filter buttons are called, in the order of `Colors`: a hex code says nothing to a listener. */
 const FILTER_NAMES = ['Light blue', 'Blue', 'Red', 'Orange', 'Green'] as const;
@@ -136,6 +151,7 @@ const CellName = styled('p')(({ theme }) => ({
   textOverflow: 'ellipsis',
   whiteSpace: 'nowrap',
 }));
+const CellActions = styled('div')({ display: 'flex', alignItems: 'center', gap: 2 });
 const APPLY_SX = { minWidth: 64, py: 0 } as const;
 
 function PaletteCell({ record, vision, onApply, tips, english, applyLabel }: PaletteCellProps) {
@@ -154,9 +170,12 @@ function PaletteCell({ record, vision, onApply, tips, english, applyLabel }: Pal
       )}
       <Palette colors={colours} tips={tips} />
       <ColourVisionBadge colours={colours} vision={vision} tip={tips} />
-      <Button size="small" variant="outlined" onClick={onApply} sx={APPLY_SX}>
-        {applyLabel}
-      </Button>
+      <CellActions>
+        <Button size="small" variant="outlined" onClick={onApply} sx={APPLY_SX}>
+          {applyLabel}
+        </Button>
+        <PaletteActions name={name} colours={record.palette} />
+      </CellActions>
     </Cell>
   );
 }
@@ -195,6 +214,8 @@ export function Palettes() {
   const [searchText, setSearchText] = useState('');
   const [list, dispatch] = useReducer(listReducer, initialList);
   const [safeOnly, setSafeOnly] = useState(false);
+  const [view, setView] = useState<'collection' | 'scales'>('collection');
+  const [steps, setSteps] = useState(START_STEPS);
 
   // The greeting goes out again with every redraw (queued while the link is down).
   useEffect(() => {
@@ -246,6 +267,7 @@ export function Palettes() {
     dispatch({ type: 'keep', keep: on ? keepSafe : null });
   };
   const apply = (record: PaletteElement) => send(toAddinMessage.insertTheme(themeColors(record.palette)));
+  const applyColours = (colours: string[]) => send(toAddinMessage.insertTheme(themeColors(colours)));
 
   const firstLoad = query.isPending && query.fetchStatus !== 'idle';
   const shown = pageOf(shownList(list), list.page);
@@ -264,72 +286,91 @@ export function Palettes() {
     <Box
       data-page="Palettes"
       data-filter={filter ?? ''}
+      data-view={view}
       sx={{ position: 'relative', height: '100%', display: 'flex', flexDirection: 'column', px: 2, pt: 1.5 }}
     >
-      <Autocomplete
-        freeSolo
-        options={suggestions}
-        filterOptions={(options) => options}
-        inputValue={searchText}
-        onInputChange={(_event, value, reason) => {
-          // The box empties itself when a suggestion is picked or it loses
-          // focus; only the user's own clearing empties the search.
-          if (value === '' && reason !== 'input' && reason !== 'clear') return;
-          setSearchText(value);
-          dispatch({ type: 'search', text: value });
-        }}
-        renderInput={(params) => <TextField {...params} size="small" label={t('search colors')} />}
-      />
-      <FilterRow filter={filter} onChange={changeFilter} safeOnly={safeOnly} onSafeOnly={changeSafeOnly} />
-      <Divider />
-      <Box sx={{ flex: 1, minHeight: 0, overflowY: 'auto', pt: 1.5 }}>
-        {shown.length > 0 && (
-          <Box
-            role="list"
-            aria-label={t('Palettes')}
-            sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', rowGap: 2.5, columnGap: 1 }}
-          >
-            {shown.map((record, i) => (
-              <PaletteCell
-                key={`${list.page}-${i}`}
-                record={record}
-                vision={visionOf(record)}
-                onApply={() => apply(record)}
-                tips={tips}
-                english={i18n.language === 'en'}
-                applyLabel={t('Apply')}
-              />
-            ))}
+      <Tabs
+        value={view}
+        onChange={(_e, next: 'collection' | 'scales') => setView(next)}
+        variant="fullWidth"
+        sx={{ minHeight: 36, mb: 1, '& .MuiTab-root': { minHeight: 36, py: 0.5 } }}
+      >
+        <Tab id="palettes-tab-collection" value="collection" label={t('Collection')} />
+        <Tab id="palettes-tab-scales" value="scales" label={t('Data scales')} />
+      </Tabs>
+      {view === 'scales' ? (
+        <DataScales steps={steps} onSteps={setSteps} onApply={applyColours} />
+      ) : (
+        <>
+          <Autocomplete
+            freeSolo
+            clearText={t('Clear')}
+            options={suggestions}
+            filterOptions={(options) => options}
+            inputValue={searchText}
+            onInputChange={(_event, value, reason) => {
+              // The box empties itself when a suggestion is picked or it loses
+              // focus; only the user's own clearing empties the search.
+              if (value === '' && reason !== 'input' && reason !== 'clear') return;
+              setSearchText(value);
+              dispatch({ type: 'search', text: value });
+            }}
+            renderInput={(params) => <TextField {...params} size="small" label={t('search colors')} />}
+          />
+          <FilterRow filter={filter} onChange={changeFilter} safeOnly={safeOnly} onSafeOnly={changeSafeOnly} />
+          <Divider />
+          <Box sx={{ flex: 1, minHeight: 0, overflowY: 'auto', pt: 1.5 }}>
+            {shown.length > 0 && (
+              <Box
+                role="list"
+                aria-label={t('Palettes')}
+                sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', rowGap: 2.5, columnGap: 1 }}
+              >
+                {shown.map((record, i) => (
+                  <PaletteCell
+                    key={`${list.page}-${i}`}
+                    record={record}
+                    vision={visionOf(record)}
+                    onApply={() => apply(record)}
+                    tips={tips}
+                    english={i18n.language === 'en'}
+                    applyLabel={t('Apply')}
+                  />
+                ))}
+              </Box>
+            )}
+            {empty && (
+              <Typography data-state="empty" color="text.secondary" sx={{ textAlign: 'center', pt: 6 }}>
+                {t('Nothing here yet')}
+              </Typography>
+            )}
+            {failed && (
+              <Box data-state="error" sx={{ textAlign: 'center', pt: 6 }}>
+                <Typography color="error" sx={{ mb: 1 }}>
+                  {t('Could not load. Check your network and try again.')}
+                </Typography>
+                <Button variant="outlined" size="small" onClick={() => void refetch()}>
+                  {t('Retry')}
+                </Button>
+              </Box>
+            )}
           </Box>
-        )}
-        {empty && (
-          <Typography data-state="empty" color="text.secondary" sx={{ textAlign: 'center', pt: 6 }}>
-            {t('Nothing here yet')}
-          </Typography>
-        )}
-        {failed && (
-          <Box data-state="error" sx={{ textAlign: 'center', pt: 6 }}>
-            <Typography color="error" sx={{ mb: 1 }}>
-              {t('Could not load. Check your network and try again.')}
-            </Typography>
-            <Button variant="outlined" size="small" onClick={() => void refetch()}>
-              {t('Retry')}
-            </Button>
+          <Box sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
+            <Pagination
+              aria-label={t('Pages')}
+              getItemAriaLabel={(type, page, selected) => pagerLabel(t, type, page, selected)}
+              count={list.pages}
+              page={list.page}
+              siblingCount={3}
+              boundaryCount={0}
+              color="primary"
+              size="small"
+              onChange={(_event, page) => dispatch({ type: 'page', page })}
+            />
           </Box>
-        )}
-      </Box>
-      <Box sx={{ display: 'flex', justifyContent: 'center', py: 1.5 }}>
-        <Pagination
-          count={list.pages}
-          page={list.page}
-          siblingCount={3}
-          boundaryCount={0}
-          color="primary"
-          size="small"
-          onChange={(_event, page) => dispatch({ type: 'page', page })}
-        />
-      </Box>
-      {firstLoad && (
+        </>
+      )}
+      {firstLoad && view === 'collection' && (
         <Box
           data-state="loading"
           sx={{

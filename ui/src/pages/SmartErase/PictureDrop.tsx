@@ -59,7 +59,7 @@ export function PictureDrop({ busy, onFile, onRejected, onUseShape }: PictureDro
           '&:focus-visible': { borderColor: PRIMARY_MAIN },
         }}
       >
-        <input {...getInputProps()} id="erase-file-input" />
+        <input {...getInputProps({ 'aria-label': t('Choose a local image') })} id="erase-file-input" />
         <CloudUploadOutlined sx={{ fontSize: 48, color: PRIMARY_MAIN }} />
         <Typography sx={{ fontWeight: 500 }}>{t('Choose a local image')}</Typography>
         <Typography variant="body2" sx={{ color: TEXT_SECONDARY }}>

@@ -11,6 +11,8 @@ import { base64ToBytes, FakeHost, HostError, setHostBackend, type HttpRequest, t
 import { defaultStore } from '../../stores';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
 import { renderRoute } from '../../test/renderRoute';
+import { hanTexts, latinOnlyTexts, readableTexts } from '../../test/screenText';
+import i18n from '../../i18n';
 import type { EraseCanvasHandle, EraseCanvasProps } from './EraseCanvas';
 
 const SIZES: Record<string, { width: number; height: number }> = {};
@@ -21,21 +23,34 @@ vi.mock('./picture', () => ({
     if (url.includes('QlJPS0VO')) throw new Error('not a picture'); // "BROKEN"
     return { ...(SIZES[url] ?? { width: 240, height: 180 }), display: document.createElement('canvas') };
   }),
+  // A JPEG comes back as a PNG of its own letters: enough to see which picture was encoded.
+  losslessPng: vi.fn(async (url: string) =>
+    url.startsWith('data:image/png') ? url : `data:image/png;base64,iVBORw0KGgoA${btoa(url.slice(-3))}`,
+  ),
 }));
 
 let masks = 0;
 vi.mock('./EraseCanvas', () => ({
   EraseCanvas: forwardRef<EraseCanvasHandle, EraseCanvasProps>(function FakeCanvas(props, ref) {
     useImperativeHandle(ref, () => ({
-      exportMask: () => `data:image/png;base64,MASK${++masks}`,
+      exportMask: () => ({ png: `data:image/png;base64,MASK${++masks}`, marked: props.marks.length > 0 }),
       exportSmallCopy: () => 'data:image/jpeg;base64,/9j/AAEC',
     }));
     return (
-      <div data-canvas={`${props.size.width}x${props.size.height}`} data-strokes={props.strokes.length}>
+      <div
+        data-canvas={`${props.size.width}x${props.size.height}`}
+        data-strokes={props.marks.length}
+        data-mode={props.mode}
+        data-comparing={props.compare ? '1' : '0'}
+      >
         <button
           type="button"
           id="fake-paint"
-          onClick={() => props.onStroke({ points: [1, 1, 5, 5], radius: props.radius })}
+          onClick={() =>
+            props.onMark(
+              props.mode === 'brush' ? { points: [1, 1, 5, 5], radius: props.radius } : { polygon: [1, 1, 9, 1, 5, 9] },
+            )
+          }
         >
           paint
         </button>
@@ -175,6 +190,7 @@ describe('smart erase page', () => {
     await loadShape();
     SIZES['data:image/png;base64,iVBORw0KTall'] = { width: 800, height: 1200 };
     replies.push(erased('iVBORw0KTall'));
+    await click('fake-paint');
     await click('erase-run');
     expect(canvas()?.getAttribute('data-canvas')).toBe('374x560');
   });
@@ -202,10 +218,12 @@ describe('smart erase page', () => {
   it("shows the service's words when it declines, and a network error for an unreadable result", async () => {
     await mount();
     await loadShape();
-    replies.push(() => envelope({ state: 0, state_detail: 'No area was marked for erasing.', image: '' }));
+    replies.push(() => envelope({ state: 0, state_detail: '没有可擦除的区域。', image: '' }));
+    await click('fake-paint');
     await click('erase-run');
-    expect(notice()).toBe('No area was marked for erasing.');
+    expect(notice()).toBe('没有可擦除的区域。');
     replies.push(erased('QlJPS0VO')); // decodes to no picture
+    await click('fake-paint');
     await click('erase-run');
     expect(notice()).toBe('网络错误，请重试。');
     expect(history()).toBe(1);
@@ -260,6 +278,7 @@ describe('smart erase page', () => {
   it('times out after 20 seconds with the busy overlay up until then', async () => {
     await mount();
     await loadShape();
+    await click('fake-paint');
     vi.useFakeTimers();
     replies.push(() => new Promise<HttpResponse>(() => {}));
     fireEvent.click(document.getElementById('erase-run')!);
@@ -274,18 +293,51 @@ describe('smart erase page', () => {
     expect(notice()).toBe('网络错误，请重试。');
   });
 
-  it('saves the current picture unchanged under the chosen name and has the add-in insert it', async () => {
+  it.each([
+    ['a PNG', 'shot.png', 'image/png', [0x89, 0x50, 0x4e, 0x47], 'PNG', 'png'],
+    ['a JPEG', 'photo.jpeg', 'image/jpeg', [0xff, 0xd8, 0xff, 0xe0], 'JPEG', 'jpg'],
+  ])(
+    '"下载原图" saves %s as it was loaded, named after its format, and has the add-in insert it',
+    async (_what, name, type, bytes, filter, ext) => {
+      const { readPictureFile } = await import('./picture');
+      vi.mocked(readPictureFile).mockImplementationOnce(
+        async () => `data:${type};base64,${btoa(String.fromCharCode(...bytes))}`,
+      );
+      await mount();
+      const input = document.getElementById('erase-file-input') as HTMLInputElement;
+      fireEvent.change(input, { target: { files: [new File([new Uint8Array(bytes)], name, { type })] } });
+      await vi.waitFor(() => expect(history()).toBe(1));
+      replies.push(erased('iVBORw0KGgoAAAAN'));
+      await click('fake-paint');
+      await click('erase-run');
+      expect(history()).toBe(2);
+      const stem = name.split('.')[0]!;
+      fake.handle('dialog.save', () => `/out/${stem}.${ext}`);
+      await click('erase-save-original');
+      expect(fake.callsTo('dialog.save')).toEqual([
+        { title: '保存图片', defaultPath: `${stem}.${ext}`, filters: [{ name: filter, extensions: [ext] }] },
+      ]);
+      expect(fake.files.get(`/out/${stem}.${ext}`)).toEqual(new Uint8Array(bytes));
+      expect(notice()).toBe(`图片已保存在: /out/${stem}.${ext}`);
+      expect(toAddin()).toContain(`0h/out/${stem}.${ext}`);
+    },
+  );
+
+  it.each([
+    ['a PNG result as it came', 'iVBORw0KGgoAAAAN', 'iVBORw0KGgoAAAAN'],
+    ['a JPEG result encoded again as PNG', '/9j/4AAQR3', `iVBORw0KGgoA${btoa('QR3')}`],
+  ])('saves %s as the lossless full-size PNG', async (_what, result, saved) => {
     await mount();
     await loadShape();
-    replies.push(erased('iVBORw0KGgoAAAAN'));
+    replies.push(erased(result));
+    await click('fake-paint');
     await click('erase-run');
     fake.handle('dialog.save', () => '/out/result.png');
-    await click('erase-save-original');
+    await click('erase-save-png');
+    await vi.waitFor(() => expect(fake.files.get('/out/result.png')).toEqual(base64ToBytes(saved)));
     expect(fake.callsTo('dialog.save')).toEqual([
-      { title: 'Save Image', defaultPath: 'tmp', filters: [{ name: 'JPEG', extensions: ['jpg'] }] },
+      { title: '保存图片', defaultPath: 'tmp.png', filters: [{ name: 'PNG', extensions: ['png'] }] },
     ]);
-    expect(fake.files.get('/out/result.png')).toEqual(base64ToBytes('iVBORw0KGgoAAAAN'));
-    expect(notice()).toBe('图片已保存在: /out/result.png');
     expect(toAddin()).toContain('0h/out/result.png');
   });
 
@@ -319,6 +371,7 @@ describe('smart erase page', () => {
     await mount();
     await loadShape();
     replies.push(erased('iVBORw0KR1'));
+    await click('fake-paint');
     await click('erase-run');
     expect(history()).toBe(2);
     await click('erase-remove');
@@ -327,6 +380,7 @@ describe('smart erase page', () => {
     await loadShape('/sim/shape-2.png');
     expect(history()).toBe(1);
     replies.push(erased('iVBORw0KR9'));
+    await click('fake-paint');
     await click('erase-run');
     expect(eraseRequests[1]!.image).toBe(btoa('tmp.png'));
   });
@@ -341,11 +395,11 @@ describe('smart erase page', () => {
     expect(history()).toBe(0);
   });
 
-  it('rejects a file of the wrong type with the drop zone reason, for 3 seconds', async () => {
+  it('rejects a file of the wrong type with the reason in the page language, for 3 seconds', async () => {
     await mount();
     const input = document.getElementById('erase-file-input') as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File(['x'], 'notes.txt', { type: 'text/plain' })] } });
-    await vi.waitFor(() => expect(notice()).toMatch(/^文件 notes\.txt 被拒绝。\n原因： File type must be/));
+    await vi.waitFor(() => expect(notice()).toBe('文件 notes.txt 被拒绝。\n原因： 文件必须是 PNG 或 JPEG 图片。'));
     expect(history()).toBe(0);
   });
 
@@ -360,5 +414,115 @@ describe('smart erase page', () => {
     fireEvent.keyDown(window, { key: 'Z', ctrlKey: true, shiftKey: true });
     await settle();
     expect(strokes()).toBe(2);
+  });
+
+  it('undoes an erase back to the picture before it, and the next erase works on that picture', async () => {
+    await mount();
+    await loadShape();
+    replies.push(erased('iVBORw0KR1'), erased('iVBORw0KR2'));
+    await click('fake-paint');
+    await click('erase-run');
+    await click('fake-paint');
+    await click('erase-run');
+    expect(history()).toBe(3);
+    // Back over the second erase: the first result, with the marks that were sent.
+    await click('erase-undo');
+    expect([history(), strokes()]).toEqual([2, 1]);
+    await click('erase-undo');
+    await click('erase-undo');
+    expect([history(), strokes()]).toEqual([1, 1]);
+    // Forward again, and back to the first result to erase from there.
+    await click('erase-redo');
+    expect(history()).toBe(2);
+    await click('erase-undo');
+    replies.push(erased('iVBORw0KR3'));
+    await click('erase-run');
+    expect(eraseRequests.map((r) => r.image)).toEqual([btoa('tmp.png'), 'iVBORw0KR1', btoa('tmp.png')]);
+    expect(history()).toBe(2);
+    fireEvent.keyDown(window, { key: 'z', ctrlKey: true });
+    await settle();
+    expect(history()).toBe(1);
+  });
+
+  it('sends no erase with nothing marked and says why', async () => {
+    await mount();
+    await loadShape();
+    await click('erase-run');
+    expect(eraseRequests).toEqual([]);
+    expect(notice()).toBe('请先标记要擦除的内容：用笔刷涂抹，或画出矩形或轮廓将其圈住。');
+    expect(page().getAttribute('data-busy')).toBe('0');
+  });
+
+  it('marks with a rectangle or a lasso as chosen, and the marks go with the erase', async () => {
+    await mount();
+    await loadShape();
+    expect(canvas()?.getAttribute('data-mode')).toBe('brush');
+    await click('erase-mode-lasso');
+    expect(canvas()?.getAttribute('data-mode')).toBe('lasso');
+    expect(document.getElementById('erase-mode-lasso')?.getAttribute('aria-pressed')).toBe('true');
+    await click('fake-paint');
+    await click('erase-mode-rect');
+    expect(canvas()?.getAttribute('data-mode')).toBe('rect');
+    await click('fake-paint');
+    expect(strokes()).toBe(2);
+    replies.push(erased('iVBORw0KR1'));
+    await click('erase-run');
+    expect(eraseRequests).toHaveLength(1);
+  });
+
+  it('shows the original while the compare button is on or C is held', async () => {
+    await mount();
+    await loadShape();
+    replies.push(erased('iVBORw0KR1'));
+    await click('fake-paint');
+    await click('erase-run');
+    const comparing = () => canvas()?.getAttribute('data-comparing');
+    expect(comparing()).toBe('0');
+    await click('erase-compare');
+    expect(comparing()).toBe('1');
+    await click('erase-compare');
+    expect(comparing()).toBe('0');
+    fireEvent.keyDown(window, { key: 'c' });
+    await settle();
+    expect(comparing()).toBe('1');
+    fireEvent.keyUp(window, { key: 'c' });
+    await settle();
+    expect(comparing()).toBe('0');
+  });
+
+  it('says why a file is refused in the page language, not the drop zone words', async () => {
+    await mount();
+    const input = document.getElementById('erase-file-input') as HTMLInputElement;
+    const big = new File([new Uint8Array(16 * 1024 * 1024)], 'huge.png', { type: 'image/png' });
+    fireEvent.change(input, { target: { files: [big] } });
+    await vi.waitFor(() => expect(notice()).toBe('文件 huge.png 被拒绝。\n原因： 文件大于 15 MB。'));
+  });
+
+  it('in Chinese shows no English of its own, empty or with a picture', async () => {
+    await mount();
+    expect(latinOnlyTexts()).toEqual([]);
+    await loadShape();
+    await click('erase-run');
+    // The canvas stand-in's own button aside.
+    expect(latinOnlyTexts(['paint'])).toEqual([]);
+  });
+
+  describe('in English', () => {
+    afterEach(async () => {
+      await act(() => i18n.changeLanguage('zh'));
+    });
+
+    it('shows no Chinese, empty or with a picture, and the fixed texts in English', async () => {
+      await act(() => i18n.changeLanguage('en'));
+      await mount();
+      expect(hanTexts()).toEqual([]);
+      expect(readableTexts()).toEqual(
+        expect.arrayContaining(['AI Erase', 'Upload the picture you want to erase parts of']),
+      );
+      await loadShape();
+      await click('erase-run');
+      expect(notice()).toBe('Mark what to remove first: paint over it, or draw a rectangle or an outline around it.');
+      expect(hanTexts()).toEqual([]);
+    });
   });
 });

@@ -17,7 +17,10 @@ import Divider from '@mui/material/Divider';
 import IconButton from '@mui/material/IconButton';
 import Slider from '@mui/material/Slider';
 import Tooltip from '@mui/material/Tooltip';
+import ToggleButton from '@mui/material/ToggleButton';
+import ToggleButtonGroup from '@mui/material/ToggleButtonGroup';
 import Typography from '@mui/material/Typography';
+import Compare from '@mui/icons-material/Compare';
 import Delete from '@mui/icons-material/Delete';
 import Mouse from '@mui/icons-material/Mouse';
 import Redo from '@mui/icons-material/Redo';
@@ -32,7 +35,7 @@ import { EraseCanvas } from './EraseCanvas';
 import { EraseNotice } from './EraseNotice';
 import { CANVAS_SIDE, START_CANVAS } from './geometry';
 import { PictureDrop } from './PictureDrop';
-import { BRUSH } from './strokes';
+import { BRUSH, MARK_MODES, type MarkMode } from './strokes';
 import { useSmartErase } from './useSmartErase';
 
 function Panel({ title, children }: { title: string; children: ReactNode }) {
@@ -55,6 +58,13 @@ function Hint({ icon, text }: { icon: ReactNode; text: string }) {
   );
 }
 
+/** The mode buttons' labels (string-table keys). */
+const MODE_LABELS: Record<MarkMode, string> = {
+  brush: '笔刷模式',
+  rect: 'Rectangle mode',
+  lasso: '套索模式',
+};
+
 export function SmartErase() {
   const { t } = useTranslation();
   const {
@@ -67,7 +77,13 @@ export function SmartErase() {
     setRadius,
     satisfied,
     setSatisfied,
-    strokes: strokeState,
+    marks,
+    canUndo,
+    canRedo,
+    mode,
+    setMode,
+    comparing,
+    setComparing,
     canvas,
     shapeWaiting,
     openWaitingShape,
@@ -78,21 +94,22 @@ export function SmartErase() {
     erase,
     saveOriginal,
     saveSmall,
-    addStroke,
+    saveLossless,
+    addMark,
     undo,
     redo,
     onRejected,
   } = useSmartErase();
-  const size = picture?.size ?? START_CANVAS;
+  const size = picture?.current.size ?? START_CANVAS;
   return (
     <Box
       data-page="SmartErase"
-      data-history={picture?.history.length ?? 0}
+      data-history={picture ? picture.current.depth + 1 : 0}
       data-busy={busy ? '1' : '0'}
       sx={{ height: '100%', px: 2, display: 'flex', flexDirection: 'column', bgcolor: '#fff' }}
     >
       <Typography variant="body2" sx={{ color: TEXT_SECONDARY, py: 0.5 }}>
-        请上传你想擦除内容的图片
+        {t('请上传你想擦除内容的图片')}
       </Typography>
       <Box sx={{ display: 'flex', gap: 2 }}>
         <Box
@@ -115,12 +132,14 @@ export function SmartErase() {
               <EraseCanvas
                 key={picture.session}
                 ref={canvas}
-                picture={picture.decoded}
+                picture={picture.current.decoded}
                 size={size}
-                strokes={strokeState.strokes}
+                marks={marks}
+                mode={mode}
                 radius={radius}
+                compare={comparing ? picture.original.decoded : null}
                 disabled={busy}
-                onStroke={addStroke}
+                onMark={addMark}
               />
               <Tooltip title={t('Remove image')}>
                 <IconButton
@@ -147,16 +166,23 @@ export function SmartErase() {
         </Box>
 
         <Box sx={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 1.25 }}>
-          <Box sx={{ display: 'flex', gap: 1 }}>
-            <Button id="erase-mode-brush" variant="contained" size="small" sx={{ flex: 1 }}>
-              {t('笔刷模式')}
-            </Button>
-            <Tooltip title={t('全力开发中...')}>
-              <Button id="erase-mode-lasso" variant="outlined" size="small" sx={{ flex: 1 }}>
-                {t('套索模式')}
-              </Button>
-            </Tooltip>
-          </Box>
+          <ToggleButtonGroup
+            exclusive
+            size="small"
+            color="primary"
+            value={mode}
+            aria-label={t('Marking mode')}
+            onChange={(_e, next: MarkMode | null) => {
+              if (next) setMode(next);
+            }}
+            sx={{ display: 'flex' }}
+          >
+            {MARK_MODES.map((m) => (
+              <ToggleButton key={m} id={`erase-mode-${m}`} value={m} sx={{ flex: 1, px: 0.5, lineHeight: 1.2 }}>
+                {t(MODE_LABELS[m])}
+              </ToggleButton>
+            ))}
+          </ToggleButtonGroup>
           <Panel title={t('鼠标')}>
             <Hint icon={<Mouse fontSize="small" />} text={t('选中区域')} />
             <Hint icon={<SwapVert fontSize="small" />} text={t('放大/按住移动')} />
@@ -177,24 +203,14 @@ export function SmartErase() {
           <Box sx={{ display: 'flex', gap: 1, alignItems: 'center' }}>
             <Tooltip title={t('Undo')}>
               <span>
-                <IconButton
-                  id="erase-undo"
-                  aria-label={t('Undo')}
-                  onClick={undo}
-                  disabled={strokeState.strokes.length === 0}
-                >
+                <IconButton id="erase-undo" aria-label={t('Undo')} onClick={undo} disabled={!canUndo || busy}>
                   <Undo />
                 </IconButton>
               </span>
             </Tooltip>
             <Tooltip title={t('Redo')}>
               <span>
-                <IconButton
-                  id="erase-redo"
-                  aria-label={t('Redo')}
-                  onClick={redo}
-                  disabled={strokeState.undone.length === 0}
-                >
+                <IconButton id="erase-redo" aria-label={t('Redo')} onClick={redo} disabled={!canRedo || busy}>
                   <Redo />
                 </IconButton>
               </span>
@@ -203,12 +219,32 @@ export function SmartErase() {
               {t('擦除')}
             </Button>
           </Box>
+          <Tooltip title={t('Show the original in place of the result (or hold C)')}>
+            <span>
+              <ToggleButton
+                id="erase-compare"
+                value="compare"
+                size="small"
+                color="primary"
+                selected={comparing}
+                disabled={!picture || busy}
+                onChange={() => setComparing(!comparing)}
+                sx={{ width: '100%', gap: 1, py: 0.25 }}
+              >
+                <Compare fontSize="small" />
+                {t('Compare with the original')}
+              </ToggleButton>
+            </span>
+          </Tooltip>
           <Divider />
-          <Button id="erase-save-original" variant="outlined" onClick={saveOriginal}>
+          <Button id="erase-save-original" variant="outlined" size="small" onClick={saveOriginal}>
             {t('下载原图')}
           </Button>
-          <Button id="erase-save-small" variant="outlined" onClick={saveSmall}>
+          <Button id="erase-save-small" variant="outlined" size="small" onClick={saveSmall}>
             {t('普通下载')}
+          </Button>
+          <Button id="erase-save-png" variant="outlined" size="small" onClick={saveLossless}>
+            {t('Save as lossless PNG')}
           </Button>
           <Box sx={{ display: 'flex', alignItems: 'center', gap: 0.5 }}>
             <Typography variant="body2" sx={{ flex: 1 }}>

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { canvasSizeFor, displaySizeFor, fitRect, IDENTITY_VIEW, panBy, toContent, zoomAt } from './geometry';
+import {
+  canvasSizeFor,
+  displaySizeFor,
+  fitRect,
+  IDENTITY_VIEW,
+  panBy,
+  toContent,
+  wheelPixels,
+  zoomAt,
+} from './geometry';
 
 describe('canvasSizeFor', () => {
   it.each([
@@ -35,21 +44,50 @@ describe('fitRect', () => {
 });
 
 describe('view', () => {
-  it('zooms by 0.003 per pixel of wheel movement and keeps the point under the pointer in place', () => {
+  it('zooms in when the wheel rolls up and out when it rolls down, keeping the point under the pointer', () => {
     const at = { x: 200, y: 100 };
     const before = toContent(IDENTITY_VIEW, at);
-    const zoomed = zoomAt(IDENTITY_VIEW, at, 100);
-    expect(zoomed.scale).toBeCloseTo(1.3);
+    const zoomed = zoomAt(IDENTITY_VIEW, at, -100);
+    expect(zoomed.scale).toBeGreaterThan(1.1);
+    expect(zoomed.scale).toBeLessThan(1.3);
     expect(toContent(zoomed, at).x).toBeCloseTo(before.x);
     expect(toContent(zoomed, at).y).toBeCloseTo(before.y);
-    expect(zoomAt(zoomed, at, -100).scale).toBeCloseTo(1);
+    expect(zoomAt(zoomed, at, 100).scale).toBeCloseTo(1);
+    expect(zoomAt(IDENTITY_VIEW, at, 100).scale).toBeLessThan(1);
+  });
+
+  it('takes several notches to cross the range, the same number each way', () => {
+    const notches = (direction: number): number => {
+      let view = IDENTITY_VIEW;
+      let n = 0;
+      while (view.scale < 3 && view.scale > 0.33 && n < 100) {
+        view = zoomAt(view, { x: 0, y: 0 }, wheelPixels(direction * 100, 0, 560));
+        n++;
+      }
+      return n;
+    };
+    expect(notches(-1)).toBeGreaterThanOrEqual(5);
+    expect(notches(-1)).toBe(notches(1));
+  });
+
+  it.each([
+    // [deltaY, deltaMode, pixels]: pixels, lines, pages; one event moves at most one notch
+    [-30, 0, -30],
+    [-1000, 0, -100],
+    [3, 1, 48],
+    [-1, 2, -100],
+  ])('counts wheel movement %d in mode %d as %d pixels', (deltaY, mode, pixels) => {
+    expect(wheelPixels(deltaY, mode, 560)).toBe(pixels);
   });
 
   it('keeps the scale between 0.33 and 3', () => {
-    expect(zoomAt(IDENTITY_VIEW, { x: 0, y: 0 }, 100000).scale).toBe(3);
-    expect(zoomAt(IDENTITY_VIEW, { x: 0, y: 0 }, -100000).scale).toBe(0.33);
+    let view = IDENTITY_VIEW;
+    for (let i = 0; i < 50; i++) view = zoomAt(view, { x: 0, y: 0 }, -100);
+    expect(view.scale).toBe(3);
+    for (let i = 0; i < 50; i++) view = zoomAt(view, { x: 0, y: 0 }, 100);
+    expect(view.scale).toBe(0.33);
     const atMax = { scale: 3, x: -10, y: -20 };
-    expect(zoomAt(atMax, { x: 50, y: 50 }, 40)).toBe(atMax);
+    expect(zoomAt(atMax, { x: 50, y: 50 }, -40)).toBe(atMax);
   });
 
   it('maps pointer positions through zoom and pan', () => {

@@ -28,8 +28,15 @@ export const START_CANVAS: Size = { width: CANVAS_SIDE, height: CANVAS_SIDE };
 
 export const MIN_SCALE = 0.33;
 export const MAX_SCALE = 3;
-/** Scale change per pixel of vertical wheel movement. */
-export const WHEEL_ZOOM_STEP = 0.003;
+/**
+ * Wheel movement (in pixels) that doubles or halves the scale. One notch of
+ * a mouse wheel is 100 pixels, about a fifth more or less per notch: seven
+ * notches from 1 to 3, whatever the scale is now.
+ */
+export const WHEEL_PIXELS_PER_DOUBLING = 400;
+/** Most wheel movement one event counts: a fast spin or a page-wise wheel still moves one notch at a time. */
+export const MAX_WHEEL_STEP = 100;
+const LINE_PIXELS = 16;
 
 export const IDENTITY_VIEW: View = { scale: 1, x: 0, y: 0 };
 
@@ -61,13 +68,21 @@ export function toContent(view: View, at: Point): Point {
   return { x: (at.x - view.x) / view.scale, y: (at.y - view.y) / view.scale };
 }
 
+/** A wheel event's vertical movement in pixels, whatever unit it came in, at most one notch. */
+export function wheelPixels(deltaY: number, deltaMode: number, pageHeight: number): number {
+  const pixels = deltaMode === 1 ? deltaY * LINE_PIXELS : deltaMode === 2 ? deltaY * pageHeight : deltaY;
+  return clamp(pixels, -MAX_WHEEL_STEP, MAX_WHEEL_STEP);
+}
+
 /**
- * The view after a wheel movement of `deltaY` with the pointer at `at`: the
- * scale changes by 0.003 per pixel of movement (kept within 0.33..3) and the
- * content point under the pointer stays where it is.
+ * The view after a wheel movement of `deltaY` pixels with the pointer at
+ * `at`: rolling up (negative) zooms in, rolling down zooms out, by the same
+ * factor for the same movement (kept within 0.33..3), and the content point
+ * under the pointer stays where it is.
  */
 export function zoomAt(view: View, at: Point, deltaY: number): View {
-  const scale = clamp(view.scale + WHEEL_ZOOM_STEP * deltaY, MIN_SCALE, MAX_SCALE);
+  const factor = Math.pow(2, -deltaY / WHEEL_PIXELS_PER_DOUBLING);
+  const scale = clamp(view.scale * factor, MIN_SCALE, MAX_SCALE);
   if (scale === view.scale) return view;
   const anchor = toContent(view, at);
   return { scale, x: at.x - anchor.x * scale, y: at.y - anchor.y * scale };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rasterizeMask } from './mask';
+import { anyMarked, rasterizeMask } from './mask';
 import { STROKE_RGBA } from './strokes';
 
 const SIZE = { width: 40, height: 30 };
@@ -79,5 +79,45 @@ describe('rasterizeMask', () => {
     expect(rgba).toHaveLength(40 * 30 * 4);
     expect(pixel(rgba, 0, 0)).toEqual([...STROKE_RGBA]);
     expect(pixel(rgba, 29, 29)).toEqual([...STROKE_RGBA]);
+  });
+});
+
+describe('rasterizeMask with regions', () => {
+  // Is the pixel centre inside the polygon? A plain reference, for comparison.
+  function inside(polygon: number[], x: number, y: number): boolean {
+    let odd = false;
+    const n = polygon.length / 2;
+    for (let i = 0, j = n - 1; i < n; j = i++) {
+      const [xi, yi, xj, yj] = [polygon[2 * i]!, polygon[2 * i + 1]!, polygon[2 * j]!, polygon[2 * j + 1]!];
+      if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) odd = !odd;
+    }
+    return odd;
+  }
+
+  it.each([
+    ['a rectangle', [5, 5, 25, 5, 25, 20, 5, 20]],
+    ['a lasso triangle', [2, 2, 38, 8, 10, 27]],
+    ['a concave lasso', [2, 2, 38, 2, 20, 14, 38, 27, 2, 27]],
+    ['a lasso crossing itself', [2, 2, 38, 27, 38, 2, 2, 27]],
+  ])('marks exactly the pixels whose centre lies inside %s', (_what, polygon) => {
+    const rgba = rasterizeMask([{ polygon }], SIZE, FULL);
+    for (let y = 0; y < SIZE.height; y++) {
+      for (let x = 0; x < SIZE.width; x++) {
+        expect(pixel(rgba, x, y)[3], `pixel ${x}, ${y}`).toBe(inside(polygon, x + 0.5, y + 0.5) ? STROKE_RGBA[3] : 0);
+      }
+    }
+  });
+
+  it('leaves out the part of a region outside the picture, and marks nothing for a flat one', () => {
+    const rgba = rasterizeMask([{ polygon: [0, 0, 40, 0, 40, 30, 0, 30] }], SIZE, {
+      x: 10,
+      y: 0,
+      width: 20,
+      height: 30,
+    });
+    expect(paintedCount(rgba)).toBe(20 * 30);
+    expect(pixel(rgba, 9, 10)[3]).toBe(0);
+    expect(anyMarked(rgba)).toBe(true);
+    expect(anyMarked(rasterizeMask([{ polygon: [3, 3, 20, 20, 30, 30] }], SIZE, FULL))).toBe(false);
   });
 });

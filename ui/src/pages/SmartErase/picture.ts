@@ -4,6 +4,7 @@
 import { base64ToBytes } from '../../host';
 import { canvasSizeFor, displaySizeFor, type Size } from './geometry';
 import { uprightJpeg } from './orientation';
+import { base64Part, isPngBase64 } from './pictureText';
 
 /** A decoded picture: its natural size and a copy sized for the screen. */
 export interface DecodedPicture extends Size {
@@ -66,5 +67,23 @@ export function pixelsToPng(rgba: Uint8ClampedArray<ArrayBuffer>, size: Size): s
   const ctx = canvas.getContext('2d');
   if (!ctx) throw new Error('no 2D canvas');
   ctx.putImageData(new ImageData(rgba, size.width, size.height), 0, 0);
+  return canvas.toDataURL('image/png');
+}
+
+/**
+ * The picture of a data URL as a PNG data URL at its natural size: a PNG as
+ * it is, anything else decoded and encoded as PNG (no loss from here on).
+ */
+export async function losslessPng(dataUrl: string): Promise<string> {
+  if (isPngBase64(base64Part(dataUrl))) return dataUrl;
+  const img = new Image();
+  img.src = dataUrl;
+  await img.decode();
+  const canvas = document.createElement('canvas');
+  canvas.width = img.naturalWidth;
+  canvas.height = img.naturalHeight;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new Error('no 2D canvas');
+  ctx.drawImage(img, 0, 0);
   return canvas.toDataURL('image/png');
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { base64Part, nameStem, pictureDataUrl } from './pictureText';
+import { base64Part, nameStem, pictureDataUrl, pictureFormat } from './pictureText';
 
 describe('pictureDataUrl', () => {
   it.each([
@@ -31,5 +31,16 @@ describe('nameStem', () => {
     ['细胞图.jpeg', '细胞图'],
   ])('%s -> %s', (name, stem) => {
     expect(nameStem(name)).toBe(stem);
+  });
+});
+
+describe('pictureFormat', () => {
+  it.each([
+    [[0xff, 0xd8, 0xff, 0xe0], 'jpeg'],
+    [[0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'png'],
+    [[0xff], 'png'],
+    [[], 'png'],
+  ] as const)('%j -> %s', (bytes, format) => {
+    expect(pictureFormat(new Uint8Array(bytes))).toBe(format);
   });
 });

@@ -18,6 +18,17 @@ export function pictureDataUrl(base64: string): string {
   return (base64.startsWith('/') ? JPEG_PREFIX : PNG_PREFIX) + base64;
 }
 
+/** What picture bytes are, by their first bytes: a JPEG starts FF D8, anything else is saved as PNG. */
+export function pictureFormat(bytes: Uint8Array): 'png' | 'jpeg' {
+  if (bytes[0] === 0xff && bytes[1] === 0xd8) return 'jpeg';
+  return 'png';
+}
+
+/** Whether base64 text holds a PNG (its signature, encoded). */
+export function isPngBase64(base64: string): boolean {
+  return base64.startsWith('iVBORw0KGgo');
+}
+
 /** Default save name: the file name up to its first ".". */
 export function nameStem(fileName: string): string {
   const dot = fileName.indexOf('.');

@@ -1,44 +1,29 @@
 import { describe, expect, it } from 'vitest';
-import { NO_STROKES, strokesReducer, type Stroke, type StrokeAction, type StrokeState } from './strokes';
+import { isRegion, rectangleRegion, regionArea } from './strokes';
 
-const s = (n: number): Stroke => ({ points: [n, n, n + 1, n], radius: 10 });
-const run = (actions: StrokeAction[], from: StrokeState = NO_STROKES): StrokeState =>
-  actions.reduce(strokesReducer, from);
-const ids = (state: StrokeState): number[] => state.strokes.map((x) => x.points[0]!);
-
-describe('strokes', () => {
-  it('undoes and redoes any number of strokes in order', () => {
-    const adds = Array.from({ length: 50 }, (_, i) => ({ type: 'add', stroke: s(i) }) as const);
-    const undos = Array.from({ length: 50 }, () => ({ type: 'undo' }) as const);
-    const redos = Array.from({ length: 3 }, () => ({ type: 'redo' }) as const);
-    const state = run([...adds, ...undos, ...redos]);
-    expect(ids(state)).toEqual([0, 1, 2]);
-    expect(state.undone).toHaveLength(47);
+describe('marks', () => {
+  it('spans a rectangle from any two opposite corners', () => {
+    for (const [ax, ay, bx, by] of [
+      [10, 20, 40, 60],
+      [40, 60, 10, 20],
+      [40, 20, 10, 60],
+    ] as const) {
+      const region = rectangleRegion(ax, ay, bx, by);
+      expect(isRegion(region)).toBe(true);
+      expect(regionArea(region.polygon)).toBe(30 * 40);
+    }
   });
 
-  it('does nothing on undo or redo with nothing to take', () => {
-    expect(run([{ type: 'undo' }, { type: 'redo' }])).toBe(NO_STROKES);
+  it.each([
+    ['a triangle', [0, 0, 10, 0, 0, 10], 50],
+    ['the same triangle drawn the other way round', [0, 0, 0, 10, 10, 0], 50],
+    ['points on one line', [0, 0, 5, 5, 10, 10], 0],
+    ['a click without movement', [3, 3, 3, 3, 3, 3, 3, 3], 0],
+  ])('gives %s the area it covers', (_what, polygon, area) => {
+    expect(regionArea(polygon)).toBe(area);
   });
 
-  it('drops what was undone once a new stroke is painted', () => {
-    const state = run([
-      { type: 'add', stroke: s(1) },
-      { type: 'undo' },
-      { type: 'add', stroke: s(2) },
-      { type: 'redo' },
-    ]);
-    expect(ids(state)).toEqual([2]);
-  });
-
-  it('clears all strokes as one group that a single redo brings back', () => {
-    const cleared = run([{ type: 'add', stroke: s(1) }, { type: 'add', stroke: s(2) }, { type: 'clear' }]);
-    expect(cleared.strokes).toEqual([]);
-    expect(ids(run([{ type: 'redo' }], cleared))).toEqual([1, 2]);
-    // An empty canvas leaves no empty group behind.
-    expect(run([{ type: 'clear' }], cleared)).toBe(cleared);
-  });
-
-  it('forgets strokes and undone groups on reset', () => {
-    expect(run([{ type: 'add', stroke: s(1) }, { type: 'clear' }, { type: 'reset' }])).toBe(NO_STROKES);
+  it('tells brush strokes from regions', () => {
+    expect(isRegion({ points: [1, 1, 2, 2], radius: 4 })).toBe(false);
   });
 });

@@ -1,5 +1,5 @@
-// The painted mask as a list of strokes, with undo and redo of any depth.
-// Pure state transitions; the page keeps one StrokeState.
+// The marks of the mask: brush strokes, and closed regions (a rectangle or
+// a lasso outline) whose inside is marked whole.
 
 /** One brush stroke in content coordinates: x0, y0, x1, y1, ... */
 export interface Stroke {
@@ -7,45 +7,35 @@ export interface Stroke {
   radius: number;
 }
 
-export interface StrokeState {
-  strokes: readonly Stroke[];
-  /** Groups taken away by undo or clear, the latest last; redo gives back one group. */
-  undone: readonly (readonly Stroke[])[];
+/** A closed outline in content coordinates (x0, y0, x1, y1, ...): everything inside it is marked. */
+export interface Region {
+  polygon: number[];
 }
 
-export const NO_STROKES: StrokeState = { strokes: [], undone: [] };
+export type Mark = Stroke | Region;
 
-export type StrokeAction =
-  | { type: 'add'; stroke: Stroke }
-  | { type: 'undo' }
-  | { type: 'redo' }
-  /** After an erase reply: the strokes go, redo can bring them back. */
-  | { type: 'clear' }
-  /** A new picture: nothing to undo or redo. */
-  | { type: 'reset' };
+export function isRegion(mark: Mark): mark is Region {
+  return 'polygon' in mark;
+}
 
-export function strokesReducer(state: StrokeState, action: StrokeAction): StrokeState {
-  switch (action.type) {
-    case 'add':
-      // A new stroke starts a new line of edits: what was undone is gone.
-      return { strokes: [...state.strokes, action.stroke], undone: [] };
-    case 'undo': {
-      const last = state.strokes[state.strokes.length - 1];
-      if (!last) return state;
-      return { strokes: state.strokes.slice(0, -1), undone: [...state.undone, [last]] };
-    }
-    case 'redo': {
-      const group = state.undone[state.undone.length - 1];
-      if (!group) return state;
-      return { strokes: [...state.strokes, ...group], undone: state.undone.slice(0, -1) };
-    }
-    case 'clear':
-      // All strokes leave as one group, so one redo brings the whole mask back.
-      if (state.strokes.length === 0) return state;
-      return { strokes: [], undone: [...state.undone, state.strokes] };
-    case 'reset':
-      return NO_STROKES;
+/** How the left button marks: a brush, a dragged rectangle or a lasso outline. */
+export type MarkMode = 'brush' | 'rect' | 'lasso';
+export const MARK_MODES: readonly MarkMode[] = ['brush', 'rect', 'lasso'];
+
+/** The outline of the rectangle spanned by two corners. */
+export function rectangleRegion(ax: number, ay: number, bx: number, by: number): Region {
+  return { polygon: [ax, ay, bx, ay, bx, by, ax, by] };
+}
+
+/** Twice the outline's signed area; a region of (near) zero area marks nothing. */
+export function regionArea(polygon: readonly number[]): number {
+  let sum = 0;
+  const n = polygon.length / 2;
+  for (let i = 0; i < n; i++) {
+    const j = (i + 1) % n;
+    sum += polygon[2 * i]! * polygon[2 * j + 1]! - polygon[2 * j]! * polygon[2 * i + 1]!;
   }
+  return Math.abs(sum) / 2;
 }
 
 /** The brush slider: radius 2 to 15 in steps of 2, starting at 10. */

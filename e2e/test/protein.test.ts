@@ -254,7 +254,7 @@ describe('protein page', () => {
   });
 
   it('colours by "Temperature" with the uncertainty theme and announces it to every window', async () => {
-    await pick('Protein Color', 'Temperature (温度)');
+    await pick('颜色方案', 'Temperature (温度)');
     const announced = JSON.stringify({ color: 'uncertainty', colorParams: {} });
     for (const label of ['main', 'secondary'] as const) {
       await waitFor(`updateColor at the ${label} window`, async () =>
@@ -272,7 +272,7 @@ describe('protein page', () => {
   });
 
   it('switches to spacefill keeping the chosen colour', async () => {
-    await pick('Representation', 'Spacefill (填充模型)');
+    await pick('模型类型', 'Spacefill (填充模型)');
     await waitFor(
       'one spacefill representation',
       async () => {
@@ -287,7 +287,7 @@ describe('protein page', () => {
 
   it('turns the outline on, darkens and thickens it, keeps it through a representation change, and turns it off', async () => {
     assert.equal((await outline())?.on, false);
-    await pick('Border Color', '红色');
+    await pick('边框色', '红色');
     await waitFor('a red outline', async () => (await outline())?.on === true);
     assert.deepEqual(await outline(), { on: true, scale: 1, color: 0xf44336 });
 
@@ -300,7 +300,7 @@ describe('protein page', () => {
     await waitFor('a dark, thick outline', async () => (await outline())?.scale === 5);
     assert.deepEqual(await outline(), { on: true, scale: 5, color: 0xb71c1c });
 
-    await pick('Representation', 'Cartoon (卡通模型)');
+    await pick('模型类型', 'Cartoon (卡通模型)');
     await waitFor('cartoon', async () => (await groups())[0]?.representations[0]?.type === 'cartoon', {
       timeoutMs: 60_000,
       describe: async () => JSON.stringify(await groups()),
@@ -308,7 +308,7 @@ describe('protein page', () => {
     assert.deepEqual(await outline(), { on: true, scale: 5, color: 0xb71c1c }, 'the outline survives');
     await h.screenshot('main', 'protein-outline');
 
-    await pick('Border Color', '无边框');
+    await pick('边框色', '无边框');
     await waitFor('no outline', async () => (await outline())?.on === false);
     assert.equal(await page().$('input[aria-label="边框深浅"]'), null, 'the shade slider is gone');
   });
@@ -573,8 +573,8 @@ describe('protein page', () => {
     await browse('1hpv');
     await waitForState('ready');
     // At once, while the default preset still runs: a colour, then a representation.
-    await pick('Protein Color', 'Chain ID (链ID)');
-    await pick('Representation', 'Balls and Sticks (球棍模型)');
+    await pick('颜色方案', 'Chain ID (链ID)');
+    await pick('模型类型', 'Balls and Sticks (球棍模型)');
     await waitFor(
       'ball-and-stick coloured by chain',
       async () => {

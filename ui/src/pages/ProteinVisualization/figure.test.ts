@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { alphaBounds, figureSize, framedView, marginPixels, onBackground, parseHexColour } from './figure';
+import {
+  alphaBounds,
+  figureSize,
+  framedCamera,
+  marginPixels,
+  onBackground,
+  parseHexColour,
+  type CameraPose,
+} from './figure';
 import { parseResidueRange } from './styleConstants';
 
 describe('figure sizes', () => {
@@ -32,41 +40,82 @@ describe('framing', () => {
     expect(alphaBounds(new Uint8ClampedArray(10 * 6 * 4), 10, 6)).toBeNull();
   });
 
+  type V = [number, number, number];
+  const dot = (a: V, b: V) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  const minus = (a: V, b: V): V => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+  const norm = (a: V): V => {
+    const l = Math.hypot(...a);
+    return [a[0] / l, a[1] / l, a[2] / l];
+  };
+  const crossed = (a: V, b: V): V => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+
+  /** A pinhole camera: where a world point lands in a picture of `size`, top row first. */
+  function project(pose: CameraPose, size: { width: number; height: number }, point: V): [number, number] {
+    const forward = norm(minus(pose.target, pose.position));
+    const right = norm(crossed(forward, pose.up));
+    const up = crossed(right, forward);
+    const rel = minus(point, pose.position);
+    const depth = dot(rel, forward);
+    const half = depth * Math.tan(pose.fov / 2);
+    const perPixel = (2 * half) / size.height;
+    return [size.width / 2 + dot(rel, right) / perPixel, size.height / 2 - dot(rel, up) / perPixel];
+  }
+
+  /** The world point a probe pixel shows at the depth of the camera's target. */
+  function unproject(pose: CameraPose, size: { width: number; height: number }, [x, y]: [number, number]): V {
+    const forward = norm(minus(pose.target, pose.position));
+    const right = norm(crossed(forward, pose.up));
+    const up = crossed(right, forward);
+    const depth = Math.hypot(...minus(pose.target, pose.position));
+    const perPixel = (2 * depth * Math.tan(pose.fov / 2)) / size.height;
+    const dx = (x - size.width / 2) * perPixel;
+    const dy = (size.height / 2 - y) * perPixel;
+    return [0, 1, 2].map((k) => pose.target[k]! + right[k]! * dx + up[k]! * dy) as V;
+  }
+
+  const FRONT: CameraPose = { position: [0, 0, 80], target: [0, 0, 0], up: [0, 1, 0], fov: Math.PI / 4 };
+  // From the side, turned: the sideways move must follow the camera's own axes.
+  const SIDE: CameraPose = { position: [50, 10, 0], target: [5, 10, 0], up: [0, 0, 1], fov: Math.PI / 3 };
+
   it.each([
-    // A wide shape off centre in a wide picture: it fills the width up to the margin.
     [
+      'a wide shape off centre, seen from the front',
+      FRONT,
       { left: 0, top: 10, right: 40, bottom: 20 },
       { width: 80, height: 45 },
       { width: 960, height: 540 },
     ],
-    // A tall shape in a wide picture: it fills the height up to the margin.
     [
+      'a tall shape, seen from the side',
+      SIDE,
       { left: 60, top: 5, right: 70, bottom: 40 },
       { width: 80, height: 45 },
       { width: 960, height: 540 },
     ],
-    // A probe of another size than the picture.
     [
+      'a probe of another size than the square picture',
+      FRONT,
       { left: 100, top: 100, right: 200, bottom: 150 },
       { width: 480, height: 480 },
       { width: 2160, height: 2160 },
     ],
-  ])('puts %j of a %j probe in a %j picture, centred, at the margin', (bounds, probe, target) => {
-    const view = framedView(bounds, probe, target);
-    // Where the probe's box lands in the picture.
-    const sx = view.fullWidth / probe.width;
-    const sy = view.fullHeight / probe.height;
-    const left = bounds.left * sx - view.offsetX;
-    const right = bounds.right * sx - view.offsetX;
-    const top = bounds.top * sy - view.offsetY;
-    const bottom = bounds.bottom * sy - view.offsetY;
+  ])('frames %s, centred, at the margin', (_what, pose, bounds, probe, target) => {
+    const framed = framedCamera(pose, bounds, probe, target);
+    const corners = [
+      unproject(pose, probe, [bounds.left, bounds.top]),
+      unproject(pose, probe, [bounds.right, bounds.bottom]),
+    ].map((p) => project(framed, target, p));
+    const [[left, top], [right, bottom]] = corners as [[number, number], [number, number]];
     const margin = marginPixels(target);
     const gaps = [left, target.width - right, top, target.height - bottom];
     expect(Math.min(...gaps)).toBeCloseTo(margin, 6);
     expect(left).toBeCloseTo(target.width - right, 6);
     expect(top).toBeCloseTo(target.height - bottom, 6);
-    // The view keeps the picture's shape.
-    expect(view.fullWidth / view.fullHeight).toBeCloseTo(target.width / target.height, 6);
+    // It looks the same way, with the same field of view.
+    expect(norm(minus(framed.target, framed.position))).toEqual(
+      norm(minus(pose.target, pose.position)).map((x) => expect.closeTo(x, 9)),
+    );
+    expect(framed.fov).toBe(pose.fov);
   });
 });
 

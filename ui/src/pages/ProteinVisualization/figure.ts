@@ -92,20 +92,41 @@ export function marginPixels(size: { width: number; height: number }): number {
   return Math.round(FRAME_MARGIN * Math.min(size.width, size.height));
 }
 
+type Vec = [number, number, number];
+
+/** The camera as framing needs it: where it is, what it looks at, which way is up, its vertical field of view. */
+export interface CameraPose {
+  position: Vec;
+  target: Vec;
+  up: Vec;
+  fov: number;
+}
+
+const sub = (a: Vec, b: Vec): Vec => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+const add = (a: Vec, b: Vec): Vec => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
+const scale = (a: Vec, k: number): Vec => [a[0] * k, a[1] * k, a[2] * k];
+const cross = (a: Vec, b: Vec): Vec => [
+  a[1] * b[2] - a[2] * b[1],
+  a[2] * b[0] - a[0] * b[2],
+  a[0] * b[1] - a[1] * b[0],
+];
+const length = (a: Vec): number => Math.hypot(a[0], a[1], a[2]);
+const unit = (a: Vec): Vec => scale(a, 1 / (length(a) || 1));
+
 /**
- * The part of an enlarged view that a picture of `target` shows so that
- * what `bounds` covers in a probe of the same view (drawn at `probe`) fills
- * it up to the margin, centred: the whole view drawn at fullWidth x
- * fullHeight, and the picture's window into it from offsetX, offsetY (top
- * left).
+ * The camera that frames what `bounds` covers in a probe drawn from `pose`
+ * at `probe` in a picture of `target`, centred and filling it up to the
+ * margin: moved sideways to centre it and closer (or farther) to size it.
+ * Exact for what lies at the depth of the camera's target; a second probe
+ * from the new camera corrects for the rest.
  */
-export function framedView(
+export function framedCamera(
+  pose: CameraPose,
   bounds: Bounds,
   probe: { width: number; height: number },
   target: { width: number; height: number },
-): { fullWidth: number; fullHeight: number; offsetX: number; offsetY: number } {
+): CameraPose {
   const margin = marginPixels(target);
-  // Target pixels per probe pixel, across and down (nearly the same).
   const kx = target.width / probe.width;
   const ky = target.height / probe.height;
   const contentW = Math.max(1, (bounds.right - bounds.left) * kx);
@@ -114,14 +135,18 @@ export function framedView(
     Math.max(1, target.width - 2 * margin) / contentW,
     Math.max(1, target.height - 2 * margin) / contentH,
   );
-  const centreX = ((bounds.left + bounds.right) / 2) * kx * zoom;
-  const centreY = ((bounds.top + bounds.bottom) / 2) * ky * zoom;
-  return {
-    fullWidth: target.width * zoom,
-    fullHeight: target.height * zoom,
-    offsetX: centreX - target.width / 2,
-    offsetY: centreY - target.height / 2,
-  };
+  const back = sub(pose.position, pose.target);
+  const distance = length(back);
+  // The height the probe shows at the target's depth, over its pixels.
+  const perPixel = (2 * distance * Math.tan(pose.fov / 2)) / probe.height;
+  const forward = unit(scale(back, -1));
+  const right = unit(cross(forward, pose.up));
+  const up = cross(right, forward);
+  const dx = (bounds.left + bounds.right) / 2 - probe.width / 2;
+  const dy = (bounds.top + bounds.bottom) / 2 - probe.height / 2;
+  // Rows count downwards; up is the other way.
+  const centre = add(pose.target, add(scale(right, dx * perPixel), scale(up, -dy * perPixel)));
+  return { ...pose, target: centre, position: add(centre, scale(back, 1 / zoom)) };
 }
 
 /** `pixels` laid over an opaque `background` (0xrrggbb), in place. */

@@ -28,9 +28,10 @@ import { SyncRuntimeContext } from 'molstar/lib/mol-task/execution/synchronous';
 import { DefaultPluginSpec } from 'molstar/lib/mol-plugin/spec';
 import { StateSelection } from 'molstar/lib/mol-state';
 import { Color } from 'molstar/lib/mol-util/color';
+import { Vec3 } from 'molstar/lib/mol-math/linear-algebra';
 import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
 import { logError } from '../../host';
-import { alphaBounds, figureSize, framedView, onBackground, type FigureSettings } from './figure';
+import { alphaBounds, figureSize, framedCamera, onBackground, type CameraPose, type FigureSettings } from './figure';
 import { drawPicture, nextTask, type PictureOptions, type Pixels, type SampleSource } from './picture';
 import { screenshotResolution, ULTRA_HD, type PictureResolution } from './screenshot';
 import { splitDraws, type SplitCount } from './splitDraws';
@@ -154,6 +155,8 @@ export interface LargePictureOptions extends PictureOptions {
 
 /** The longer side of the picture drawn to find what a framed picture holds. */
 const PROBE_SIDE = 480;
+/** Probes made to frame a picture. */
+const FRAMING_ROUNDS = 2;
 
 /** The size of the draw that sets the picture's passes up. */
 const WARM_UP = { width: 64, height: 36 };
@@ -206,6 +209,8 @@ const EMPHASIS_TAG = 'lumora-emphasis';
 export const EMPHASIS_LABEL = 'Emphasis: ';
 /** The label's letters, in the structure's units (about an amino acid's size). */
 const LABEL_SIZE = 3;
+/** How far the label stands in front of the picked part's centre, in the same units. */
+const LABEL_IN_FRONT = 10;
 
 /** Which part a component is: by our tag, or by the static type a preset built it from. */
 function partOf(component: StructureComponentRef | undefined): StructurePart | null {
@@ -239,6 +244,16 @@ function emphasisExpression(target: EmphasisTarget): Expression {
       });
   }
 }
+
+/**
+ * The picked part is drawn at the viewer's own sizes (a whole structure's
+ * spacefill is thinned out, which would make a ligand's atoms specks).
+ */
+const EMPHASIS_PARAMS = {
+  ignoreHydrogens: true,
+  quality: 'high' as const,
+  material: { roughness: 0.2, metalness: 0, bumpiness: 0 },
+};
 
 /** The parameters a representation type is drawn with, over the viewer's defaults. */
 function representationParams(type: RepresentationType): Record<string, unknown> {
@@ -496,8 +511,6 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
     const webgl = canvas.webgl;
     const piecePixels = options.piecePixels ?? PIECE_PIXELS;
     const split: SplitCount = { calls: 0, pieces: 0 };
-    // The whole view, or the part of an enlarged one that frames what is drawn.
-    let view = { fullWidth: width, fullHeight: height, offsetX: 0, offsetY: 0 };
     const source: SampleSource = {
       width,
       height,
@@ -505,15 +518,7 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
       async draw(index) {
         const [dx = 0, dy = 0] = multiSample.mode === 'off' ? [0, 0] : (jitter[index] ?? [0, 0]);
         camera.viewOffset.enabled = true;
-        Camera.setViewOffset(
-          camera.viewOffset,
-          view.fullWidth,
-          view.fullHeight,
-          view.offsetX + dx,
-          view.offsetY + dy,
-          width,
-          height,
-        );
+        Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
         const cut = piecePixels > 0 ? splitDraws(webgl.gl, Object.values(webgl.extensions), piecePixels) : null;
         if (cut) {
           // Set through the viewer's own state, so it and the splitting
@@ -545,12 +550,18 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
     };
 
     // The view stays as it is while the picture is drawn, as with the facility.
+    const view = canvas.camera.getSnapshot();
     plugin.animationLoop.stop({ noDraw: true });
     try {
       pass.setProps({ multiSample: { ...multiSample, mode: 'off' } });
       if (options.frame) {
-        const framed = await this.probeView(pass, camera, webgl, { width, height }, options.signal);
-        if (framed) view = framed;
+        // Twice: the second probe, from the moved camera, corrects what
+        // perspective made of the first move.
+        for (let round = 0; round < FRAMING_ROUNDS; round++) {
+          const framed = await this.probeFrame(pass, camera, webgl, { width, height }, options.signal);
+          if (!framed) break;
+          canvas.camera.setState(framed, 0);
+        }
       } else {
         await this.passReady(pass, camera, webgl, options.signal);
       }
@@ -568,6 +579,8 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
       options.onSplit?.(split);
       return { pixels, samples: source.samples };
     } finally {
+      // The viewer's view as it was before the picture was framed.
+      canvas.camera.setState(view, 0);
       camera.viewOffset.enabled = false;
       pass.setProps({ multiSample });
       // Leaving the page cancels the picture and closes the viewer.
@@ -601,17 +614,21 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
 
   /**
    * Draws the view once, small and transparent, to see where the structure
-   * lies in it, and returns the view that frames it in a picture of `size`
-   * with the margin; null when nothing is drawn. Like the warm-up draw, it
-   * also builds the programs the pass draws with.
+   * lies in it, and returns the camera that frames it in a picture of
+   * `size` with the margin; null when nothing is drawn. Like the warm-up
+   * draw, it also builds the programs the pass draws with. (Framing by
+   * enlarging the view offset instead would be exact, but the viewer's
+   * sphere impostors vanish in an enlarged offset view.)
    */
-  private async probeView(
+  private async probeFrame(
     pass: ImagePass,
     camera: Camera,
     webgl: WebGLContext,
     size: { width: number; height: number },
     signal: AbortSignal | undefined,
-  ): Promise<ReturnType<typeof framedView> | null> {
+  ): Promise<Camera.Snapshot | null> {
+    const canvas = this.plugin.canvas3d;
+    if (!canvas) return null;
     const shrink = Math.max(1, Math.max(size.width, size.height) / PROBE_SIDE);
     const probe = {
       width: Math.max(1, Math.round(size.width / shrink)),
@@ -627,7 +644,20 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
     pass.colorTarget.bind();
     webgl.readPixels(0, 0, probe.width, probe.height, data);
     const bounds = alphaBounds(data, probe.width, probe.height, true);
-    return bounds ? framedView(bounds, probe, size) : null;
+    if (!bounds) return null;
+    const state = canvas.camera.getSnapshot();
+    const pose: CameraPose = {
+      position: [...state.position] as CameraPose['position'],
+      target: [...state.target] as CameraPose['target'],
+      up: [...state.up] as CameraPose['up'],
+      fov: state.fov,
+    };
+    const framed = framedCamera(pose, bounds, probe, size);
+    return {
+      ...state,
+      position: Vec3.create(...framed.position),
+      target: Vec3.create(...framed.target),
+    };
   }
 
   /** The geometry of everything drawn, as GLB, bounded by the visible scene. */
@@ -785,6 +815,24 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
    * False when the picked part holds nothing.
    */
   private async build(color: ColorTheme, reframe = true): Promise<boolean> {
+    const canvas = this.plugin.canvas3d;
+    // The parts come and go one at a time; the viewer would frame whatever
+    // is there at each step (the picked part alone, say) and leave the view
+    // there. The view stays as it is until the scene is whole.
+    const manualReset = canvas?.props.camera.manualReset ?? false;
+    canvas?.setProps({ camera: { manualReset: true } });
+    let drawn: boolean;
+    try {
+      drawn = await this.buildScene(color);
+      canvas?.commit(true);
+    } finally {
+      canvas?.setProps({ camera: { manualReset } });
+    }
+    if (reframe) await PluginCommands.Camera.Reset(this.plugin, {});
+    return drawn;
+  }
+
+  private async buildScene(color: ColorTheme): Promise<boolean> {
     const plugin = this.plugin;
     const structures = plugin.managers.structure.hierarchy.selection.structures;
     if (structures.length === 0) {
@@ -816,7 +864,6 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
     }
     // The outline survives the rebuild.
     if (postprocessing) plugin.canvas3d?.setProps({ postprocessing });
-    if (reframe) await PluginCommands.Camera.Reset(plugin, {});
     return drawn;
   }
 
@@ -868,14 +915,22 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
     const { typeParams } = StructureRepresentationPresetProvider.reprBuilder(plugin, {});
     await plugin.builders.structure.representation.addRepresentation(component, {
       type: emphasis.representation,
-      typeParams: { ...typeParams, ...representationParams(emphasis.representation) },
+      typeParams: { ...typeParams, ...EMPHASIS_PARAMS },
       color: 'uniform',
       colorParams: { value: Color(emphasis.color) } as never,
     });
     const picked = component.cell?.obj?.data;
     if (emphasis.label && picked) {
       const label = await plugin.managers.structure.measurement.addLabel(Structure.toStructureElementLoci(picked), {
-        labelParams: { customText: text, textSize: LABEL_SIZE, borderWidth: 0.3 } as never,
+        // One size whatever the part's size (the viewer would scale it by the
+        // part's radius), put in front of the part so it is not hidden inside.
+        labelParams: {
+          customText: text,
+          scaleByRadius: false,
+          textSize: LABEL_SIZE,
+          offsetZ: LABEL_IN_FRONT,
+          borderWidth: 0.2,
+        } as never,
       });
       if (label) this.labelRefs.push(label.selection.ref);
     }

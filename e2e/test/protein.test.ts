@@ -853,4 +853,67 @@ describe('protein page', () => {
     assert.equal(await liveContexts(), 1);
     assert.deepEqual(errors, [], 'no uncaught page errors or unhandled rejections');
   });
+
+  it('shows no Chinese in English, with a structure loaded and every control open', async () => {
+    await h.writeStore('language', 'en');
+    try {
+      // A window reads its language as it loads.
+      await page().reload();
+      await waitFor('the page in English', async () =>
+        busyOr(
+          page().evaluate(
+            () =>
+              document.documentElement.lang === 'en' && !!document.querySelector('[data-page="ProteinVisualization"]'),
+          ),
+          false,
+        ),
+      );
+      const field = await page().waitForSelector('#protein-id');
+      await field?.type('1hpv');
+      await click('Browse PDB');
+      await waitForState('ready');
+      await pick('Part to emphasise', 'Residue range');
+      const transparent = await page().waitForSelector('::-p-aria([name="Transparent background"][role="checkbox"])');
+      await transparent?.click();
+      const texts = async (): Promise<string[]> =>
+        page().evaluate(() => {
+          const out: string[] = [];
+          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const text = (node.textContent ?? '').trim();
+            const el = node.parentElement;
+            if (!text || !el || el.closest('script, style')) continue;
+            const box = el.getBoundingClientRect();
+            if (box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== 'hidden') out.push(text);
+          }
+          for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
+            for (const name of ['placeholder', 'aria-label', 'title']) {
+              const text = el.getAttribute(name)?.trim();
+              if (text) out.push(text);
+            }
+          }
+          return out;
+        });
+      const seen = await texts();
+      // Each selector's items, as they show when it opens.
+      const boxes = await page().$$('[role="combobox"]');
+      for (const box of boxes) {
+        await box.click();
+        await page().waitForSelector('[role="listbox"]');
+        seen.push(...(await texts()));
+        await page().keyboard.press('Escape');
+        await page().waitForSelector('[role="listbox"]', { hidden: true });
+      }
+      await h.screenshot('main', 'protein-english');
+      // The lists were open: items of the first and the last selectors are among the texts.
+      assert.ok(seen.includes('swissmodel') && seen.includes('Square'), JSON.stringify(seen));
+      assert.deepEqual(
+        [...new Set(seen)].filter((t) => /[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]/.test(t) && t !== '中文'),
+        [],
+      );
+    } finally {
+      await h.writeStore('language', 'zh');
+      await page().reload();
+    }
+  });
 });

@@ -81,7 +81,8 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
         )}
       </Box>
       <Label>{t('边框粗细')}</Label>
-      <Box sx={{ px: 1 }}>
+      {/* Room at both ends for the end labels ("Thin" and "Thick" are wider than "细" and "粗"). */}
+      <Box sx={{ px: 2 }}>
         <Slider
           size="small"
           aria-label={t('Border thickness')}

@@ -5,8 +5,9 @@
 // viewer's start) is taken in a host where nothing was drawn before: the
 // engine keeps the shader programs a first load makes for every page of its
 // process, so a second page's first load would find them made. Then the
-// 3840 x 2160 picture of 1HPV: on the page from the export button to the save
-// dialog (answered "cancelled", so nothing is written), with the page's
+// 3840 x 2160 picture of 1HPV: on the page from the export button (the save
+// dialog, asked first, answered at once) until the picture is drawn and its
+// write tried, with the page's
 // longest frame meanwhile (and over ten idle seconds before it, the machine's
 // own share), beside the viewer library's own picture in the bare page.
 // Figures, not pass/fail. BENCH_TABLE=<file> appends the picture's rows
@@ -17,6 +18,7 @@
 
 import { appendFileSync, createReadStream, existsSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import type { Frame, Page } from 'puppeteer-core';
 import { freePort, Harness } from '../src/harness.js';
@@ -102,11 +104,14 @@ const PAGE_LOAD = `() => new Promise((resolve, reject) => {
 
 const BARE_LOAD = `(a) => window.benchLoad(a.url, 'mmcif')`;
 
-// The protein page's picture: press the export button and wait until the page
-// asks for the save dialog, noting the longest time between two frames.
+// The protein page's picture: press the export button (the save place is
+// asked first and answered at once) and wait until the page has drawn the
+// picture and tried to write it, which its notice says (the bench's path is
+// no path the host's own dialog handed out, so the write may be refused; the
+// picture is drawn either way), noting the longest time between two frames.
 const PAGE_PICTURE = `() => new Promise((resolve) => {
-  const asked = window.__e2eDialogs.asked;
-  const before = asked.length;
+  const notices = () => document.querySelectorAll('[data-notice]').length;
+  const before = notices();
   let longest = 0;
   let last = performance.now();
   let on = true;
@@ -120,7 +125,7 @@ const PAGE_PICTURE = `() => new Promise((resolve) => {
   const t0 = performance.now();
   document.querySelector('[data-action="export-picture"]').click();
   const check = () => {
-    if (asked.length > before) {
+    if (notices() > before) {
       on = false;
       resolve({ ms: performance.now() - t0, longestFrame: longest });
     } else setTimeout(check, 20);
@@ -251,7 +256,7 @@ try {
     }
     if (PICTURE) {
       await watchChannel(main);
-      await answerDialog(main, 'dialog.save', null);
+      await answerDialog(main, 'dialog.save', join(tmpdir(), 'lumora-bench-picture.png'));
       pageIdleFrame = await runInPage(main, PAGE_IDLE, IDLE_MS);
       pagePicture = await runInPage<typeof pagePicture>(main, PAGE_PICTURE, null);
       console.log(`(page picture: ${JSON.stringify(pagePicture)})`);
@@ -282,7 +287,7 @@ try {
   }
   if (PICTURE) {
     console.log('protein page, 3840 x 2160 picture of 1HPV (page export vs the viewer library in the bare page):');
-    row('picture, to the save dialog', pagePicture.ms, barePicture);
+    row('picture, drawn and written', pagePicture.ms, barePicture);
     console.log(`  ${'longest frame meanwhile'.padEnd(28)} page ${pagePicture.longestFrame.toFixed(0).padStart(6)} ms`);
     console.log(
       `  ${`longest frame, idle ${IDLE_MS / 1000} s`.padEnd(28)} page ${pageIdleFrame.toFixed(0).padStart(6)} ms`,

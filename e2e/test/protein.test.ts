@@ -3,11 +3,11 @@
 // slide picture handed to the add-in simulator.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, request as httpRequest, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
 import { chooseOption } from '../src/menus.js';
@@ -18,6 +18,8 @@ import { waitFor } from '../src/wait.js';
 
 let h: Harness;
 let out = '';
+// The figures go apart from the other exports, whose folder is listed.
+let figures = '';
 const errors: string[] = [];
 
 /**
@@ -65,6 +67,7 @@ async function busyOr<T>(look: Promise<T>, busy: T): Promise<T> {
 /** What the viewer shows, as the page's viewer reports it. */
 interface Group {
   label: string;
+  part: string | null;
   visible: boolean;
   representations: { type: string; color: string }[];
 }
@@ -77,6 +80,16 @@ async function groups(): Promise<Group[]> {
       return viewer ? viewer.describe() : [];
     }),
     [],
+  );
+}
+
+/** part (or label) -> [visible, "type colour", ...], as the viewer's own state has it. */
+async function parts(): Promise<Record<string, (string | boolean)[]>> {
+  return Object.fromEntries(
+    (await groups()).map((g) => [
+      g.part ?? g.label,
+      [g.visible, ...g.representations.map((r) => `${r.type} ${r.color}`)],
+    ]),
   );
 }
 
@@ -115,6 +128,15 @@ async function structureInfo(): Promise<{ state: string; text: string } | null> 
     }),
     null,
   );
+}
+
+/** Pictures are quicker without ambient occlusion on the software renderer. */
+async function occlusionOff(): Promise<void> {
+  await page().evaluate(() => {
+    const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
+    const viewer = area?.proteinViewer as { plugin: { canvas3d?: { setProps(p: unknown): void } } } | undefined;
+    viewer?.plugin.canvas3d?.setProps({ postprocessing: { occlusion: { name: 'off', params: {} } } });
+  });
 }
 
 /** WebGL contexts the page has made since `countContexts` was installed that are not lost. */
@@ -196,12 +218,130 @@ async function browse(id: string): Promise<void> {
   await click('浏览PDB');
 }
 
+/** Keeps an exported figure beside the screenshots, to look at. */
+function keep(path: string): void {
+  copyFileSync(path, join(h.outputDir, `protein-figure-${basename(path)}`));
+}
+
+/** Opens a selector from the keyboard alone and chooses an item by its text (or the text and "：" + a name after it). */
+async function pickByKeyboard(selector: string, item: string): Promise<void> {
+  const box = await page().waitForSelector(`::-p-aria([name="${selector}"][role="combobox"])`);
+  await box?.focus();
+  await page().keyboard.press('Enter');
+  await page().waitForSelector('[role="listbox"]');
+  // The list opens on the chosen item: from the top, down to the one asked for.
+  await page().keyboard.press('Home');
+  for (let step = 0; step < 40; step++) {
+    const focused = await page().evaluate(() => document.activeElement?.textContent ?? '');
+    if (focused === item || focused.startsWith(item + '：')) break;
+    await page().keyboard.press('ArrowDown');
+  }
+  await page().keyboard.press('Enter');
+  await page().waitForSelector('[role="listbox"]', { hidden: true });
+}
+
+/** The colour the emphasis is painted in, read from its representation in the viewer's state. */
+async function emphasisColour(): Promise<number | null> {
+  return page().evaluate(() => {
+    interface Component {
+      cell: { obj?: { label: string } };
+      representations: { cell: { transform: { params?: { colorTheme?: { params?: { value?: number } } } } } }[];
+    }
+    const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
+    const viewer = area?.proteinViewer as
+      { plugin: { managers: { structure: { hierarchy: { currentComponentGroups: Component[][] } } } } } | undefined;
+    const groups = viewer?.plugin.managers.structure.hierarchy.currentComponentGroups ?? [];
+    const emphasis = groups.find((g) => g[0]?.cell.obj?.label.startsWith('Emphasis: '))?.[0];
+    return emphasis?.representations[0]?.cell.transform.params?.colorTheme?.params?.value ?? null;
+  });
+}
+
+/** Where the viewer's camera is and looks, rounded to a tenth. */
+async function cameraView(): Promise<number[]> {
+  return page().evaluate(() => {
+    const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
+    const viewer = area?.proteinViewer as
+      | { plugin: { canvas3d?: { camera: { state: { position: ArrayLike<number>; target: ArrayLike<number> } } } } }
+      | undefined;
+    const state = viewer?.plugin.canvas3d?.camera.state;
+    if (!state) return [];
+    return [...Array.from(state.position), ...Array.from(state.target)].map((x) => Math.round(x * 10) / 10);
+  });
+}
+
+/** The labels drawn on picked parts, as the viewer's state has them. */
+async function labels(): Promise<{ text: string; visible: boolean }[]> {
+  return busyOr(
+    page().evaluate(() => {
+      const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
+      const viewer = area?.proteinViewer as { labels(): { text: string; visible: boolean }[] } | undefined;
+      return viewer ? viewer.labels() : [];
+    }),
+    [],
+  );
+}
+
+/**
+ * The slide picture is framed on what is drawn: the empty margin on each
+ * side is at least the margin (a twentieth of the shorter side), it is met
+ * on the tighter axis, and the drawing is centred. Pixels count as drawn
+ * when they have alpha, or differ from an opaque `background`.
+ */
+function assertFramed(
+  png: { width: number; height: number; data: Uint8Array },
+  background: number | null = null,
+): void {
+  const { width, height, data } = png;
+  let left = width;
+  let right = -1;
+  let top = height;
+  let bottom = -1;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      const drawn =
+        background === null
+          ? data[i + 3]! > 0
+          : Math.abs(data[i]! - ((background >> 16) & 0xff)) +
+              Math.abs(data[i + 1]! - ((background >> 8) & 0xff)) +
+              Math.abs(data[i + 2]! - (background & 0xff)) >
+            12;
+      if (!drawn) continue;
+      left = Math.min(left, x);
+      right = Math.max(right, x + 1);
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y + 1);
+    }
+  }
+  assert.ok(right > 0, 'something is drawn');
+  const margin = Math.round(0.05 * Math.min(width, height));
+  const slack = Math.max(8, Math.round(0.015 * Math.min(width, height)));
+  const gaps = { left, right: width - right, top, bottom: height - bottom };
+  const what = `gaps ${JSON.stringify(gaps)} in ${width} x ${height}, margin ${margin}`;
+  const smallest = Math.min(gaps.left, gaps.right, gaps.top, gaps.bottom);
+  assert.ok(Math.abs(smallest - margin) <= slack, `the drawing reaches the margin: ${what}`);
+  assert.ok(Math.abs(gaps.left - gaps.right) <= 2 * slack, `centred across: ${what}`);
+  assert.ok(Math.abs(gaps.top - gaps.bottom) <= 2 * slack, `centred down: ${what}`);
+}
+
+/** Pixels of the emphasis colour (pink, shaded), which nothing else of 1HPV is drawn in. */
+function pinkPixels(png: { data: Uint8Array }): number {
+  let n = 0;
+  const d = png.data;
+  for (let i = 0; i < d.length; i += 4) {
+    const [r, g, b, a] = [d[i]!, d[i + 1]!, d[i + 2]!, d[i + 3]!];
+    if (a > 128 && r > 90 && r > 2.5 * g && b > 1.8 * g && r > 1.4 * b) n++;
+  }
+  return n;
+}
+
 before(async () => {
   process.env.LUMORA_PDB_ARCHIVE = await startPdbArchive();
   h = await Harness.start();
   delete process.env.LUMORA_PDB_ARCHIVE;
   pdbTarget = `${h.servicesUrl}/archives/pdb`;
   out = mkdtempSync(join(tmpdir(), 'lumora-protein-'));
+  figures = mkdtempSync(join(tmpdir(), 'lumora-figures-'));
   page().on('pageerror', (e) => errors.push(String(e)));
   page().on('console', (m) => {
     if (m.type() === 'error') console.log(`[main console] ${m.text()}`);
@@ -232,6 +372,7 @@ after(async () => {
   await h?.close();
   pdbArchive?.close();
   if (out) rmSync(out, { recursive: true, force: true });
+  if (figures) rmSync(figures, { recursive: true, force: true });
 });
 
 describe('protein page', () => {
@@ -254,7 +395,7 @@ describe('protein page', () => {
   });
 
   it('colours by "Temperature" with the uncertainty theme and announces it to every window', async () => {
-    await pick('Protein Color', 'Temperature (温度)');
+    await pick('颜色方案', 'Temperature (温度)');
     const announced = JSON.stringify({ color: 'uncertainty', colorParams: {} });
     for (const label of ['main', 'secondary'] as const) {
       await waitFor(`updateColor at the ${label} window`, async () =>
@@ -271,23 +412,24 @@ describe('protein page', () => {
     );
   });
 
-  it('switches to spacefill keeping the chosen colour', async () => {
-    await pick('Representation', 'Spacefill (填充模型)');
+  it('switches to spacefill keeping the chosen colour, the ligand over it and the water hidden', async () => {
+    await pick('模型类型', 'Spacefill (填充模型)');
     await waitFor(
-      'one spacefill representation',
-      async () => {
-        const g = await groups();
-        return g.length === 1 && g[0]?.representations.length === 1 && g[0].representations[0]?.type === 'spacefill';
-      },
+      'the polymer as spacefill',
+      async () => (await groups()).find((g) => g.part === 'polymer')?.representations[0]?.type === 'spacefill',
       { timeoutMs: 60_000, describe: async () => JSON.stringify(await groups()) },
     );
-    assert.deepEqual((await groups())[0]?.representations, [{ type: 'spacefill', color: 'uncertainty' }]);
+    assert.deepEqual(await parts(), {
+      polymer: [true, 'spacefill uncertainty'],
+      ligand: [true, 'ball-and-stick uncertainty'],
+      water: [false, 'ball-and-stick uncertainty'],
+    });
     await h.screenshot('main', 'protein-spacefill');
   });
 
   it('turns the outline on, darkens and thickens it, keeps it through a representation change, and turns it off', async () => {
     assert.equal((await outline())?.on, false);
-    await pick('Border Color', '红色');
+    await pick('边框色', '红色');
     await waitFor('a red outline', async () => (await outline())?.on === true);
     assert.deepEqual(await outline(), { on: true, scale: 1, color: 0xf44336 });
 
@@ -300,7 +442,7 @@ describe('protein page', () => {
     await waitFor('a dark, thick outline', async () => (await outline())?.scale === 5);
     assert.deepEqual(await outline(), { on: true, scale: 5, color: 0xb71c1c });
 
-    await pick('Representation', 'Cartoon (卡通模型)');
+    await pick('模型类型', 'Cartoon (卡通模型)');
     await waitFor('cartoon', async () => (await groups())[0]?.representations[0]?.type === 'cartoon', {
       timeoutMs: 60_000,
       describe: async () => JSON.stringify(await groups()),
@@ -308,7 +450,7 @@ describe('protein page', () => {
     assert.deepEqual(await outline(), { on: true, scale: 5, color: 0xb71c1c }, 'the outline survives');
     await h.screenshot('main', 'protein-outline');
 
-    await pick('Border Color', '无边框');
+    await pick('边框色', '无边框');
     await waitFor('no outline', async () => (await outline())?.on === false);
     assert.equal(await page().$('input[aria-label="边框深浅"]'), null, 'the shade slider is gone');
   });
@@ -380,17 +522,13 @@ describe('protein page', () => {
     // Pictures are drawn with sixteen samples per pixel; on the test machine's
     // software renderer ambient occlusion on top of that makes the 3840 x 2160
     // picture take minutes. Its size, background and hand-over are what count here.
-    await page().evaluate(() => {
-      const area = document.querySelector('[data-protein-viewer]') as (Element & { proteinViewer?: unknown }) | null;
-      const viewer = area?.proteinViewer as { plugin: { canvas3d?: { setProps(p: unknown): void } } } | undefined;
-      viewer?.plugin.canvas3d?.setProps({ postprocessing: { occlusion: { name: 'off', params: {} } } });
-    });
+    await occlusionOff();
     const path = join(out, 'shot.png');
     const since = await h.mark();
     // The user picks the file in the host's real dialog: only a path chosen
     // there may be written by the page.
     await click('下载截图');
-    await answerFileDialog('Save PNG Image', path, 120_000);
+    await answerFileDialog('保存PNG图片', path, 120_000);
     await waitForNotice('success', `png文件成功保存在：${path}`);
     const png = decodePng(readFileSync(path));
     assert.deepEqual(pngSize(readFileSync(path)), { width: 500, height: 500 });
@@ -401,13 +539,15 @@ describe('protein page', () => {
     );
   });
 
-  it('shows the progress of the slide picture while it is drawn, and Cancel leaves no file and tells the add-in nothing', async () => {
+  it('asks where to save, shows the progress of the slide picture while it is drawn, and Cancel leaves no file and tells the add-in nothing', async () => {
     // Occlusion is off since the screenshot case: the first sample is quick,
     // and the cancel comes right after it.
     const since = await h.mark();
     const asked = (await dialogsAsked(page())).length;
     const before = readdirSync(out).sort();
     await click('导出无背景超清2D图');
+    // The save place first: the picture is drawn once it is known.
+    await answerFileDialog('保存PNG图片', join(out, 'cancelled.png'), 120_000);
     const progress = async () =>
       busyOr(
         page().evaluate(
@@ -452,9 +592,9 @@ describe('protein page', () => {
     });
     const enabled = await page().$eval('[data-action="export-picture"]', (b) => !(b as HTMLButtonElement).disabled);
     assert.ok(enabled, 'the export button works again');
-    // Long enough for a picture that went on to reach its save dialog.
+    // Long enough for a picture that went on to be written.
     await new Promise((r) => setTimeout(r, 3000));
-    assert.equal((await dialogsAsked(page())).length, asked, 'no save dialog');
+    assert.equal((await dialogsAsked(page())).length, asked + 1, 'one save dialog, before the picture');
     assert.deepEqual(readdirSync(out).sort(), before);
     assert.deepEqual(
       (await h.received(since)).filter((m) => m.kind === 'page' && m.text !== '21'),
@@ -467,8 +607,8 @@ describe('protein page', () => {
     const path = join(out, 'slide.png');
     const since = await h.mark();
     await click('导出无背景超清2D图');
-    // The picture is drawn before the dialog opens: minutes on a software renderer.
-    await answerFileDialog('Save PNG Image', path, 400_000);
+    // The dialog first, then the picture: minutes on a software renderer.
+    await answerFileDialog('保存PNG图片', path, 120_000);
     const got = await h.waitForReceived((m) => m.text === '0h' + path, {
       since,
       // About three minutes at 3840 x 2160 on a software renderer.
@@ -481,9 +621,9 @@ describe('protein page', () => {
     assert.deepEqual(asked, {
       name: 'dialog.save',
       args: {
-        title: 'Save PNG Image',
+        title: '保存PNG图片',
         defaultPath: 'lumora-protein-screenshot-1HPV',
-        filters: [{ name: 'PNG Files', extensions: ['png'] }],
+        filters: [{ name: 'PNG文件', extensions: ['png'] }],
       },
     });
     const png = decodePng(readFileSync(path));
@@ -496,12 +636,13 @@ describe('protein page', () => {
     }
     assert.ok(png.data[3] === 0, 'the corner is transparent');
     assert.ok(clear > 0 && solid > 0, `transparent background (${clear}) around the drawn structure (${solid})`);
+    assertFramed(png);
   });
 
   it('exports the model as binary glTF', async () => {
     const path = join(out, 'model.glb');
     await click('导出3D模型');
-    await answerFileDialog('Save Model', path, 120_000);
+    await answerFileDialog('保存模型', path, 120_000);
     await waitForNotice('success', `模型文件成功保存在：${path}`, 120_000);
     const glb = readFileSync(path);
     assert.equal(glb.toString('latin1', 0, 4), 'glTF');
@@ -510,9 +651,9 @@ describe('protein page', () => {
     assert.deepEqual((await dialogsAsked(page())).at(-1), {
       name: 'dialog.save',
       args: {
-        title: 'Save Model',
+        title: '保存模型',
         defaultPath: 'lumora-protein-1HPV',
-        filters: [{ name: 'GLB Files', extensions: ['glb'] }],
+        filters: [{ name: 'GLB文件', extensions: ['glb'] }],
       },
     });
   });
@@ -521,7 +662,7 @@ describe('protein page', () => {
     const since = await h.mark();
     const asked = (await dialogsAsked(page())).length;
     await click('下载截图');
-    await cancelFileDialog('Save PNG Image', 120_000);
+    await cancelFileDialog('保存PNG图片', 120_000);
     await waitFor('the dialog to be answered', async () => (await dialogsAsked(page())).length === asked + 1, {
       timeoutMs: 120_000,
       intervalMs: 1000,
@@ -532,6 +673,116 @@ describe('protein page', () => {
       [],
     );
     assert.deepEqual(await notices('error'), []);
+  });
+
+  it("keeps 1HPV's ligand over the molecular surface and the cartoon, without water", async () => {
+    for (const [item, type] of [
+      ['Molecular Surface (分子表面模型)', 'molecular-surface'],
+      ['Cartoon (卡通模型)', 'cartoon'],
+    ] as const) {
+      await pick('模型类型', item);
+      await waitFor(
+        `the polymer as ${type}`,
+        async () => (await parts()).polymer?.[1]?.toString().startsWith(type) === true,
+        { timeoutMs: 120_000, intervalMs: 500, describe: async () => JSON.stringify(await parts()) },
+      );
+      const shown = await parts();
+      assert.equal(shown.ligand?.[0], true, `the ligand shows over the ${type}: ${JSON.stringify(shown)}`);
+      assert.match(String(shown.ligand?.[1]), /^ball-and-stick /);
+      assert.equal(shown.water?.[0], false, `no water: ${JSON.stringify(shown)}`);
+      await h.screenshot('main', `protein-1hpv-${type}`);
+    }
+  });
+
+  it("draws the slide picture at each shape's size, framed with its margin, transparent or on a chosen background", async () => {
+    await occlusionOff();
+    await pick('颜色方案', 'Uniform (均一)');
+    for (const [shape, size, width, height, keyboard] of [
+      ['16:9（幻灯片宽度）', '1倍（960 × 540）', 960, 540, false],
+      ['4:3', '1倍（720 × 540）', 720, 540, true],
+      ['正方形', '1倍（540 × 540）', 540, 540, false],
+    ] as const) {
+      if (keyboard) {
+        await pickByKeyboard('图片形状', shape);
+        await pickByKeyboard('图片尺寸', size);
+      } else {
+        await pick('图片形状', shape);
+        await pick('图片尺寸', size);
+      }
+      const path = join(figures, `${width}x${height}.png`);
+      const since = await h.mark();
+      await click('导出无背景超清2D图');
+      await answerFileDialog('保存PNG图片', path, 120_000);
+      await h.waitForReceived((m) => m.text === '0h' + path, { since, timeoutMs: 180_000, what: `"0h" + ${path}` });
+      keep(path);
+      const png = decodePng(readFileSync(path));
+      assert.deepEqual({ width: png.width, height: png.height }, { width, height });
+      assert.equal(png.data[3], 0, 'a transparent corner');
+      assertFramed(png);
+    }
+    // A chosen background, set from the keyboard: the box, then the colour.
+    const transparent = await page().waitForSelector('::-p-aria([name="透明背景"][role="checkbox"])');
+    await transparent?.focus();
+    await page().keyboard.press('Space');
+    const colour = await page().waitForSelector('input[type="color"]');
+    // The colour well opens the system's picker; its value is what it hands back.
+    await colour?.evaluate((input: HTMLInputElement) => {
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+      set?.call(input, '#102030');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const path = join(figures, 'on-colour.png');
+    await click('导出无背景超清2D图');
+    await answerFileDialog('保存PNG图片', path, 120_000);
+    await waitForNotice('success', `png文件成功保存在：${path}，且已经导入当前ppt`, 180_000);
+    keep(path);
+    const png = decodePng(readFileSync(path));
+    assert.deepEqual({ width: png.width, height: png.height }, { width: 540, height: 540 });
+    assert.deepEqual(Array.from(png.data.subarray(0, 4)), [0x10, 0x20, 0x30, 255], 'the chosen colour, opaque');
+    assertFramed(png, 0x102030);
+    await transparent?.focus();
+    await page().keyboard.press('Space');
+  });
+
+  it('draws a picked ligand in its own representation and colour, labelled, in the slide picture', async () => {
+    await pick('图片形状', '16:9（幻灯片宽度）');
+    await pick('图片尺寸', '1倍（960 × 540）');
+    const view = await cameraView();
+    // From the keyboard: the part, then its colour.
+    await pickByKeyboard('要突出的部分', '配体 478');
+    await pickByKeyboard('其颜色', '粉色');
+    await waitFor(
+      'the ligand emphasised',
+      async () => JSON.stringify((await parts())['Emphasis: 478']) === JSON.stringify([true, 'spacefill uniform']),
+      { timeoutMs: 60_000, intervalMs: 500, describe: async () => JSON.stringify(await parts()) },
+    );
+    assert.deepEqual(await labels(), [{ text: '478', visible: true }]);
+    assert.equal(await emphasisColour(), 0xe91e63, 'pink, shade 500');
+    assert.deepEqual(await cameraView(), view, 'the view stays where it was');
+    assert.equal((await parts()).ligand, undefined, 'the picked ligand is not drawn a second time');
+    const path = join(figures, 'emphasis.png');
+    const since = await h.mark();
+    await click('导出无背景超清2D图');
+    await answerFileDialog('保存PNG图片', path, 120_000);
+    await h.waitForReceived((m) => m.text === '0h' + path, { since, timeoutMs: 180_000, what: `"0h" + ${path}` });
+    keep(path);
+    const plain = decodePng(readFileSync(join(figures, '960x540.png')));
+    const picked = decodePng(readFileSync(path));
+    assert.deepEqual({ width: picked.width, height: picked.height }, { width: 960, height: 540 });
+    const [before, after] = [pinkPixels(plain), pinkPixels(picked)];
+    assert.ok(after > 300 && after > 10 * before, `pink ligand pixels: ${before} before, ${after} with the emphasis`);
+    await h.screenshot('main', 'protein-emphasis');
+
+    // The label can be hidden, and the pick cleared.
+    const label = await page().waitForSelector('::-p-aria([name="显示标签"][role="checkbox"])');
+    await label?.focus();
+    await page().keyboard.press('Space');
+    await waitFor('no label', async () => (await labels()).length === 0, { timeoutMs: 60_000 });
+    await pickByKeyboard('要突出的部分', '无');
+    await waitFor('the ligand back as balls and sticks', async () => (await parts()).ligand?.[0] === true, {
+      timeoutMs: 60_000,
+      describe: async () => JSON.stringify(await parts()),
+    });
   });
 
   it('reports an entry the archive does not have', async () => {
@@ -573,8 +824,8 @@ describe('protein page', () => {
     await browse('1hpv');
     await waitForState('ready');
     // At once, while the default preset still runs: a colour, then a representation.
-    await pick('Protein Color', 'Chain ID (链ID)');
-    await pick('Representation', 'Balls and Sticks (球棍模型)');
+    await pick('颜色方案', 'Chain ID (链ID)');
+    await pick('模型类型', 'Balls and Sticks (球棍模型)');
     await waitFor(
       'ball-and-stick coloured by chain',
       async () => {
@@ -601,5 +852,68 @@ describe('protein page', () => {
     await waitForState('ready');
     assert.equal(await liveContexts(), 1);
     assert.deepEqual(errors, [], 'no uncaught page errors or unhandled rejections');
+  });
+
+  it('shows no Chinese in English, with a structure loaded and every control open', async () => {
+    await h.writeStore('language', 'en');
+    try {
+      // A window reads its language as it loads.
+      await page().reload();
+      await waitFor('the page in English', async () =>
+        busyOr(
+          page().evaluate(
+            () =>
+              document.documentElement.lang === 'en' && !!document.querySelector('[data-page="ProteinVisualization"]'),
+          ),
+          false,
+        ),
+      );
+      const field = await page().waitForSelector('#protein-id');
+      await field?.type('1hpv');
+      await click('Browse PDB');
+      await waitForState('ready');
+      await pick('Part to emphasise', 'Residue range');
+      const transparent = await page().waitForSelector('::-p-aria([name="Transparent background"][role="checkbox"])');
+      await transparent?.click();
+      const texts = async (): Promise<string[]> =>
+        page().evaluate(() => {
+          const out: string[] = [];
+          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const text = (node.textContent ?? '').trim();
+            const el = node.parentElement;
+            if (!text || !el || el.closest('script, style')) continue;
+            const box = el.getBoundingClientRect();
+            if (box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== 'hidden') out.push(text);
+          }
+          for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
+            for (const name of ['placeholder', 'aria-label', 'title']) {
+              const text = el.getAttribute(name)?.trim();
+              if (text) out.push(text);
+            }
+          }
+          return out;
+        });
+      const seen = await texts();
+      // Each selector's items, as they show when it opens.
+      const boxes = await page().$$('[role="combobox"]');
+      for (const box of boxes) {
+        await box.click();
+        await page().waitForSelector('[role="listbox"]');
+        seen.push(...(await texts()));
+        await page().keyboard.press('Escape');
+        await page().waitForSelector('[role="listbox"]', { hidden: true });
+      }
+      await h.screenshot('main', 'protein-english');
+      // The lists were open: items of the first and the last selectors are among the texts.
+      assert.ok(seen.includes('swissmodel') && seen.includes('Square'), JSON.stringify(seen));
+      assert.deepEqual(
+        [...new Set(seen)].filter((t) => /[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]/.test(t) && t !== '中文'),
+        [],
+      );
+    } finally {
+      await h.writeStore('language', 'zh');
+      await page().reload();
+    }
   });
 });

@@ -14,6 +14,7 @@ const viewer: StructureStyling = {
   setOutline: () => {},
   applyDefaultRepresentation: () => Promise.resolve(),
   applyCustomRepresentation: () => Promise.resolve(),
+  setWater: () => Promise.resolve(),
 };
 
 beforeEach(() => setHostBackend(new FakeHost()));
@@ -23,7 +24,7 @@ afterEach(() => {
 });
 
 async function pick(item: string): Promise<void> {
-  fireEvent.mouseDown(screen.getByRole('combobox', { name: 'Protein Color' }));
+  fireEvent.mouseDown(screen.getByRole('combobox', { name: '颜色方案' }));
   fireEvent.click(await screen.findByRole('option', { name: item }));
   await act(async () => {
     for (let i = 0; i < 10; i++) await Promise.resolve();

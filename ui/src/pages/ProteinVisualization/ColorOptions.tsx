@@ -3,6 +3,7 @@ import MenuItem from '@mui/material/MenuItem';
 import Typography from '@mui/material/Typography';
 import { ColorLists } from 'molstar/lib/mol-util/color/lists';
 import { useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { emit, logError } from '../../host';
 import { COLOR_MAP, DEFAULT_COLOR_VALUE, type ColorTheme } from './styleConstants';
@@ -30,6 +31,7 @@ export function categoricalColours(theme: string, chains: number): string[] | nu
 
 /** The colour scheme of the first component group. */
 export function ColorOptions({ viewer, chains = DEFAULT_CHAIN_COUNT }: StyleControlProps & { chains?: number }) {
+  const { t } = useTranslation();
   const [value, setValue] = useState(DEFAULT_COLOR_VALUE);
   const theme = COLOR_MAP.find((i) => i.value === value)?.theme ?? '';
   const badgeColours = useMemo(() => categoricalColours(theme, chains), [theme, chains]);
@@ -55,13 +57,13 @@ export function ColorOptions({ viewer, chains = DEFAULT_CHAIN_COUNT }: StyleCont
   return (
     <Box data-control="color">
       <Typography component="h2" sx={{ fontSize: 15, fontWeight: 600 }}>
-        渲染方案
+        {t('渲染方案')}
       </Typography>
-      <Label>蛋白颜色</Label>
-      <Selector id="protein-color" label="Protein Color" value={value} onChange={(v) => void choose(v)}>
+      <Label>{t('蛋白颜色')}</Label>
+      <Selector id="protein-color" label={t('Protein Color')} value={value} onChange={(v) => void choose(v)}>
         {COLOR_MAP.map((item) => (
           <MenuItem key={item.value} value={item.value}>
-            {item.label}
+            {t(item.label)}
           </MenuItem>
         ))}
       </Selector>

@@ -18,15 +18,6 @@ import {
 } from './styleConstants';
 import { Label, SCOPE, Selector, type StyleControlProps } from './StyleControl';
 
-const shadeMarks = [
-  { value: 100, label: '浅色' },
-  { value: 900, label: '深色' },
-];
-const thicknessMarks = [
-  { value: THICKNESS_MIN, label: '细' },
-  { value: THICKNESS_MAX, label: '粗' },
-];
-
 function Swatch({ color }: { color: string }) {
   return (
     <Box
@@ -43,6 +34,14 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
   const [hue, setHue] = useState<OutlineHue | typeof NO_BORDER>(NO_BORDER);
   const [shade, setShade] = useState<Shade>(DEFAULT_SHADE);
   const [thickness, setThickness] = useState(THICKNESS_MIN);
+  const shadeMarks = [
+    { value: 100, label: t('浅色') },
+    { value: 900, label: t('深色') },
+  ];
+  const thicknessMarks = [
+    { value: THICKNESS_MIN, label: t('细') },
+    { value: THICKNESS_MAX, label: t('粗') },
+  ];
 
   useEffect(() => {
     try {
@@ -54,14 +53,14 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
 
   return (
     <Box data-control="outline">
-      <Label>边框颜色</Label>
+      <Label>{t('边框颜色')}</Label>
       <Box sx={{ display: 'flex', alignItems: 'center', gap: 2 }}>
         <Box sx={{ flex: 1, minWidth: 0 }}>
-          <Selector id="border-color" label="Border Color" value={hue} onChange={setHue}>
+          <Selector id="border-color" label={t('Border Color')} value={hue} onChange={setHue}>
             {OUTLINE_COLORS.map((item) => (
               <MenuItem key={item.value} value={item.value}>
                 {item.value !== NO_BORDER && <Swatch color={colorSetMap[item.value][shade]} />}
-                {item.label}
+                {t(item.label)}
               </MenuItem>
             ))}
           </Selector>
@@ -81,8 +80,9 @@ export function OutlineOptions({ viewer }: StyleControlProps) {
           />
         )}
       </Box>
-      <Label>边框粗细</Label>
-      <Box sx={{ px: 1 }}>
+      <Label>{t('边框粗细')}</Label>
+      {/* Room at both ends for the end labels ("Thin" and "Thick" are wider than "细" and "粗"). */}
+      <Box sx={{ px: 2 }}>
         <Slider
           size="small"
           aria-label={t('Border thickness')}

@@ -2,6 +2,9 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PAGE_GREETING } from '../../addin/wire';
 import { FakeHost, setHostBackend, type HttpRequest } from '../../host';
+import i18n from '../../i18n';
+import en from '../../i18n/en.json';
+import zh from '../../i18n/zh.json';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
 import { renderRoute } from '../../test/renderRoute';
 import type { StructureFormat } from './sources';
@@ -69,6 +72,14 @@ const viewers = vi.hoisted(() => {
       }
       return new TextEncoder().encode(`png ${resolution} ${transparent ? 'clear' : 'grey'}`);
     }
+    readonly figures: { shape: string; scale: number; background: number | null }[] = [];
+    async slidePicture(
+      figure: { shape: string; scale: number; background: number | null },
+      run?: { signal?: AbortSignal; onProgress?: (p: { done: number; total: number }) => void },
+    ): Promise<Uint8Array> {
+      this.figures.push(figure);
+      return this.picture('ultra-hd', figure.background === null, run);
+    }
     async glb(): Promise<Uint8Array> {
       return new TextEncoder().encode('glTF model');
     }
@@ -76,8 +87,28 @@ const viewers = vi.hoisted(() => {
       return true;
     }
     setOutline(): void {}
-    async applyDefaultRepresentation(): Promise<void> {}
-    async applyCustomRepresentation(): Promise<void> {}
+    async applyDefaultRepresentation(): Promise<void> {
+      this.representations.push('default');
+    }
+    async applyCustomRepresentation(type: string): Promise<void> {
+      this.representations.push(type);
+    }
+    async setWater(): Promise<void> {}
+    readonly representations: string[] = [];
+    readonly emphases: unknown[] = [];
+    contents() {
+      return {
+        chains: [
+          { id: 'A', residues: 99 },
+          { id: 'B', residues: 99 },
+        ],
+        ligands: [{ id: 'MK1', name: 'INHIBITOR' }],
+      };
+    }
+    async setEmphasis(emphasis: unknown): Promise<boolean> {
+      this.emphases.push(emphasis);
+      return true;
+    }
     dispose(): void {
       this.disposed = true;
     }
@@ -147,14 +178,15 @@ async function mount(): Promise<void> {
 }
 
 async function chooseSource(source: string): Promise<void> {
-  fireEvent.mouseDown(screen.getByRole('combobox', { name: 'Source' }));
+  fireEvent.mouseDown(screen.getByRole('combobox', { name: '来源' }));
   fireEvent.click(await screen.findByRole('option', { name: source }));
   await settle();
 }
 
 async function browse(id: string): Promise<void> {
-  fireEvent.change(screen.getByPlaceholderText('请输入ID'), { target: { value: id } });
-  fireEvent.click(screen.getByRole('button', { name: '浏览PDB' }));
+  // In the page's language.
+  fireEvent.change(screen.getByPlaceholderText(i18n.t('请输入ID')), { target: { value: id } });
+  fireEvent.click(screen.getByRole('button', { name: i18n.t('浏览PDB') }));
   await settle();
 }
 
@@ -186,8 +218,7 @@ describe('protein page', () => {
       { data: 'data_1HPV', format: 'mmcif', label: `${BASE}/pdb/view/1hpv.cif` },
     ]);
     expect(area()).toBe('ready');
-    for (const name of ['Protein Color', 'Border Color', 'Representation'])
-      expect(screen.getByRole('combobox', { name })).toBeTruthy();
+    for (const name of ['颜色方案', '边框色', '模型类型']) expect(screen.getByRole('combobox', { name })).toBeTruthy();
     expect(button('导出无背景超清2D图')).toBeTruthy();
   });
 
@@ -293,11 +324,13 @@ describe('exports', () => {
     await settle();
     expect(fake.callsTo('dialog.save')).toEqual([
       {
-        title: 'Save PNG Image',
+        title: '保存PNG图片',
         defaultPath: 'lumora-protein-screenshot-1HPV',
-        filters: [{ name: 'PNG Files', extensions: ['png'] }],
+        filters: [{ name: 'PNG文件', extensions: ['png'] }],
       },
     ]);
+    // 3840 x 2160 without background unless another figure is chosen.
+    expect(viewers.made[0]?.figures).toEqual([{ shape: 'wide', scale: 4, background: null }]);
     expect(new TextDecoder().decode(fake.files.get('/tmp/out/pic.png'))).toBe('png ultra-hd clear');
     expect(toAddin()).toEqual(['0h/tmp/out/pic.png']);
     expect(notices('success')).toEqual(['png文件成功保存在：/tmp/out/pic.png，且已经导入当前ppt']);
@@ -314,14 +347,16 @@ describe('exports', () => {
       await settle();
     });
 
-    it('shows how far it is over the page, and goes before the save dialog opens', async () => {
+    it('asks where to save first, then shows how far it is over the page', async () => {
+      expect(fake.callsTo('dialog.save')).toHaveLength(1);
       expect(bar()?.getAttribute('aria-valuenow')).toBe('50');
       expect(exportButton().disabled).toBe(true);
-      expect(fake.callsTo('dialog.save')).toEqual([]);
+      expect(fake.callsTo('fs.writeFile')).toEqual([]);
       await act(async () => viewers.made[0]?.finishPicture?.());
       await settle();
       expect(bar()).toBeNull();
       expect(fake.callsTo('dialog.save')).toHaveLength(1);
+      expect(fake.callsTo('fs.writeFile')).toHaveLength(1);
       expect(toAddin()).toEqual(['0h/tmp/out/pic.png']);
     });
 
@@ -332,7 +367,6 @@ describe('exports', () => {
       expect(bar()).toBeNull();
       expect(button('取消')).toBeNull();
       expect(exportButton().disabled).toBe(false);
-      expect(fake.callsTo('dialog.save')).toEqual([]);
       expect(fake.callsTo('fs.writeFile')).toEqual([]);
       expect(toAddin()).toEqual([]);
       expect([...notices('success'), ...notices('error')]).toEqual([]);
@@ -344,7 +378,7 @@ describe('exports', () => {
       await settle();
       expect(viewers.made[0]?.pictureCancelled).toBe(true);
       expect(bar()).toBeNull();
-      expect(fake.callsTo('dialog.save')).toEqual([]);
+      expect(fake.callsTo('fs.writeFile')).toEqual([]);
     });
   });
 
@@ -363,9 +397,9 @@ describe('exports', () => {
     await settle();
     expect(fake.callsTo('dialog.save')).toEqual([
       {
-        title: 'Save Model',
+        title: '保存模型',
         defaultPath: 'lumora-protein-1HPV',
-        filters: [{ name: 'GLB Files', extensions: ['glb'] }],
+        filters: [{ name: 'GLB文件', extensions: ['glb'] }],
       },
     ]);
     expect(new TextDecoder().decode(fake.files.get('/tmp/out/model.glb'))).toBe('glTF model');
@@ -444,4 +478,185 @@ it('draws its controls at once and says when the viewer engine behind them has l
   await vi.waitFor(() => expect(area.getAttribute('data-engine')).toBe('ready'));
   expect(area.getAttribute('data-state')).toBe('empty');
   expect(viewers.made).toHaveLength(0);
+});
+
+/** Opens a selector by its accessible name and picks an item by its text. */
+async function pick(selector: string, item: string): Promise<void> {
+  fireEvent.mouseDown(screen.getByRole('combobox', { name: selector }));
+  fireEvent.click(await screen.findByRole('option', { name: item }));
+  await settle();
+}
+
+describe('what stays and what is offered after a load', () => {
+  it('keeps the export buttons off after a failed load, with nothing to export', async () => {
+    await mount();
+    await browse('junk');
+    expect(notices('error')).toEqual([LOAD_FAILED]);
+    for (const name of ['导出3D模型', '导出无背景超清2D图']) {
+      expect((button(name) as HTMLButtonElement).disabled, name).toBe(true);
+    }
+    await browse('1hpv');
+    for (const name of ['导出3D模型', '导出无背景超清2D图']) {
+      expect((button(name) as HTMLButtonElement).disabled, name).toBe(false);
+    }
+  });
+
+  it('shows another ID in the style chosen, the controls keeping their choices', async () => {
+    await mount();
+    await browse('1hpv');
+    await pick('模型类型', 'Spacefill (填充模型)');
+    const viewer = viewers.made[0]!;
+    expect(viewer.representations.at(-1)).toBe('spacefill');
+    const asked = viewer.representations.length;
+    await browse('1tii');
+    expect(viewer.loads.map((l) => l.data)).toEqual(['data_1HPV', 'data_1TII']);
+    expect(screen.getByRole('combobox', { name: '模型类型' }).textContent).toBe('Spacefill (填充模型)');
+    // The viewer re-applies the style itself; the controls ask for nothing new.
+    expect(viewer.representations.length).toBe(asked);
+  });
+
+  it('offers the chains with their lengths, the ligands by name and a residue range, and emphasises the pick', async () => {
+    await mount();
+    await browse('1hpv');
+    const viewer = viewers.made[0]!;
+    fireEvent.mouseDown(screen.getByRole('combobox', { name: '要突出的部分' }));
+    const options = (await screen.findAllByRole('option')).map((o) => o.textContent);
+    expect(options).toEqual(['无', '链 A（99 个残基）', '链 B（99 个残基）', '配体 MK1：INHIBITOR', '残基范围']);
+    fireEvent.click(screen.getByRole('option', { name: '配体 MK1：INHIBITOR' }));
+    await settle();
+    expect(viewer.emphases.at(-1)).toEqual({
+      target: { kind: 'ligand', compId: 'MK1' },
+      representation: 'spacefill',
+      color: 0xff9800,
+      label: true,
+    });
+    fireEvent.click(screen.getByRole('checkbox', { name: '显示标签' }));
+    await settle();
+    expect(viewer.emphases.at(-1)).toMatchObject({ label: false });
+    await pick('要突出的部分', '残基范围');
+    const field = screen.getByRole('textbox', { name: '残基' });
+    fireEvent.change(field, { target: { value: 'B:10-' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await settle();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    fireEvent.change(field, { target: { value: 'B:10-20' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await settle();
+    expect(field.getAttribute('aria-invalid')).toBe('false');
+    expect(viewer.emphases.at(-1)).toMatchObject({ target: { kind: 'residues', chain: 'B', from: 10, to: 20 } });
+    await pick('要突出的部分', '无');
+    expect(viewer.emphases.at(-1)).toBeNull();
+  });
+
+  it('marks a residue range that picks nothing', async () => {
+    await mount();
+    await browse('1hpv');
+    const viewer = viewers.made[0]!;
+    viewer.setEmphasis = async (e: unknown) => {
+      viewer.emphases.push(e);
+      return e === null;
+    };
+    await pick('要突出的部分', '残基范围');
+    const field = screen.getByRole('textbox', { name: '残基' });
+    fireEvent.change(field, { target: { value: 'Z:1-5' } });
+    fireEvent.blur(field);
+    await settle();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+  });
+
+  it.each([
+    ['16:9（幻灯片宽度）', '1倍（960 × 540）', { shape: 'wide', scale: 1 }],
+    ['4:3', '2倍（1440 × 1080）', { shape: 'standard', scale: 2 }],
+    ['正方形', '4倍（2160 × 2160）', { shape: 'square', scale: 4 }],
+  ])('draws the slide picture as %s at %s', async (shape, size, figure) => {
+    await mount();
+    await browse('1hpv');
+    await pick('图片形状', shape);
+    await pick('图片尺寸', size);
+    fake.handle('dialog.save', () => '/tmp/out/fig.png');
+    fireEvent.click(button('导出无背景超清2D图') as HTMLElement);
+    await settle();
+    expect(viewers.made[0]?.figures).toEqual([{ ...figure, background: null }]);
+  });
+
+  it('draws the slide picture on a chosen background', async () => {
+    await mount();
+    await browse('1hpv');
+    fireEvent.click(screen.getByRole('checkbox', { name: '透明背景' }));
+    fireEvent.change(screen.getByLabelText('背景颜色'), { target: { value: '#102030' } });
+    await settle();
+    fake.handle('dialog.save', () => '/tmp/out/fig.png');
+    fireEvent.click(button('导出无背景超清2D图') as HTMLElement);
+    await settle();
+    expect(viewers.made[0]?.figures).toEqual([{ shape: 'wide', scale: 4, background: 0x102030 }]);
+  });
+});
+
+describe('languages on screen', () => {
+  const HAN = /[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]/;
+
+  /** Every text a person can see or hear: text, placeholders, labels, titles, and each selector's items. */
+  async function screenTexts(): Promise<string[]> {
+    const texts: string[] = [];
+    const collect = () => {
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent?.trim();
+        if (text) texts.push(text);
+      }
+      for (const el of document.body.querySelectorAll('[placeholder],[aria-label],[title]')) {
+        for (const name of ['placeholder', 'aria-label', 'title']) {
+          const value = el.getAttribute(name)?.trim();
+          if (value) texts.push(value);
+        }
+      }
+    };
+    collect();
+    for (const combobox of screen.getAllByRole('combobox')) {
+      fireEvent.mouseDown(combobox);
+      await screen.findAllByRole('option');
+      collect();
+      fireEvent.keyDown(screen.getByRole('listbox'), { key: 'Escape' });
+      await settle();
+    }
+    return texts;
+  }
+
+  async function loadedPage(): Promise<void> {
+    await mount();
+    await browse('1hpv');
+    // The residue range's field, the emphasis' own controls and a figure background show too.
+    await pick(i18n.t('Part to emphasise'), i18n.t('Residue range'));
+    fireEvent.click(screen.getByRole('checkbox', { name: i18n.t('Transparent background') }));
+    await settle();
+  }
+
+  afterEach(async () => {
+    await i18n.changeLanguage('zh');
+  });
+
+  it('in English shows no Chinese on the page, in its menus or in its notices', async () => {
+    await i18n.changeLanguage('en');
+    await loadedPage();
+    fake.handle('dialog.save', () => '/tmp/out/pic.png');
+    fireEvent.click(screen.getByRole('button', { name: 'Export HD picture to the slide' }));
+    await settle();
+    await browse('junk');
+    const chinese = (await screenTexts()).filter((t) => HAN.test(t) && t !== '中文');
+    expect(chinese).toEqual([]);
+    expect(fake.callsTo('dialog.save')).toEqual([
+      expect.objectContaining({ title: 'Save PNG Image', filters: [{ name: 'PNG Files', extensions: ['png'] }] }),
+    ]);
+  });
+
+  it('in Chinese shows none of the English texts of the string tables', async () => {
+    const englishOnly = new Set(
+      Object.entries(en as Record<string, string>)
+        .filter(([key, value]) => (zh as Record<string, string>)[key] !== value)
+        .map(([, value]) => value),
+    );
+    await loadedPage();
+    const english = (await screenTexts()).filter((t) => englishOnly.has(t));
+    expect(english).toEqual([]);
+  });
 });

@@ -15,6 +15,9 @@ import { dialog, fs, hostConfig, logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { ColorOptions } from './ColorOptions';
+import { EmphasisOptions } from './EmphasisOptions';
+import { DEFAULT_FIGURE, type FigureSettings } from './figure';
+import { FigureOptions } from './FigureOptions';
 import { ExportProgress } from './ExportProgress';
 import { saveModel, saveScreenshot, saveSlidePicture } from './exports';
 import { OutlineOptions } from './OutlineOptions';
@@ -55,6 +58,7 @@ export function ProteinVisualization() {
   const [id, setId] = useState('');
   const [request, setRequest] = useState<LoadRequest | null>(null);
   const [exporting, runExport] = useSingleRun();
+  const [figure, setFigure] = useState<FigureSettings>(DEFAULT_FIGURE);
   // The slide picture while it is drawn: how far it is, and how to stop it.
   const [pictureProgress, setPictureProgress] = useState<PictureProgress | null>(null);
   const pictureRun = useRef<AbortController | null>(null);
@@ -63,7 +67,8 @@ export function ProteinVisualization() {
 
   const messages = useMemo(
     () => ({
-      loadFailed: (r: LoadRequest) => (r.kind === 'archive' ? LOAD_FAILED : t('The structure file could not be read.')),
+      loadFailed: (r: LoadRequest) =>
+        r.kind === 'archive' ? t(LOAD_FAILED) : t('The structure file could not be read.'),
       startFailed: t('The 3D viewer could not start on this computer.'),
     }),
     [t],
@@ -143,10 +148,11 @@ export function ProteinVisualization() {
     runExport(async () => {
       const run = new AbortController();
       pictureRun.current = run;
-      setPictureProgress({ done: 0, total: 1 });
       try {
-        await saveSlidePicture(target, (path) => link.send(toAddinMessage.insertImageFile(path)), {
+        await saveSlidePicture(target, figure, (path) => link.send(toAddinMessage.insertImageFile(path)), {
           signal: run.signal,
+          // The save place is known: the picture is drawn now.
+          onAsked: () => setPictureProgress({ done: 0, total: 1 }),
           // Drawn: the progress goes before the save dialog opens.
           onProgress: (p) => {
             if (!run.signal.aborted) setPictureProgress(p.done >= p.total ? null : p);
@@ -164,7 +170,8 @@ export function ProteinVisualization() {
   };
 
   const shown = request !== null;
-  const exportable = viewer !== null && !exporting;
+  // Only a structure that loaded can be exported: after a failed load there is nothing to draw.
+  const exportable = viewer !== null && viewerState.initialised && !exporting;
 
   return (
     <Box
@@ -175,12 +182,12 @@ export function ProteinVisualization() {
       <input {...getInputProps()} />
       <Box sx={{ flex: 1, minWidth: 0, overflowY: 'auto', pb: 1, pr: 1 }}>
         <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
-          <Label>数据来源</Label>
+          <Label>{t('数据来源')}</Label>
           <Button size="small" onClick={() => void chooseFile()} data-action="open-file" sx={{ py: 0 }}>
             {t('Open a local file')}
           </Button>
         </Box>
-        <Selector id="protein-source" label="Source" value={source} onChange={chooseSource}>
+        <Selector id="protein-source" label={t('Source')} value={source} onChange={chooseSource}>
           {SOURCES.map((s) => (
             <MenuItem key={s} value={s}>
               {s}
@@ -194,7 +201,7 @@ export function ProteinVisualization() {
           <TextField
             id="protein-id"
             size="small"
-            placeholder="请输入ID"
+            placeholder={t('请输入ID')}
             value={id}
             onChange={(e) => setId(e.target.value)}
             onKeyDown={(e) => {
@@ -204,21 +211,24 @@ export function ProteinVisualization() {
             sx={{ flex: 1 }}
           />
           <Button variant="contained" onClick={browse} data-action="browse">
-            浏览PDB
+            {t('浏览PDB')}
           </Button>
         </Box>
         <Divider sx={{ my: 1 }} />
         {loads > 0 && viewer && (
-          // Hidden, not removed, while a model is written, so the choices stay;
-          // a new load starts them afresh.
-          <Box key={loads} sx={{ display: loading ? 'none' : 'block' }}>
+          // Hidden, not removed, while a load runs or a model is written, so
+          // the choices stay: another entry is shown in the same style. The
+          // picked part belongs to its entry and starts afresh with each load.
+          <Box sx={{ display: loading ? 'none' : 'block' }}>
             <ColorOptions viewer={viewer} />
             <OutlineOptions viewer={viewer} />
             <StyleOptions viewer={viewer} />
+            {viewerState.initialised && <EmphasisOptions key={loads} viewer={viewer} />}
             <Divider sx={{ my: 1 }} />
             <Typography component="h2" sx={{ fontSize: 15, fontWeight: 600 }}>
-              导出
+              {t('导出')}
             </Typography>
+            <FigureOptions value={figure} onChange={setFigure} />
             <Box sx={{ display: 'flex', gap: 1, mt: 1, flexWrap: 'wrap' }}>
               <Button
                 variant="outlined"
@@ -227,7 +237,7 @@ export function ProteinVisualization() {
                 disabled={!exportable}
                 onClick={() => void runExport(() => saveModel(viewer, viewerState.setLoading))}
               >
-                导出3D模型
+                {t('导出3D模型')}
               </Button>
               <Button
                 variant="outlined"
@@ -236,7 +246,7 @@ export function ProteinVisualization() {
                 disabled={!exportable}
                 onClick={() => void exportSlidePicture(viewer)}
               >
-                导出无背景超清2D图
+                {t('导出无背景超清2D图')}
               </Button>
             </Box>
           </Box>

@@ -9,8 +9,16 @@ import type { ImagePass } from 'molstar/lib/mol-canvas3d/passes/image';
 import { JitterVectors } from 'molstar/lib/mol-canvas3d/passes/multi-sample';
 import type { WebGLContext } from 'molstar/lib/mol-gl/webgl/context';
 import { StructureRepresentationPresetProvider } from 'molstar/lib/mol-plugin-state/builder/structure/representation-preset';
+import { StructureSelectionQueries } from 'molstar/lib/mol-plugin-state/helpers/structure-selection-query';
 import { StructureComponentManager } from 'molstar/lib/mol-plugin-state/manager/structure/component';
-import type { StructureComponentRef } from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
+import type {
+  StructureComponentRef,
+  StructureRef,
+} from 'molstar/lib/mol-plugin-state/manager/structure/hierarchy-state';
+import { Structure } from 'molstar/lib/mol-model/structure';
+import { MolScriptBuilder as MS } from 'molstar/lib/mol-script/language/builder';
+import type { Expression } from 'molstar/lib/mol-script/language/expression';
+import { setSubtreeVisibility } from 'molstar/lib/mol-plugin/behavior/static/state';
 import { MmcifFormat } from 'molstar/lib/mol-model-formats/structure/mmcif';
 import { PluginStateObject } from 'molstar/lib/mol-plugin-state/objects';
 import { PluginCommands } from 'molstar/lib/mol-plugin/commands';
@@ -20,17 +28,30 @@ import { SyncRuntimeContext } from 'molstar/lib/mol-task/execution/synchronous';
 import { DefaultPluginSpec } from 'molstar/lib/mol-plugin/spec';
 import { StateSelection } from 'molstar/lib/mol-state';
 import { Color } from 'molstar/lib/mol-util/color';
+import { Vec3 } from 'molstar/lib/mol-math/linear-algebra';
 import { ParamDefinition as PD } from 'molstar/lib/mol-util/param-definition';
 import { logError } from '../../host';
+import { alphaBounds, figureSize, framedCamera, onBackground, type CameraPose, type FigureSettings } from './figure';
 import { drawPicture, nextTask, type PictureOptions, type Pixels, type SampleSource } from './picture';
 import { screenshotResolution, ULTRA_HD, type PictureResolution } from './screenshot';
 import { splitDraws, type SplitCount } from './splitDraws';
 import type { StructureFormat } from './sources';
-import type { ColorTheme, OutlineSetting, RepresentationType, StructureStyling } from './styleConstants';
-import { TYPE_PARAMS } from './styleConstants';
+import type {
+  ColorTheme,
+  Emphasis,
+  EmphasisStyling,
+  EmphasisTarget,
+  EntryContents,
+  OutlineSetting,
+  RepresentationChoice,
+  RepresentationType,
+  StructurePart,
+  StructureStyling,
+} from './styleConstants';
+import { DEFAULT_COLOR_THEME, DEFAULT_REPRESENTATION, TYPE_PARAMS, emphasisText, partTheme } from './styleConstants';
 
 export const BACKGROUND = 0xd8d8d8;
-const WATER_LABEL = 'Water';
+const WATER_NAMES = new Set(['HOH', 'WAT', 'DOD', 'H2O']);
 const RESET_VIEW_MS = 500;
 const OUTLINE_THRESHOLD = 0.33;
 const NO_ENTRY_NAME = 'lumora-model';
@@ -128,7 +149,14 @@ export interface LargePictureOptions extends PictureOptions {
   piecePixels?: number;
   /** Told how many draws were made and how many pieces they became. */
   onSplit?: (count: SplitCount) => void;
+  /** Framed on what is drawn, with a margin, rather than the view as it is. */
+  frame?: boolean;
 }
+
+/** The longer side of the picture drawn to find what a framed picture holds. */
+const PROBE_SIDE = 480;
+/** Probes made to frame a picture. */
+const FRAMING_ROUNDS = 2;
 
 /** The size of the draw that sets the picture's passes up. */
 const WARM_UP = { width: 64, height: 36 };
@@ -140,7 +168,100 @@ function passCamera(pass: ImagePass): Camera {
   return camera;
 }
 
-export class ProteinViewer implements StructureStyling {
+/** The parts each structure is built of, the polymer's first. */
+const PARTS: readonly StructurePart[] = [
+  'polymer',
+  'coarse',
+  'ligand',
+  'non-standard',
+  'branched',
+  'ion',
+  'lipid',
+  'water',
+];
+
+const PART_QUERIES: Record<StructurePart, { expression: Expression }> = {
+  polymer: StructureSelectionQueries.polymer,
+  coarse: StructureSelectionQueries.coarse,
+  ligand: StructureSelectionQueries.ligand,
+  'non-standard': StructureSelectionQueries.nonStandardPolymer,
+  branched: StructureSelectionQueries.branched,
+  ion: StructureSelectionQueries.ion,
+  lipid: StructureSelectionQueries.lipid,
+  water: StructureSelectionQueries.water,
+};
+
+/** Component labels, as the viewer's own presets name them. */
+const PART_LABELS: Record<StructurePart, string> = {
+  polymer: 'Polymer',
+  coarse: 'Coarse',
+  ligand: 'Ligand',
+  'non-standard': 'Non-standard',
+  branched: 'Carbohydrate',
+  ion: 'Ion',
+  lipid: 'Lipid',
+  water: 'Water',
+};
+
+const PART_TAG = 'lumora-part-';
+const EMPHASIS_TAG = 'lumora-emphasis';
+/** The emphasis component's label starts so; the picked part's text follows. */
+export const EMPHASIS_LABEL = 'Emphasis: ';
+/** The label's letters, in the structure's units (about an amino acid's size). */
+const LABEL_SIZE = 3;
+/** How far the label stands in front of the picked part's centre, in the same units. */
+const LABEL_IN_FRONT = 10;
+
+/** Which part a component is: by our tag, or by the static type a preset built it from. */
+function partOf(component: StructureComponentRef | undefined): StructurePart | null {
+  const transform = component?.cell.transform;
+  const tags = transform?.tags ?? [];
+  if (tags.includes(EMPHASIS_TAG)) return null;
+  const tagged = tags.find((t) => t.startsWith(PART_TAG));
+  if (tagged) return tagged.slice(PART_TAG.length) as StructurePart;
+  const type = (transform?.params as { type?: { name?: string; params?: unknown } } | undefined)?.type;
+  if (type?.name === 'static' && (PARTS as readonly unknown[]).includes(type.params))
+    return type.params as StructurePart;
+  // Anything else (a small molecule's whole structure, say) is painted as the polymer is.
+  return 'polymer';
+}
+
+/** The atoms of a picked part. */
+function emphasisExpression(target: EmphasisTarget): Expression {
+  const P = MS.struct.atomProperty.macromolecular;
+  switch (target.kind) {
+    case 'chain':
+      return MS.struct.generator.atomGroups({ 'chain-test': MS.core.rel.eq([P.auth_asym_id(), target.chain]) });
+    case 'ligand':
+      return MS.struct.generator.atomGroups({
+        'entity-test': MS.core.rel.neq([MS.ammp('entityType'), 'polymer']),
+        'residue-test': MS.core.rel.eq([P.label_comp_id(), target.compId]),
+      });
+    case 'residues':
+      return MS.struct.generator.atomGroups({
+        'chain-test': MS.core.rel.eq([P.auth_asym_id(), target.chain]),
+        'residue-test': MS.core.rel.inRange([P.auth_seq_id(), target.from, target.to]),
+      });
+  }
+}
+
+/**
+ * The picked part is drawn at the viewer's own sizes (a whole structure's
+ * spacefill is thinned out, which would make a ligand's atoms specks).
+ */
+const EMPHASIS_PARAMS = {
+  ignoreHydrogens: true,
+  quality: 'high' as const,
+  material: { roughness: 0.2, metalness: 0, bumpiness: 0 },
+};
+
+/** The parameters a representation type is drawn with, over the viewer's defaults. */
+function representationParams(type: RepresentationType): Record<string, unknown> {
+  const { material, ...rest } = TYPE_PARAMS[type];
+  return { ...rest, ...(material ? { material: { bumpiness: 0, ...material } } : {}) };
+}
+
+export class ProteinViewer implements StructureStyling, EmphasisStyling {
   private home: Camera.Snapshot | null = null;
   // Large pictures one after another: they share the viewer's image pass.
   private pictureWork: Promise<unknown> = Promise.resolve();
@@ -149,6 +270,12 @@ export class ProteinViewer implements StructureStyling {
   // The colour last applied here: representation work queued before the
   // colour control's announcement came back still paints with it.
   private chosenColor: ColorTheme | null = null;
+  // The scene as chosen: kept from one entry to the next, except the
+  // picked part, which belongs to its entry. Null before any choice.
+  private representation: RepresentationChoice | null = null;
+  private waterShown = false;
+  private emphasis: Emphasis | null = null;
+  private labelRefs: string[] = [];
 
   private constructor(
     readonly plugin: PluginContext,
@@ -176,6 +303,16 @@ export class ProteinViewer implements StructureStyling {
     return new ProteinViewer(plugin, target);
   }
 
+  /**
+   * A viewer that builds its scene without drawing it (no canvas, no
+   * pictures): for looking at what a structure is built into.
+   */
+  static async withoutCanvas(): Promise<ProteinViewer> {
+    const plugin = new PluginContext(DefaultPluginSpec());
+    await plugin.init();
+    return new ProteinViewer(plugin, document.createElement('div'));
+  }
+
   /** Removes the state tree and drops the instance. */
   dispose(): void {
     if (this.disposed) return;
@@ -199,7 +336,8 @@ export class ProteinViewer implements StructureStyling {
   private async loadNow(data: string, format: StructureFormat, label: string): Promise<void> {
     const plugin = this.plugin;
     this.home = null;
-    this.chosenColor = null;
+    this.emphasis = null;
+    this.labelRefs = [];
     try {
       await plugin.clear();
       const raw = await plugin.builders.data.rawData({ data, label }, { state: { isGhost: true } });
@@ -207,17 +345,11 @@ export class ProteinViewer implements StructureStyling {
       await plugin.builders.structure.hierarchy.applyPreset(trajectory, 'default');
       if (plugin.managers.structure.hierarchy.current.structures.length === 0)
         throw new Error('the file holds no structure');
-      this.hideWater();
+      // Another entry keeps the style chosen for the last one.
+      if (this.representation !== null) await this.build(this.chosenColor ?? DEFAULT_COLOR_THEME, false);
+      else this.showWater();
     } finally {
       this.setBackground();
-    }
-  }
-
-  private hideWater(): void {
-    const manager = this.plugin.managers.structure;
-    for (const group of manager.hierarchy.currentComponentGroups) {
-      const component = group[0]?.representations[0]?.component;
-      if (component?.cell.obj?.label === WATER_LABEL) manager.component.toggleVisibility(group);
     }
   }
 
@@ -300,6 +432,23 @@ export class ProteinViewer implements StructureStyling {
       transparent,
     });
     return dataUrlBytes(await helper.getImageDataUri());
+  }
+
+  /**
+   * The slide picture: `figure`'s size, framed on what is drawn with a
+   * margin, on its background or transparent; drawn a sample at a time,
+   * with its progress, stopping when `options.signal` aborts.
+   */
+  slidePicture(figure: FigureSettings, options: PictureOptions = {}): Promise<Uint8Array> {
+    return this.oneAtATime(async () => {
+      const size = figureSize(figure.shape, figure.scale);
+      const { pixels, samples } = await this.largePixels(true, { ...options, size, frame: true });
+      if (figure.background !== null) onBackground(pixels, figure.background);
+      const png = await encodePng(pixels, options.signal);
+      options.signal?.throwIfAborted();
+      options.onProgress?.({ done: samples + 1, total: samples + 1 });
+      return png;
+    });
   }
 
   private largePicture(transparent: boolean, options: PictureOptions): Promise<Uint8Array> {
@@ -401,10 +550,21 @@ export class ProteinViewer implements StructureStyling {
     };
 
     // The view stays as it is while the picture is drawn, as with the facility.
+    const view = canvas.camera.getSnapshot();
     plugin.animationLoop.stop({ noDraw: true });
     try {
       pass.setProps({ multiSample: { ...multiSample, mode: 'off' } });
-      await this.passReady(pass, camera, webgl, options.signal);
+      if (options.frame) {
+        // Twice: the second probe, from the moved camera, corrects what
+        // perspective made of the first move.
+        for (let round = 0; round < FRAMING_ROUNDS; round++) {
+          const framed = await this.probeFrame(pass, camera, webgl, { width, height }, options.signal);
+          if (!framed) break;
+          canvas.camera.setState(framed, 0);
+        }
+      } else {
+        await this.passReady(pass, camera, webgl, options.signal);
+      }
       pass.setSize(width, height);
       await pass.updateBackground();
       // The new full-size targets are made on the renderer before the first
@@ -419,6 +579,8 @@ export class ProteinViewer implements StructureStyling {
       options.onSplit?.(split);
       return { pixels, samples: source.samples };
     } finally {
+      // The viewer's view as it was before the picture was framed.
+      canvas.camera.setState(view, 0);
       camera.viewOffset.enabled = false;
       pass.setProps({ multiSample });
       // Leaving the page cancels the picture and closes the viewer.
@@ -450,6 +612,54 @@ export class ProteinViewer implements StructureStyling {
     signal?.throwIfAborted();
   }
 
+  /**
+   * Draws the view once, small and transparent, to see where the structure
+   * lies in it, and returns the camera that frames it in a picture of
+   * `size` with the margin; null when nothing is drawn. Like the warm-up
+   * draw, it also builds the programs the pass draws with. (Framing by
+   * enlarging the view offset instead would be exact, but the viewer's
+   * sphere impostors vanish in an enlarged offset view.)
+   */
+  private async probeFrame(
+    pass: ImagePass,
+    camera: Camera,
+    webgl: WebGLContext,
+    size: { width: number; height: number },
+    signal: AbortSignal | undefined,
+  ): Promise<Camera.Snapshot | null> {
+    const canvas = this.plugin.canvas3d;
+    if (!canvas) return null;
+    const shrink = Math.max(1, Math.max(size.width, size.height) / PROBE_SIDE);
+    const probe = {
+      width: Math.max(1, Math.round(size.width / shrink)),
+      height: Math.max(1, Math.round(size.height / shrink)),
+    };
+    pass.setSize(probe.width, probe.height);
+    camera.viewOffset.enabled = true;
+    Camera.setViewOffset(camera.viewOffset, probe.width, probe.height, 0, 0, probe.width, probe.height);
+    await pass.render(SyncRuntimeContext);
+    await rendererDone(webgl);
+    signal?.throwIfAborted();
+    const data = new Uint8Array(probe.width * probe.height * 4);
+    pass.colorTarget.bind();
+    webgl.readPixels(0, 0, probe.width, probe.height, data);
+    const bounds = alphaBounds(data, probe.width, probe.height, true);
+    if (!bounds) return null;
+    const state = canvas.camera.getSnapshot();
+    const pose: CameraPose = {
+      position: [...state.position] as CameraPose['position'],
+      target: [...state.target] as CameraPose['target'],
+      up: [...state.up] as CameraPose['up'],
+      fov: state.fov,
+    };
+    const framed = framedCamera(pose, bounds, probe, size);
+    return {
+      ...state,
+      position: Vec3.create(...framed.position),
+      target: Vec3.create(...framed.target),
+    };
+  }
+
   /** The geometry of everything drawn, as GLB, bounded by the visible scene. */
   async glb(): Promise<Uint8Array> {
     const controls = new GeometryControls(this.plugin);
@@ -464,8 +674,9 @@ export class ProteinViewer implements StructureStyling {
 
   // ---- style ---------------------------------------------------------------------
 
-  private firstGroup(): StructureComponentRef[] | undefined {
-    return this.plugin.managers.structure.hierarchy.currentComponentGroups[0];
+  /** Every component group of every structure. */
+  private groups(): StructureComponentRef[][] {
+    return this.plugin.managers.structure.hierarchy.currentComponentGroups;
   }
 
   /**
@@ -481,20 +692,25 @@ export class ProteinViewer implements StructureStyling {
 
   setColorTheme(theme: string): Promise<boolean> {
     return this.inOrder(async () => {
-      const group = this.firstGroup();
-      if (!group) return false;
+      if (this.groups().length === 0) return false;
       const color = { color: theme, colorParams: {} };
-      await this.paint(group, color);
+      await this.paint(color);
       this.chosenColor = color;
       return true;
     });
   }
 
-  private async paint(group: StructureComponentRef[], color: ColorTheme): Promise<void> {
-    await this.plugin.managers.structure.component.updateRepresentationsTheme(group, {
-      color: color.color as never,
-      colorParams: color.colorParams as never,
-    });
+  /** Paints each part with what the theme means for it; the emphasis keeps its own colour. */
+  private async paint(color: ColorTheme): Promise<void> {
+    const manager = this.plugin.managers.structure.component;
+    for (const group of this.groups()) {
+      const part = partOf(group[0]);
+      if (!part) continue;
+      await manager.updateRepresentationsTheme(group, {
+        color: partTheme(part, color.color) as never,
+        colorParams: color.colorParams as never,
+      });
+    }
   }
 
   setOutline(outline: OutlineSetting): void {
@@ -522,88 +738,259 @@ export class ProteinViewer implements StructureStyling {
   }
 
   applyDefaultRepresentation(color: ColorTheme): Promise<void> {
-    return this.inOrder(() => this.defaultRepresentation(this.chosenColor ?? color));
+    return this.inOrder(async () => {
+      this.representation = DEFAULT_REPRESENTATION;
+      await this.build(this.chosenColor ?? color);
+    });
   }
 
   applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
-    return this.inOrder(() => this.customRepresentation(type, this.chosenColor ?? color));
-  }
-
-  private async defaultRepresentation(color: ColorTheme): Promise<void> {
-    const plugin = this.plugin;
-    const structures = plugin.managers.structure.hierarchy.selection.structures;
-    const presetId = plugin.config.get(PluginConfig.Structure.DefaultRepresentationPreset) || 'auto';
-    const preset = plugin.builders.structure.representation.resolveProvider(presetId);
-    await plugin.managers.structure.component.applyPreset(structures, preset);
-    await plugin.managers.structure.component.setOptions({
-      ...PD.getDefaultValues(StructureComponentManager.OptionsParams),
-      ignoreLight: false,
+    return this.inOrder(async () => {
+      this.representation = type;
+      await this.build(this.chosenColor ?? color);
     });
-    const group = this.firstGroup();
-    if (color.color && group) await this.paint(group, color);
-    await PluginCommands.Camera.Reset(plugin, {});
   }
 
-  private async customRepresentation(type: RepresentationType, color: ColorTheme): Promise<void> {
+  setWater(shown: boolean): Promise<void> {
+    return this.inOrder(async () => {
+      this.waterShown = shown;
+      this.showWater();
+    });
+  }
+
+  setEmphasis(emphasis: Emphasis | null): Promise<boolean> {
+    return this.inOrder(async () => {
+      const before = this.emphasis;
+      this.emphasis = emphasis;
+      const drawn = await this.build(this.chosenColor ?? DEFAULT_COLOR_THEME, false);
+      if (emphasis && !drawn) {
+        // Nothing of the entry is picked: the scene goes back to what it was.
+        this.emphasis = before;
+        await this.build(this.chosenColor ?? DEFAULT_COLOR_THEME, false);
+      }
+      return emphasis === null || drawn;
+    });
+  }
+
+  /** The chains (with their polymer lengths) and ligands of the first structure. */
+  contents(): EntryContents {
+    const structure = this.plugin.managers.structure.hierarchy.current.structures[0]?.cell.obj?.data;
+    const model = structure?.models[0];
+    if (!model) return { chains: [], ligands: [] };
+    const h = model.atomicHierarchy;
+    const chainResidues = new Map<string, number>();
+    const ligands = new Map<string, string>();
+    const residueOfAtom = h.residueAtomSegments.index;
+    const chainStarts = h.chainAtomSegments.offsets;
+    const residueStarts = h.residueAtomSegments.offsets;
+    for (let c = 0; c < h.chains._rowCount; c++) {
+      const entity = model.entities.getEntityIndex(h.chains.label_entity_id.value(c));
+      const type = model.entities.data.type.value(entity);
+      const id = h.chains.auth_asym_id.value(c);
+      const first = residueOfAtom[chainStarts[c]!]!;
+      const last = residueOfAtom[chainStarts[c + 1]! - 1]!;
+      if (type === 'polymer') {
+        chainResidues.set(id, (chainResidues.get(id) ?? 0) + last - first + 1);
+        continue;
+      }
+      if (type === 'water') continue;
+      for (let r = first; r <= last; r++) {
+        const compId = h.atoms.label_comp_id.value(residueStarts[r]!);
+        if (WATER_NAMES.has(compId) || ligands.has(compId)) continue;
+        ligands.set(compId, model.properties.chemicalComponentMap.get(compId)?.name ?? '');
+      }
+    }
+    return {
+      chains: [...chainResidues].map(([id, residues]) => ({ id, residues })),
+      ligands: [...ligands].map(([id, name]) => ({ id, name })),
+    };
+  }
+
+  /**
+   * Builds the scene: the polymer in the chosen representation (the
+   * viewer's default preset for "default"), ligands, ions and other small
+   * molecules as balls and sticks over it, water hidden unless asked, each
+   * part painted with what the chosen colour means for it, and the picked
+   * part (less of it in the rest) in its own representation and colour.
+   * False when the picked part holds nothing.
+   */
+  private async build(color: ColorTheme, reframe = true): Promise<boolean> {
+    const canvas = this.plugin.canvas3d;
+    // The parts come and go one at a time; the viewer would frame whatever
+    // is there at each step (the picked part alone, say) and leave the view
+    // there. The view stays as it is until the scene is whole.
+    const manualReset = canvas?.props.camera.manualReset ?? false;
+    canvas?.setProps({ camera: { manualReset: true } });
+    let drawn: boolean;
+    try {
+      drawn = await this.buildScene(color);
+      canvas?.commit(true);
+    } finally {
+      canvas?.setProps({ camera: { manualReset } });
+    }
+    if (reframe) await PluginCommands.Camera.Reset(this.plugin, {});
+    return drawn;
+  }
+
+  private async buildScene(color: ColorTheme): Promise<boolean> {
     const plugin = this.plugin;
     const structures = plugin.managers.structure.hierarchy.selection.structures;
     if (structures.length === 0) {
       console.log('No structures selected!');
-      return;
+      return false;
     }
-    const canvas = plugin.canvas3d;
-    const postprocessing = canvas?.props.postprocessing;
+    await this.dropLabels();
+    const type = this.representation ?? DEFAULT_REPRESENTATION;
+    const postprocessing = plugin.canvas3d?.props.postprocessing;
+    if (type === DEFAULT_REPRESENTATION) {
+      const presetId = plugin.config.get(PluginConfig.Structure.DefaultRepresentationPreset) || 'auto';
+      const preset = plugin.builders.structure.representation.resolveProvider(presetId);
+      await plugin.managers.structure.component.applyPreset(structures, preset);
+      await plugin.managers.structure.component.setOptions({
+        ...PD.getDefaultValues(StructureComponentManager.OptionsParams),
+        ignoreLight: false,
+      });
+    } else {
+      await Promise.all(structures.map((s) => this.buildParts(s, type)));
+      plugin.canvas3d?.setProps({ cameraFog: { name: 'off', params: {} } });
+    }
+    this.showWater();
+    await this.paint(color);
+    let drawn = true;
+    if (this.emphasis) {
+      const emphasis = this.emphasis;
+      const results = await Promise.all(structures.map((s) => this.buildEmphasis(s, emphasis)));
+      drawn = results.some(Boolean);
+    }
+    // The outline survives the rebuild.
+    if (postprocessing) plugin.canvas3d?.setProps({ postprocessing });
+    return drawn;
+  }
+
+  /** The parts of one structure, with the polymer as `type`; what was there before goes. */
+  private async buildParts(structure: StructureRef, type: RepresentationType): Promise<void> {
+    const plugin = this.plugin;
+    const remove = plugin.build();
+    for (const component of structure.components) remove.delete(component.cell.transform.ref);
+    await remove.commit();
     const { typeParams } = StructureRepresentationPresetProvider.reprBuilder(plugin, {});
-
-    await Promise.all(
-      structures.map(async (structure) => {
-        const component = await plugin.builders.structure.tryCreateComponentStatic(structure.cell, 'all');
-        if (!component) {
-          console.log('Failed to create structure component.');
-          return;
-        }
-        const update = plugin.build();
-        for (const other of structure.components) {
-          if (other.cell.transform.ref !== component.ref) update.delete(other.cell.transform.ref);
-        }
-        // A component kept from an earlier run of this loses its old representations.
-        const kept = structure.components.find((c) => c.cell.transform.ref === component.ref);
-        for (const repr of kept?.representations ?? []) update.delete(repr.cell.transform.ref);
-        await update.commit();
-        const { material, ...rest } = TYPE_PARAMS[type];
-        await plugin.builders.structure.representation.addRepresentation(component, {
-          type,
-          typeParams: {
-            ...typeParams,
-            ...rest,
-            ...(material ? { material: { bumpiness: 0, ...material } } : {}),
-          },
-          color: color.color as never,
-          colorParams: color.colorParams as never,
-        });
-      }),
-    );
-
-    if (canvas && postprocessing) {
-      canvas.setProps({ postprocessing, cameraFog: { name: 'off', params: {} } });
+    const picked = this.emphasis ? emphasisExpression(this.emphasis.target) : null;
+    // A file of small molecules alone shows them in the chosen representation.
+    let polymer = false;
+    for (const part of PARTS) {
+      const tags = [PART_TAG + part];
+      const component = picked
+        ? await plugin.builders.structure.tryCreateComponentFromExpression(
+            structure.cell,
+            MS.struct.modifier.exceptBy({ 0: PART_QUERIES[part].expression, by: picked }),
+            `lumora-${part}`,
+            { label: PART_LABELS[part], tags },
+          )
+        : await plugin.builders.structure.tryCreateComponentStatic(structure.cell, part, {
+            label: PART_LABELS[part],
+            tags,
+          });
+      if (!component) continue;
+      const main = part === 'polymer' || part === 'coarse';
+      polymer ||= main;
+      const drawnAs = main || !polymer ? type : 'ball-and-stick';
+      await plugin.builders.structure.representation.addRepresentation(component, {
+        type: drawnAs,
+        typeParams: { ...typeParams, ...representationParams(drawnAs) },
+      });
     }
-    await PluginCommands.Camera.Reset(plugin, {});
+  }
+
+  /** The picked part of one structure in its own representation and colour, with its label. */
+  private async buildEmphasis(structure: StructureRef, emphasis: Emphasis): Promise<boolean> {
+    const plugin = this.plugin;
+    const text = emphasisText(emphasis.target);
+    const component = await plugin.builders.structure.tryCreateComponentFromExpression(
+      structure.cell,
+      emphasisExpression(emphasis.target),
+      'lumora-emphasis',
+      { label: EMPHASIS_LABEL + text, tags: [EMPHASIS_TAG] },
+    );
+    if (!component) return false;
+    const { typeParams } = StructureRepresentationPresetProvider.reprBuilder(plugin, {});
+    await plugin.builders.structure.representation.addRepresentation(component, {
+      type: emphasis.representation,
+      typeParams: { ...typeParams, ...EMPHASIS_PARAMS },
+      color: 'uniform',
+      colorParams: { value: Color(emphasis.color) } as never,
+    });
+    const picked = component.cell?.obj?.data;
+    if (emphasis.label && picked) {
+      const label = await plugin.managers.structure.measurement.addLabel(Structure.toStructureElementLoci(picked), {
+        // One size whatever the part's size (the viewer would scale it by the
+        // part's radius), put in front of the part so it is not hidden inside.
+        labelParams: {
+          customText: text,
+          scaleByRadius: false,
+          textSize: LABEL_SIZE,
+          offsetZ: LABEL_IN_FRONT,
+          borderWidth: 0.2,
+        } as never,
+      });
+      if (label) this.labelRefs.push(label.selection.ref);
+    }
+    return true;
+  }
+
+  private async dropLabels(): Promise<void> {
+    if (this.labelRefs.length === 0) return;
+    const update = this.plugin.build();
+    for (const ref of this.labelRefs.splice(0)) {
+      if (this.plugin.state.data.cells.has(ref)) update.delete(ref);
+    }
+    await update.commit();
+  }
+
+  /** Water shown or hidden as asked, whichever way it was built. */
+  private showWater(): void {
+    for (const group of this.groups()) {
+      const first = group[0];
+      if (!first || partOf(first) !== 'water') continue;
+      for (const component of group) {
+        setSubtreeVisibility(this.plugin.state.data, component.cell.transform.ref, !this.waterShown);
+      }
+    }
   }
 
   // ---- inspection (tests and diagnostics) -----------------------------------------------
 
   /** What is on screen: one entry per component group, with its label, visibility and representations. */
-  describe(): { label: string; visible: boolean; representations: { type: string; color: string }[] }[] {
+  describe(): {
+    label: string;
+    part: StructurePart | null;
+    visible: boolean;
+    representations: { type: string; color: string }[];
+  }[] {
     return this.plugin.managers.structure.hierarchy.currentComponentGroups.map((group) => {
       const first = group[0];
       return {
         label: first?.cell.obj?.label ?? '',
+        part: partOf(first),
         visible: !first?.cell.state.isHidden,
         representations: (first?.representations ?? []).map((r) => {
           const params = r.cell.transform.params;
           return { type: params?.type.name ?? '', color: params?.colorTheme.name ?? '' };
         }),
       };
+    });
+  }
+
+  /** The texts of the labels drawn on picked parts, and whether each is shown. */
+  labels(): { text: string; visible: boolean }[] {
+    return this.labelRefs.flatMap((ref) => {
+      const selection = this.plugin.state.data.cells.get(ref);
+      if (!selection) return [];
+      const children = this.plugin.state.data.tree.children.get(ref).toArray();
+      return children.map((child) => {
+        const cell = this.plugin.state.data.cells.get(child);
+        const params = cell?.transform.params as { customText?: string } | undefined;
+        return { text: params?.customText ?? '', visible: !cell?.state.isHidden && !selection.state.isHidden };
+      });
     });
   }
 

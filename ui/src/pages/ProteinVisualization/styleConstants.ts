@@ -152,6 +152,85 @@ export const REPRESENTATIONS: readonly { value: RepresentationChoice; label: str
   { value: DEFAULT_REPRESENTATION, label: 'Default (默认)' },
 ];
 
+// ---- parts of an entry ------------------------------------------------------------
+
+/** What an entry is made of, each part built on its own. */
+export type StructurePart = 'polymer' | 'ligand' | 'non-standard' | 'branched' | 'ion' | 'lipid' | 'water' | 'coarse';
+
+/** Parts shown as balls and sticks over the chosen representation of the polymer. */
+export const SMALL_MOLECULE_PARTS: readonly StructurePart[] = [
+  'ligand',
+  'non-standard',
+  'branched',
+  'ion',
+  'lipid',
+  'water',
+];
+
+/**
+ * Themes that say something only about a polymer's residues (or nothing at
+ * all): small molecules keep their element colours under them.
+ */
+const POLYMER_THEMES = new Set(['uniform', 'sequence-id', 'secondary-structure', 'hydrophobicity']);
+
+/** The theme a part is painted with when `theme` is chosen. */
+export function partTheme(part: StructurePart, theme: string): string {
+  if (SMALL_MOLECULE_PARTS.includes(part) && POLYMER_THEMES.has(theme)) return 'element-symbol';
+  return theme;
+}
+
+// ---- emphasis -----------------------------------------------------------------
+
+/** A picked part of the entry. */
+export type EmphasisTarget =
+  | { kind: 'chain'; chain: string }
+  | { kind: 'ligand'; compId: string }
+  | { kind: 'residues'; chain: string; from: number; to: number };
+
+/** The picked part, drawn in its own representation and colour over the rest. */
+export interface Emphasis {
+  target: EmphasisTarget;
+  representation: RepresentationType;
+  /** 0xrrggbb. */
+  color: number;
+  /** A label on the picked part. */
+  label: boolean;
+}
+
+/** What an entry holds, for picking a part of it. */
+export interface EntryContents {
+  /** Chains by their author ID, with their polymer residue counts. */
+  chains: { id: string; residues: number }[];
+  /** Ligands by their component ID, with their names (empty when the file has none). */
+  ligands: { id: string; name: string }[];
+}
+
+/**
+ * A residue range typed as chain and numbers: "A:25-30", "A 25-30", "A:25",
+ * "B:-3-4". Null when it is not one.
+ */
+export function parseResidueRange(text: string): Extract<EmphasisTarget, { kind: 'residues' }> | null {
+  const m = /^\s*([A-Za-z0-9]+)\s*[: ]\s*(-?\d+)\s*(?:-\s*(-?\d+))?\s*$/.exec(text);
+  if (!m) return null;
+  const a = Number(m[2]);
+  const b = m[3] === undefined ? a : Number(m[3]);
+  return { kind: 'residues', chain: m[1]!, from: Math.min(a, b), to: Math.max(a, b) };
+}
+
+/** The label drawn on a picked part: chain and residues, or the ligand's ID. */
+export function emphasisText(target: EmphasisTarget): string {
+  switch (target.kind) {
+    case 'chain':
+      return target.chain;
+    case 'ligand':
+      return target.compId;
+    case 'residues':
+      return target.from === target.to
+        ? `${target.chain}:${target.from}`
+        : `${target.chain}:${target.from}-${target.to}`;
+  }
+}
+
 // ---- what the controls ask of the viewer ------------------------------------------
 
 /** The viewer operations the style controls use; the structure viewer implements them. */
@@ -164,4 +243,13 @@ export interface StructureStyling {
   setOutline(outline: OutlineSetting): void;
   applyDefaultRepresentation(color: ColorTheme): Promise<void>;
   applyCustomRepresentation(type: RepresentationType, color: ColorTheme): Promise<void>;
+  /** Shows or hides the water; hidden unless asked. */
+  setWater(shown: boolean): Promise<void>;
+}
+
+/** The viewer operations the emphasis control uses. */
+export interface EmphasisStyling {
+  contents(): EntryContents;
+  /** Draws `emphasis` (none for null); false (and nothing drawn) when the picked part is empty. */
+  setEmphasis(emphasis: Emphasis | null): Promise<boolean>;
 }

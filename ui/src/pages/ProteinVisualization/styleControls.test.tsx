@@ -29,6 +29,10 @@ class RecordingViewer implements StructureStyling {
     this.calls.push(`${type} ${color.color}`);
     return Promise.resolve();
   }
+  setWater(shown: boolean): Promise<void> {
+    this.calls.push(`water ${shown}`);
+    return Promise.resolve();
+  }
   take(): string[] {
     return this.calls.splice(0);
   }
@@ -69,9 +73,9 @@ const slider = (name: string) => screen.queryByRole('slider', { name });
 describe('colour scheme', () => {
   it('"Temperature" paints with the uncertainty theme and announces it', async () => {
     render(<ColorOptions viewer={viewer} />);
-    await pick('Protein Color', 'Temperature (温度)');
+    await pick('颜色方案', 'Temperature (温度)');
     expect(viewer.take()).toEqual(['color uncertainty']);
-    expect(selected('Protein Color')).toBe('Temperature (温度)');
+    expect(selected('颜色方案')).toBe('Temperature (温度)');
     expect(fake.emitted).toEqual([
       { event: 'updateColor', payload: JSON.stringify({ color: 'uncertainty', colorParams: {} }) },
     ]);
@@ -80,8 +84,8 @@ describe('colour scheme', () => {
   it('with nothing loaded keeps its value and announces nothing', async () => {
     viewer.hasGroups = false;
     render(<ColorOptions viewer={viewer} />);
-    await pick('Protein Color', 'Chain ID (链ID)');
-    expect(selected('Protein Color')).toBe('Uniform (均一)');
+    await pick('颜色方案', 'Chain ID (链ID)');
+    expect(selected('颜色方案')).toBe('Uniform (均一)');
     expect(fake.emitted).toEqual([]);
   });
 });
@@ -96,7 +100,7 @@ describe('outline', () => {
 
   it('follows colour, shade and thickness, and switches off with "无边框"', async () => {
     render(<OutlineOptions viewer={viewer} />);
-    await pick('Border Color', '红色');
+    await pick('边框色', '红色');
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 1, color: 0xf44336 });
     expect(slider('边框深浅')).toHaveProperty('value', '500');
 
@@ -104,10 +108,10 @@ describe('outline', () => {
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 1, color: 0xb71c1c });
     fireEvent.change(slider('边框粗细') as HTMLElement, { target: { value: 5 } });
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 5, color: 0xb71c1c });
-    await pick('Border Color', '蓝灰');
+    await pick('边框色', '蓝灰');
     expect(viewer.outlines.at(-1)).toEqual({ on: true, scale: 5, color: 0x263238 });
 
-    await pick('Border Color', '无边框');
+    await pick('边框色', '无边框');
     expect(viewer.outlines.at(-1)).toEqual({ on: false });
     expect(slider('边框深浅')).toBeNull();
   });
@@ -115,7 +119,7 @@ describe('outline', () => {
   it('shows each colour item with a swatch of the current shade, in menu order', async () => {
     render(<OutlineOptions viewer={viewer} />);
     const swatch = async (name: string) => {
-      fireEvent.mouseDown(screen.getByRole('combobox', { name: 'Border Color' }));
+      fireEvent.mouseDown(screen.getByRole('combobox', { name: '边框色' }));
       const item = await screen.findByRole('option', { name });
       return getComputedStyle(item.querySelector('span') as HTMLElement).backgroundColor;
     };
@@ -157,10 +161,10 @@ describe('representation', () => {
     );
     await settle();
     viewer.take();
-    await pick('Protein Color', 'Temperature (温度)');
-    await pick('Representation', 'Spacefill (填充模型)');
+    await pick('颜色方案', 'Temperature (温度)');
+    await pick('模型类型', 'Spacefill (填充模型)');
     expect(viewer.take()).toEqual(['color uncertainty', 'default uncertainty', 'spacefill uncertainty']);
-    await pick('Representation', 'Default (默认)');
+    await pick('模型类型', 'Default (默认)');
     expect(viewer.take()).toEqual(['default uncertainty', 'default uncertainty']);
   });
 
@@ -170,13 +174,13 @@ describe('representation', () => {
     act(() => fake.fire('updateColor', 'not json'));
     act(() => fake.fire('updateColor', JSON.stringify({ colorParams: {} })));
     viewer.take();
-    await pick('Representation', 'Cartoon (卡通模型)');
+    await pick('模型类型', 'Cartoon (卡通模型)');
     expect(viewer.take()).toEqual(['default uniform', 'cartoon uniform']);
   });
 
   it('offers the six representations in menu order', async () => {
     render(<StyleOptions viewer={viewer} />);
-    fireEvent.mouseDown(screen.getByRole('combobox', { name: 'Representation' }));
+    fireEvent.mouseDown(screen.getByRole('combobox', { name: '模型类型' }));
     await screen.findAllByRole('option');
     expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual([
       'Cartoon (卡通模型)',

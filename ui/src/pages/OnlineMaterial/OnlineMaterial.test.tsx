@@ -195,6 +195,20 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(screen.getByRole('alert').textContent).toBe('素材已插入幻灯片。');
   });
 
+  // Each event on a freshly mounted page, so no earlier flag decides the kind.
+  it.each([
+    ['confirm_download', 'Success', '素材已插入幻灯片。'],
+    ['select_slide', 'Warning', '请先选择一页幻灯片。'],
+    ['wait_previous_download', 'Warning', '上一个素材还在下载，请稍候。'],
+  ])('"%s" on its own opens a %s notice', async (event, kind, text) => {
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    act(() => h.fake.fire(event, ''));
+    const notice = screen.getByRole('alert');
+    expect(notice.textContent).toBe(text);
+    expect(notice.className).toContain(`MuiAlert-color${kind}`);
+    expect(notice.className).not.toContain(`MuiAlert-color${kind === 'Success' ? 'Warning' : 'Success'}`);
+  });
+
   it('sends nothing when the profile cannot be refreshed', async () => {
     h.on(
       'GET',

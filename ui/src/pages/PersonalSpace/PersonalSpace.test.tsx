@@ -293,6 +293,19 @@ describe('personal space', { timeout: 20000 }, () => {
     expect(screen.getByRole('alert').textContent).toBe('素材已插入幻灯片。');
   });
 
+  it.each([
+    ['confirm_download', 'Success', '素材已插入幻灯片。'],
+    ['select_slide', 'Warning', '请选择一页幻灯片以继续下载。'],
+    ['wait_previous_download', 'Warning', '上一个素材还在下载，请稍候。'],
+  ])('"%s" on its own opens a %s notice', async (event, kind, text) => {
+    await mountMaterialPage(h, '/6', 'tok-1');
+    act(() => h.fake.fire(event, ''));
+    const notice = screen.getByRole('alert');
+    expect(notice.textContent).toBe(text);
+    expect(notice.className).toContain(`MuiAlert-color${kind}`);
+    expect(notice.className).not.toContain(`MuiAlert-color${kind === 'Success' ? 'Warning' : 'Success'}`);
+  });
+
   it('moves to the slide upload page', async () => {
     await mountMaterialPage(h, '/6', 'tok-1');
     fireEvent.click(screen.getByTestId('to-upload'));

@@ -170,7 +170,7 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(cardIds()).toEqual([3]);
   });
 
-  it('inserts a material: busy, profile, "07" with the size, count, then the notice clears the overlay', async () => {
+  it('inserts a material: busy, profile, "07" with the size, count, then the answer clears the overlay', async () => {
     await mountMaterialPage(h, '/online_material', 'tok-1');
     fireEvent.mouseEnter(card(1));
     fireEvent.click(within(card(1)).getByTestId('insert-button'));
@@ -183,13 +183,14 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(screen.queryByTestId('material-popover')).toBeNull();
 
     act(() => h.fake.fire('select_slide', 'Please select a slide to continue the download'));
+    // The answer itself clears the overlay; the notice is still up.
+    expect(busy()).toBe('false');
     act(() => h.fake.fire('wait_previous_download', 'Previous download not finished yet, please wait a second.'));
     expect(screen.getByRole('alert').textContent).toBe('请先选择一页幻灯片。');
     // A click elsewhere closes the notice (once its listener is armed).
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     fireEvent.click(document.body);
     await settle();
-    expect(busy()).toBe('false');
 
     act(() => h.fake.fire('confirm_download', 'The material is successfully inserted into powerpoint'));
     expect(screen.getByRole('alert').textContent).toBe('素材已插入幻灯片。');
@@ -207,6 +208,16 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(notice.textContent).toBe(text);
     expect(notice.className).toContain(`MuiAlert-color${kind}`);
     expect(notice.className).not.toContain(`MuiAlert-color${kind === 'Success' ? 'Warning' : 'Success'}`);
+  });
+
+  it('closes the outcome notice on time while the window has no focus', async () => {
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    act(() => h.fake.fire('confirm_download', ''));
+    expect(screen.getByRole('alert').style.opacity).not.toBe('0');
+    act(() => void window.dispatchEvent(new Event('blur')));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 2600)));
+    // Closed: it fades out (jsdom never ends the fade, so it stays in the document).
+    expect(screen.getByRole('alert').style.opacity).toBe('0');
   });
 
   it('sends nothing when the profile cannot be refreshed', async () => {

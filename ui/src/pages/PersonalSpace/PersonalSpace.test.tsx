@@ -180,9 +180,19 @@ describe('personal space', { timeout: 20000 }, () => {
     Object.defineProperty(img, 'naturalWidth', { value: 1280 });
     Object.defineProperty(img, 'naturalHeight', { value: 720 });
     act(() => void img.dispatchEvent(new Event('load')));
-    fireEvent.click(within(card).getByTestId('item-insert'));
+    const insert = within(card).getByTestId('item-insert');
+    const sent = `07${MATERIAL_BASE}/m/101/f.pptx?width=1280&height=720`;
+    // A double click: the second press finds the first waiting for the add-in's answer.
+    fireEvent.click(insert);
     await settle();
-    expect(addinMessages()).toEqual([`07${MATERIAL_BASE}/m/101/f.pptx?width=1280&height=720`]);
+    fireEvent.click(insert);
+    await settle();
+    expect(addinMessages()).toEqual([sent]);
+    // Once the add-in has answered, the next press inserts again.
+    act(() => h.fake.fire('confirm_download', ''));
+    fireEvent.click(insert);
+    await settle();
+    expect(addinMessages()).toEqual([sent, sent]);
   });
 
   it.each([

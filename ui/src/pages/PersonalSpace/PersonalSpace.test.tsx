@@ -214,6 +214,21 @@ describe('personal space', { timeout: 20000 }, () => {
     }
   });
 
+  it('a double Enter in the new name creates one folder and raises no alert', async () => {
+    await mountMaterialPage(h, '/6', 'tok-1');
+    fireEvent.click(screen.getByTestId('add-folder'));
+    const input = screen.getByTestId('folder-name-input');
+    fireEvent.change(input, { target: { value: 'Twice' } });
+    // The second Enter reaches the form while it closes and the request is out.
+    const form = screen.getByTestId('folder-name-form');
+    fireEvent.submit(form);
+    fireEvent.submit(form);
+    await settle();
+    expect(h.requests.filter((r) => r.path === '/space_personal/create_folder/')).toHaveLength(1);
+    expect(alerts).toEqual([]);
+    expect(folderNames()).toEqual(['Cells', 'Skin', 'Twice']);
+  });
+
   it('renames through the context menu, refusing the unchanged name', async () => {
     await mountMaterialPage(h, '/6', 'tok-1');
     fireEvent.contextMenu(folderRow('Skin'), { clientX: 40, clientY: 200 });

@@ -19,6 +19,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { BrandLogo } from '../../components/BrandLogo';
 import { hostLog, logError } from '../../host';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { message } from '../../notices';
 import { personalSpace, SpaceRequestError, type Folder } from '../../services/personalSpace';
 import { folderNameProblem, renamed } from './folderRules';
@@ -53,6 +54,8 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   const [nameOpen, setNameOpen] = useState(false);
   const [menuAt, setMenuAt] = useState<{ left: number; top: number } | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
+  // One name confirmation at a time: a second Enter while the first is checked or sent is dropped.
+  const naming = useSingleFlight();
 
   const failed = (what: string, err: unknown): void => {
     logError(SIDEBAR_SCOPE, what, err);
@@ -209,7 +212,8 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
           data-testid="folder-name-form"
           onSubmit={(e) => {
             e.preventDefault();
-            void confirmName();
+            // The form fading out after a confirmation takes no further Enter.
+            if (nameOpen) void naming.run(confirmName);
           }}
           sx={{ p: 2, width: 260, display: 'flex', flexDirection: 'column', gap: 1.5 }}
         >

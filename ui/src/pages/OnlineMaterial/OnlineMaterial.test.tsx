@@ -53,11 +53,35 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(listing.headers).toEqual({ 'Content-Type': 'application/json', 'Accept-Language': 'zh' });
     expect(h.paths('/get_categories')).toEqual(['GET /get_categories?parent=life']);
     expect(cardIds()).toEqual([1, 2]);
-    // Top-level nodes, labels cut to five characters.
-    expect(document.querySelector('[data-category="L_CT"]')?.textContent).toBe('Cells...');
+    // Top-level nodes with their whole labels (the box cuts them when they do not fit).
+    expect(document.querySelector('[data-category="L_CT"]')?.textContent).toBe('Cells and Tissues');
     expect(h.fake.window).toMatchObject({ width: 861, height: 465, alwaysOnTop: true });
     // Not signed in: no favourites request.
     expect(h.paths('/fav_mtls')).toEqual([]);
+  });
+
+  it('shows every name whole under its card and in its bar, cut only by the room there is', async () => {
+    const names = ['Figure 1 overview', 'Figure 2 overview', '细胞与组织中的蛋白质', ''];
+    h.on(
+      'GET',
+      (p) => p.startsWith('/released_mtls/'),
+      () => listingReply(names.map((name, i) => material(i + 1, { name }))),
+    );
+    await mountMaterialPage(h, '/online_material');
+    const shown = names.map((name) => name || '未知');
+    // The caption sits under the card's box, beside it in the card's cell.
+    const caption = (c: HTMLElement) => within(c.parentElement!).getByTestId('card-caption');
+    const texts = (testId: string) => cards().map((c) => within(c).getByTestId(testId).textContent);
+    expect(cards().map((c) => caption(c).textContent)).toEqual(shown);
+    cards().forEach((c) => fireEvent.mouseEnter(c));
+    expect(texts('card-name')).toEqual(shown);
+    // The whole name is the accessible name of the card's details button and of its name.
+    expect(cards().map((c) => caption(c).getAttribute('aria-label'))).toEqual(shown);
+    expect(cards().map((c) => c.querySelector('button')?.getAttribute('aria-label'))).toEqual(shown);
+    for (const c of cards()) {
+      const style = getComputedStyle(caption(c));
+      expect([style.overflow, style.textOverflow, style.whiteSpace]).toEqual(['hidden', 'ellipsis', 'nowrap']);
+    }
   });
 
   it('fetches the previews of the first screen ahead of the rest', async () => {

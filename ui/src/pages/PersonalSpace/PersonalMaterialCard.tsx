@@ -13,7 +13,6 @@ import { CardFrame, type CardLook } from '../../components/material/CardFrame';
 import { logError } from '../../host';
 import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { personalSpace, type PersonalItem } from '../../services/personalSpace';
-import { cardName } from '../../utils/material';
 import { SCOPE } from './scope';
 
 export const PERSONAL_CARD = { width: 213, height: 120, margin: 10 } as const;
@@ -88,7 +87,6 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
       look={LOOK}
       preview={preview}
       name={item.name}
-      shortName={cardName(item.name, 15)}
       dataAttrs={{ 'data-item-id': item.id }}
       nameTestId="item-name"
       insertTestId="item-insert"

@@ -169,7 +169,7 @@ describe('personal space', { timeout: 20000 }, () => {
     expect(itemIds()).toEqual([101]);
     const card = document.querySelector<HTMLElement>('[data-item-id="101"]')!;
     fireEvent.mouseEnter(card);
-    expect(within(card).getByTestId('item-name').textContent).toBe('Epithelium slid...');
+    expect(within(card).getByTestId('item-name').textContent).toBe('Epithelium slide');
     // The card connected on its own; the add-in accepts it.
     const { FakeWebSocket } = await import('../../test/fakeWebSocket');
     act(() =>

@@ -18,6 +18,7 @@ import { useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { BrandLogo } from '../../components/BrandLogo';
+import { FittedText } from '../../components/FittedText';
 import { hostLog, logError } from '../../host';
 import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { message } from '../../notices';
@@ -177,15 +178,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
             sx={{ gap: 1, pl: 3 }}
           >
             <FolderIcon sx={{ width: 16, height: 16, color: 'text.secondary' }} />
-            <Tooltip title={folder.name} placement="right">
-              <Typography
-                component="span"
-                data-testid="folder-name"
-                sx={{ fontSize: 13, maxWidth: 75, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}
-              >
-                {folder.name}
-              </Typography>
-            </Tooltip>
+            <FittedText text={folder.name} placement="right" testId="folder-name" sx={{ fontSize: 13, flex: 1 }} />
           </ListItemButton>
         ))}
       </Box>

@@ -110,6 +110,24 @@ export function originText(m: Material): string {
   return m.creator ? `${m.source}/${m.creator}` : m.source;
 }
 
+/** The parts of a material's citation, each filled in ("unknown" pieces already translated by the caller). */
+export interface CitationParts {
+  name: string;
+  origin: string;
+  licence: string;
+  id: number;
+}
+
+/** What a citation of `m` is made of; `unknown` stands in for a missing name, origin or licence. */
+export function citationParts(m: Material, unknown: string): CitationParts {
+  return {
+    name: m.name || unknown,
+    origin: m.source ? originText(m) : unknown,
+    licence: m.protocal || unknown,
+    id: m.id,
+  };
+}
+
 /** Tags the popover shows as chips: from the third on. */
 export function shownTags(m: Material): string[] {
   return (m.tags ?? []).slice(2);

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { HttpResponse } from '../../host';
+import i18n from '../../i18n';
 import { defaultStore } from '../../stores';
 import {
   addinMessages,
@@ -428,6 +429,33 @@ describe('online material browser', { timeout: 20000 }, () => {
     fireEvent.click(within(popover).getByTestId('licence-chip'));
     await settle();
     expect(h.fake.opened).toEqual(['http://site.test/site/%E7%89%88%E6%9D%83%E7%94%B3%E6%98%8E.html']);
+  });
+
+  it.each([
+    ['zh', material(5), 'Material 5。Library/Lin。许可：CC BY 4.0。LUMORA 素材库，素材编号 5。'],
+    [
+      'en',
+      material(6, { name: '', source: undefined, protocal: undefined }),
+      'unknown. unknown. Licence: unknown. LUMORA material library, material 6.',
+    ],
+  ] as const)('in %s, the details show the licence and copy "How to cite" in one click', async (lng, m, text) => {
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => listingReply([m]),
+    );
+    await mountMaterialPage(h, '/online_material');
+    await act(() => i18n.changeLanguage(lng));
+    fireEvent.click(card(m.id));
+    const popover = await screen.findByTestId('material-popover');
+    expect(within(popover).getByTestId('licence-chip').textContent).toBe(
+      m.protocal ?? (lng === 'en' ? 'unknown' : '未知'),
+    );
+    expect(within(popover).getByTestId('citation-text').textContent).toBe(text);
+    fireEvent.click(within(popover).getByTestId('copy-citation'));
+    await settle();
+    expect(h.fake.clipboard).toBe(text);
+    await act(() => i18n.changeLanguage('zh'));
   });
 
   it('toggles always-on-top through the stored flag', async () => {

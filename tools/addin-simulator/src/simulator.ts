@@ -249,7 +249,9 @@ export class AddinSimulator {
     // front end that lost the prefix cannot pass a test that waits for its text.
     if (!text.startsWith('0')) {
       this.record('refused', c, text, 'refused: no leading "0"');
-      process.stderr.write(`[addin-simulator] refused ${JSON.stringify(text)} from #${c.id} (${c.kind}): no leading "0"\n`);
+      process.stderr.write(
+        `[addin-simulator] refused ${JSON.stringify(text)} from #${c.id} (${c.kind}): no leading "0"\n`,
+      );
       return;
     }
     if (c.kind === 'host') this.onHostText(c, text.slice(1));

@@ -60,7 +60,7 @@ export function About() {
         await dialog.message(t('already lateset version'));
         return;
       }
-      if (await dialog.confirm(UPDATE_PROMPT)) await shell.open(home);
+      if (await dialog.confirm(t(UPDATE_PROMPT))) await shell.open(home);
     } catch (err) {
       logError(SCOPE, 'the update check failed', err);
     } finally {

@@ -111,16 +111,16 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
       }
     >
       <Dialog open={confirming} onClose={() => setConfirming(false)} data-testid="item-delete-dialog">
-        <DialogTitle>确认删除该文件？</DialogTitle>
+        <DialogTitle>{t('确认删除该文件？')}</DialogTitle>
         <DialogActions>
-          <Button onClick={() => setConfirming(false)}>取消</Button>
+          <Button onClick={() => setConfirming(false)}>{t('取消')}</Button>
           <Button
             variant="contained"
             disabled={deleting.busy}
             onClick={() => void deleting.run(confirmDelete)}
             data-testid="item-delete-confirm"
           >
-            确认
+            {t('确认')}
           </Button>
         </DialogActions>
       </Dialog>

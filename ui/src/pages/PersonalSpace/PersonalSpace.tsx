@@ -35,13 +35,15 @@ const TEXTS: Record<DownloadOutcome, string> = {
 
 /** "空间用量：" current / max "MB", the numbers as the service sent them. */
 export function UsageLine({ usage }: { usage: StorageUsage }) {
+  const { t } = useTranslation();
   return (
     <Typography
       component="div"
       sx={{ fontSize: 13, whiteSpace: 'nowrap', color: 'text.secondary' }}
       data-testid="usage"
     >
-      空间用量：<b>{String(usage.current)}</b> / <b>{String(usage.max)}</b>MB
+      {t('空间用量：')}
+      <b>{String(usage.current)}</b> / <b>{String(usage.max)}</b>MB
     </Typography>
   );
 }

@@ -79,7 +79,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   const confirmName = async (): Promise<void> => {
     const problem = folderNameProblem(input, folders);
     if (problem) {
-      alertText(problem);
+      alertText(t(problem));
       return;
     }
     setNameOpen(false);
@@ -140,7 +140,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   return (
     <Box
       component="nav"
-      aria-label="文件夹"
+      aria-label={t('文件夹')}
       sx={{
         width: SIDEBAR_WIDTH,
         flexShrink: 0,
@@ -156,9 +156,9 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
       </Box>
       <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, px: 1.5, height: 36, flexShrink: 0 }}>
         <FolderIcon sx={{ width: 18, height: 18, color: '#F5BA18' }} />
-        <Typography sx={{ flex: 1, fontSize: 14, fontWeight: 'bold' }}>文件夹</Typography>
-        <Tooltip title="请输入新文件夹名称">
-          <IconButton size="small" aria-label="新建文件夹" onClick={openCreate} data-testid="add-folder">
+        <Typography sx={{ flex: 1, fontSize: 14, fontWeight: 'bold' }}>{t('文件夹')}</Typography>
+        <Tooltip title={t('请输入新文件夹名称')}>
+          <IconButton size="small" aria-label={t('新建文件夹')} onClick={openCreate} data-testid="add-folder">
             <CreateNewFolderIcon fontSize="small" />
           </IconButton>
         </Tooltip>
@@ -189,7 +189,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
           onClick={() => void navigate('/7', { replace: true })}
           data-testid="to-upload"
         >
-          上传
+          {t('上传')}
         </Button>
       </Box>
 
@@ -210,17 +210,17 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
           }}
           sx={{ p: 2, width: 260, display: 'flex', flexDirection: 'column', gap: 1.5 }}
         >
-          <Typography sx={{ fontSize: 14 }}>请输入新文件夹名称</Typography>
+          <Typography sx={{ fontSize: 14 }}>{t('请输入新文件夹名称')}</Typography>
           <TextField
             size="small"
             autoFocus
             value={input}
-            placeholder="如：皮肤类细胞皮肤"
+            placeholder={t('如：皮肤类细胞皮肤')}
             onChange={(e) => setInput(e.target.value)}
             slotProps={{ htmlInput: { 'data-testid': 'folder-name-input', style: { userSelect: 'text' } } }}
           />
           <Button type="submit" variant="contained" data-testid="folder-name-confirm">
-            确认
+            {t('确认')}
           </Button>
         </Box>
       </Popover>
@@ -232,22 +232,24 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
         anchorPosition={menuAt ?? undefined}
       >
         <MenuItem onClick={startRename} data-testid="folder-rename">
-          重命名
+          {t('重命名')}
         </MenuItem>
         <MenuItem onClick={startDelete} data-testid="folder-delete">
-          删除
+          {t('删除')}
         </MenuItem>
       </Menu>
 
       <Dialog open={deleteOpen} onClose={() => setDeleteOpen(false)} data-testid="folder-delete-dialog">
-        <DialogTitle>确认删除该文件夹？</DialogTitle>
+        <DialogTitle>{t('确认删除该文件夹？')}</DialogTitle>
         <DialogContent>
-          <Typography sx={{ fontSize: 14 }}>删除该文件夹将同时删除该文件夹下的所有素材，是否确认删除？</Typography>
+          <Typography sx={{ fontSize: 14 }}>
+            {t('删除该文件夹将同时删除该文件夹下的所有素材，是否确认删除？')}
+          </Typography>
         </DialogContent>
         <DialogActions>
-          <Button onClick={() => setDeleteOpen(false)}>取消</Button>
+          <Button onClick={() => setDeleteOpen(false)}>{t('取消')}</Button>
           <Button variant="contained" onClick={() => void confirmDelete()} data-testid="folder-delete-confirm">
-            确认
+            {t('确认')}
           </Button>
         </DialogActions>
       </Dialog>

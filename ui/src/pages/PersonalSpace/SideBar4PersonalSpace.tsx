@@ -14,7 +14,7 @@ import Popover from '@mui/material/Popover';
 import TextField from '@mui/material/TextField';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
-import { useState, type MouseEvent } from 'react';
+import { useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { BrandLogo } from '../../components/BrandLogo';
@@ -57,6 +57,18 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   const [deleteOpen, setDeleteOpen] = useState(false);
   // One name confirmation at a time: a second Enter while the first is checked or sent is dropped.
   const naming = useSingleFlight();
+  const addButton = useRef<HTMLButtonElement>(null);
+
+  // The keyboard focus after the name popover: on the folder just named (a
+  // further Enter there does nothing), back on the add-folder icon otherwise.
+  // Restored to the icon at once, a bounced Enter would open the popover again.
+  const focusFolder = (id: number): void => {
+    requestAnimationFrame(() => document.querySelector<HTMLElement>(`[data-folder-id="${id}"]`)?.focus());
+  };
+  const closeName = (): void => {
+    setNameOpen(false);
+    addButton.current?.focus();
+  };
 
   const failed = (what: string, err: unknown): void => {
     logError(SIDEBAR_SCOPE, what, err);
@@ -96,6 +108,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
       onSelect({ id, name: input });
       setRenaming(false);
       setInput('');
+      focusFolder(id);
       return;
     }
     let folder: Folder;
@@ -109,6 +122,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
     setFolders((old) => [...old, folder]);
     onSelect(folder);
     setInput('');
+    focusFolder(folder.id);
   };
 
   const startRename = (): void => {
@@ -158,7 +172,13 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
         <FolderIcon sx={{ width: 18, height: 18, color: '#F5BA18' }} />
         <Typography sx={{ flex: 1, fontSize: 14, fontWeight: 'bold' }}>{t('文件夹')}</Typography>
         <Tooltip title={t('请输入新文件夹名称')}>
-          <IconButton size="small" aria-label={t('新建文件夹')} onClick={openCreate} data-testid="add-folder">
+          <IconButton
+            ref={addButton}
+            size="small"
+            aria-label={t('新建文件夹')}
+            onClick={openCreate}
+            data-testid="add-folder"
+          >
             <CreateNewFolderIcon fontSize="small" />
           </IconButton>
         </Tooltip>
@@ -195,7 +215,8 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
 
       <Popover
         open={nameOpen}
-        onClose={() => setNameOpen(false)}
+        onClose={closeName}
+        disableRestoreFocus
         anchorReference="anchorPosition"
         anchorPosition={NAME_POPOVER_AT}
         transformOrigin={{ vertical: 'center', horizontal: 'center' }}

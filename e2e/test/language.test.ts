@@ -1,7 +1,8 @@
 // Both languages in the real host: every route in both windows in Chinese and
 // in English (screenshots of each in e2e/output/), English chosen on the
-// settings page, no text of the Chinese string table left on screen in
-// English, and the choice kept across a restart of the host and a reload.
+// settings page, no Han character on screen in English (text, placeholders,
+// accessible names, titles; the language's own name "中文" aside), and the
+// choice kept across a restart of the host and a reload.
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -19,29 +20,10 @@ const EN = table('en');
 
 const HAN = /[\u3400-\u9fff\uf900-\ufaff]/;
 
-/**
- * Texts shown as they are in every language: the languages' own names on the
- * settings page, and the fixed Chinese texts the pages show verbatim.
- */
-const EVERY_LANGUAGE = new Set([
-  '中文',
-  '搜索功能',
-  '位置：',
-  '描述：',
-  '更多说明：',
-  '发现新版本，前往官网更新',
-  '登录失败，请十分钟后再重试',
-  // fixed buttons of the personal space and the slide upload that are also table texts
-  '确认',
-  '取消',
-  '删除',
-  // the personal space side bar's fixed header and button, also table texts
-  '文件夹',
-  '上传',
-]);
+/** The one Han text English mode may show: the language's own name on the settings page. */
+const EVERY_LANGUAGE = new Set(['中文']);
 
-// Chinese texts of the table that English mode must not show: those with Han
-// characters that the English table does not also hold (it keeps "语言/Language").
+// Chinese texts of the table (those the English table does not also hold: it keeps "语言/Language").
 const EN_VALUES = new Set(Object.values(EN));
 const CHINESE_ONLY = new Map<string, string[]>();
 for (const [key, text] of Object.entries(ZH)) {
@@ -70,14 +52,6 @@ const ROUTES = [
 ];
 const WINDOWS: WindowLabel[] = ['main', 'secondary'];
 const PREFIX: Record<WindowLabel, string> = { main: '1', secondary: '4' };
-
-interface Leftover {
-  window: WindowLabel;
-  route: string;
-  shown: string;
-  text: string;
-  keys: string[];
-}
 
 async function quietly<T>(what: () => Promise<T>, fallback: T): Promise<T> {
   try {
@@ -129,7 +103,7 @@ async function open(label: WindowLabel, route: string): Promise<string> {
   return (await drawnRoute(label)) ?? reached;
 }
 
-/** Texts a person sees in the window: visible text nodes and field placeholders. */
+/** Texts a person sees in the window: visible text nodes, placeholders, accessible names and titles. */
 async function screenTexts(label: WindowLabel): Promise<string[]> {
   return quietly(
     () =>
@@ -139,15 +113,21 @@ async function screenTexts(label: WindowLabel): Promise<string[]> {
         for (let node = walker.nextNode(); node; node = walker.nextNode()) {
           const text = (node.textContent ?? '').trim();
           const el = node.parentElement;
-          if (!text || !el || el.closest('script, style, [aria-hidden="true"]')) continue;
+          if (!text || !el || el.closest('script, style')) continue;
           const box = el.getBoundingClientRect();
           const style = getComputedStyle(el);
           if (box.width === 0 || box.height === 0 || style.visibility === 'hidden' || style.opacity === '0') continue;
           out.push(text);
         }
-        for (const el of Array.from(document.querySelectorAll('[placeholder]'))) {
-          const text = el.getAttribute('placeholder')?.trim();
-          if (text) out.push(text);
+        // What fields, icons and tooltips say: placeholders, accessible names and titles of drawn elements.
+        for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
+          const box = el.getBoundingClientRect();
+          const hiddenInput = el instanceof HTMLInputElement && el.type === 'hidden';
+          if (hiddenInput || (box.width === 0 && box.height === 0 && !el.hasAttribute('placeholder'))) continue;
+          for (const attr of ['placeholder', 'aria-label', 'title']) {
+            const text = el.getAttribute(attr)?.trim();
+            if (text) out.push(text);
+          }
         }
         return out;
       }),
@@ -191,30 +171,22 @@ async function showBoth(): Promise<void> {
   await h.waitForVisibility('secondary', 'visible', 15_000);
 }
 
-/** Opens every route in both windows, with a screenshot of each; answers the table texts of Chinese seen. */
-/** Chinese on screen in English that is not a table text (fixed texts, or text not yet in the tables). */
-const otherChinese = new Map<string, Set<string>>();
+/** Han texts seen in English, by window and route ("main /6"). */
+const hanByRoute = new Map<string, Set<string>>();
 
-async function everyRoute(lng: 'zh' | 'en'): Promise<Leftover[]> {
-  const leftovers: Leftover[] = [];
+/** Opens every route in both windows, with a screenshot of each; in English, notes every Han text seen. */
+async function everyRoute(lng: 'zh' | 'en'): Promise<void> {
   for (const route of ROUTES) {
     for (const label of WINDOWS) {
       const reached = await open(label, route);
       await h.screenshot(label, `language-${lng}-${label}-${route}`);
       const lang = await quietly(() => h.page(label).evaluate(() => document.documentElement.lang), '');
       assert.equal(lang, lng, `the ${label} window on /${route} (at ${reached}) is in ${lng}`);
-      if (lng === 'en') {
-        const texts = await screenTexts(label);
-        const hits = chineseFromTable(texts);
-        for (const hit of hits) leftovers.push({ window: label, route, ...hit });
-        for (const text of texts) {
-          if (!HAN.test(text) || hits.some((hit) => hit.shown === text)) continue;
-          otherChinese.set(text, (otherChinese.get(text) ?? new Set()).add(`${label} /${route}`));
-        }
-      }
+      if (lng !== 'en') continue;
+      const han = (await screenTexts(label)).filter((text) => HAN.test(text) && !EVERY_LANGUAGE.has(text));
+      if (han.length > 0) hanByRoute.set(`${label} /${route}`, new Set(han));
     }
   }
-  return leftovers;
 }
 
 describe('both languages on every route', () => {
@@ -257,20 +229,15 @@ describe('both languages on every route', () => {
     assert.equal(await page.$eval('#clear-cache', (el) => el.textContent), 'Clear cache');
   });
 
-  it('English: no text of the Chinese table is left on any route in either window', async () => {
-    const leftovers = await everyRoute('en');
-    const file = join(h.outputDir, 'language-leftovers.json');
-    writeFileSync(file, JSON.stringify(leftovers, null, 2) + '\n');
-    // For review, not checked: Chinese that is no table text (fixed texts the pages show in every language,
-    // or texts still written into a page instead of the tables).
-    const other = Object.fromEntries([...otherChinese].map(([text, where]) => [text, [...where]]));
-    writeFileSync(join(h.outputDir, 'language-other-chinese.json'), JSON.stringify(other, null, 2) + '\n');
-    const summary = [...new Map(leftovers.map((l) => [l.text, `${l.keys.join(' | ')} -> ${l.text}`])).values()];
-    assert.deepEqual(
-      summary,
-      [],
-      `Chinese table texts still on screen in English (${leftovers.length} places, see ${file}):\n${summary.join('\n')}`,
+  it('English: no Han character on screen on any route of either window ("中文" aside)', async () => {
+    await everyRoute('en');
+    const found = Object.fromEntries([...hanByRoute].map(([where, texts]) => [where, [...texts]]));
+    const file = join(h.outputDir, 'language-han-in-english.json');
+    writeFileSync(file, JSON.stringify(found, null, 2) + '\n');
+    const report = Object.entries(found).map(
+      ([where, texts]) => `${where}: ${texts.map((t) => JSON.stringify(t)).join(', ')}`,
     );
+    assert.deepEqual(report, [], `Han texts on screen in English (also in ${file}):\n${report.join('\n')}`);
   });
 
   it('the choice survives a restart of the host: both windows start in English', async () => {
@@ -312,5 +279,6 @@ describe('both languages on every route', () => {
     const first = await page.evaluate(() => (window as Window & { e2eFirstText?: string }).e2eFirstText ?? '');
     assert.ok(first.includes('Check for update'), `the first drawn text is English: ${first}`);
     assert.deepEqual(chineseFromTable([first]), [], `no Chinese in the first drawn text: ${first}`);
+    assert.ok(!HAN.test(first.replace(/中文/g, '')), `no Han character in the first drawn text: ${first}`);
   });
 });

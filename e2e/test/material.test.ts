@@ -113,27 +113,74 @@ describe('online material browser', () => {
       since,
       what: 'the insertion request',
     });
+    // The size sent is the natural size of the card's loaded preview (or the record's before it loads).
+    const preview = await page.$eval(`[data-material-id="${id}"] img`, (img) => {
+      const i = img as HTMLImageElement;
+      return { width: i.naturalWidth, height: i.naturalHeight, loaded: i.complete && i.naturalWidth > 0 };
+    });
+    assert.ok(preview.loaded, 'the preview has loaded');
     assert.match(
       sent.text,
-      new RegExp(`^07http://127\\.0\\.0\\.1:\\d+/material/media/mtl/${id}/file\\.(svg|png)\\?width=\\d+&height=\\d+$`),
+      new RegExp(
+        `^07http://127\\.0\\.0\\.1:\\d+/material/media/mtl/${id}/file\\.(svg|png)\\?width=${preview.width}&height=${preview.height}$`,
+      ),
     );
+    // The add-in's answer clears the overlay at once, while its notice is still up.
     await page.waitForSelector('[data-download-notice="inserted"]', { timeout: 15_000 });
+    assert.equal(await page.$eval('[data-testid="busy-overlay"]', (e) => e.getAttribute('data-open')), 'false');
     await h.screenshot('main', 'material-inserted');
-    await waitFor(
-      'the busy overlay to clear',
-      () => page.$eval('[data-testid="busy-overlay"]', (e) => e.getAttribute('data-open') === 'false'),
-      { timeoutMs: 10_000 },
-    );
 
     const slide = await simulatorSlide(h);
     const shown = slide.images.find((img) => sent.text.slice(2).startsWith(img.location));
     assert.ok(shown && shown.mediaId !== null, `the picture is on the slide: ${JSON.stringify(slide.images)}`);
+    assert.deepEqual([shown.width, shown.height], [preview.width, preview.height], 'the add-in got that size');
     await waitForServiceRequest(
       h,
       'material',
       (r) => r.method === 'POST' && r.path.endsWith('/increment_download_count') && r.query.id === String(id),
       { since: servicesSince, what: 'the download count' },
     );
+  });
+
+  it('closes the outcome notice on time while the window has no focus; the overlay went with the answer', async () => {
+    const page = h.page('main');
+    const [id] = await cardIds();
+    assert.ok(id);
+    // Let an earlier notice go first.
+    await page.waitForSelector('[data-download-notice]', { hidden: true, timeout: 10_000 });
+    await clickOnCard(id, 'insert-button');
+    await page.waitForSelector('[data-download-notice="inserted"]', { visible: true, timeout: 15_000 });
+    assert.equal(await page.$eval('[data-testid="busy-overlay"]', (e) => e.getAttribute('data-open')), 'false');
+    // The user goes elsewhere: the add-in shows the secondary window, which takes the focus.
+    await h.sendToHost('01');
+    await h.waitForVisibility('secondary', 'visible');
+    await waitFor('the main window to lose the focus', async () => !(await page.evaluate(() => document.hasFocus())), {
+      timeoutMs: 10_000,
+    });
+    // The notice closes after its 2 s although the window has no focus.
+    await page.waitForSelector('[data-download-notice]', { hidden: true, timeout: 6_000 });
+    assert.equal(await page.evaluate(() => document.hasFocus()), false, 'still without focus');
+    await h.sendToHost('00');
+  });
+
+  it('copies the "How to cite" text of the details in one click', async () => {
+    const page = h.page('main');
+    const [id] = await cardIds();
+    assert.ok(id);
+    await page.click(`[data-material-id="${id}"]`);
+    await page.waitForSelector('[data-testid="material-popover"] [data-testid="copy-citation"]', { visible: true });
+    const citation = await page.$eval('[data-testid="citation-text"]', (e) => e.textContent ?? '');
+    const licence = await page.$eval('[data-testid="licence-chip"]', (e) => e.textContent ?? '');
+    assert.ok(citation.includes(licence) && citation.includes(String(id)), `the citation: ${citation}`);
+    await page.click('[data-testid="copy-citation"]');
+    await waitFor('the citation on the clipboard', async () => {
+      const read = await h.callHost('main', 'clipboard.readText', {});
+      return read.ok && read.result === citation;
+    });
+    await h.screenshot('main', 'material-citation');
+    await page.mouse.move(5, 460);
+    await page.mouse.move(2, 462);
+    await page.waitForSelector('[data-testid="material-popover"]', { hidden: true, timeout: 10_000 });
   });
 
   it('opens the details over a card and closes it when the pointer leaves', async () => {

@@ -200,7 +200,11 @@ int main(int argc, char *argv[]) {
         stop("Unsupported platform!");
 
     // The update check runs beside the windows and never holds them up.
-    Updater updater(updaterSettings(config), UpdaterHooks::defaults());
+    // Its dialogs speak the language the user chose for the pages.
+    Updater updater(updaterSettings(config), UpdaterHooks::defaults([store] {
+                        const Store::Read r = store->get(keys::Language);
+                        return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
+                    }));
     updater.checkLater();
 
     // 10. Event loop.

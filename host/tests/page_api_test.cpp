@@ -194,6 +194,7 @@ public:
     QStringList openAnswer;
     QString saveAnswer;
     bool confirmAnswer = false;
+    std::vector<DialogButtons> buttons;    // of every message and confirmation, in order
     std::function<void()> pendingMessage;  // the user has not dismissed it yet
     int calls() const { return int(opens.size() + saves.size() + messages.size() + confirms.size()); }
 
@@ -206,13 +207,15 @@ public:
         done(saveAnswer);
     }
     void message(QWidget *, const QString &title, const QString &text, MessageKind kind,
-                 std::function<void()> done) override {
+                 const DialogButtons &b, std::function<void()> done) override {
         messages.emplace_back(title, text, kind);
+        buttons.push_back(b);
         pendingMessage = std::move(done);
     }
     void confirm(QWidget *, const QString &title, const QString &text, std::optional<MessageKind> kind,
-                 std::function<void(bool)> done) override {
+                 const DialogButtons &b, std::function<void(bool)> done) override {
         confirms.emplace_back(title, text, kind);
+        buttons.push_back(b);
         done(confirmAnswer);
     }
 };
@@ -626,6 +629,22 @@ TEST_F(PageApiDialogs, SaveMessageAndConfirm) {
     EXPECT_TRUE(answered);
 }
 
+// The page says what the buttons read, in its language; without labels the toolkit's own stay.
+TEST_F(PageApiDialogs, ButtonLabelsComeFromThePage) {
+    EXPECT_TRUE(
+        call(table, "dialog.confirm", {{"message", "清除？"}, {"okLabel", "确认"}, {"cancelLabel", "取消"}})
+            .ok);
+    EXPECT_EQ(dialogs->buttons.back().ok, "确认");
+    EXPECT_EQ(dialogs->buttons.back().cancel, "取消");
+    table.dispatch("dialog.message", {{"message", "已是最新版"}, {"okLabel", "确认"}}, {},
+                   [](bool, const QJsonValue &) {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->buttons.back().ok, "确认");
+    EXPECT_TRUE(call(table, "dialog.confirm", {{"message", "Delete?"}}).ok);
+    EXPECT_TRUE(dialogs->buttons.back().ok.isEmpty());
+    EXPECT_FALSE(call(table, "dialog.confirm", {{"message", "Delete?"}, {"okLabel", 1}}).ok);
+}
+
 // The Qt implementation itself, driven without a user: the dialogs it opens
 // carry the filters and answer what is clicked.
 TEST(PageApiQtDialogs, FileDialogGetsFiltersAndCancelAnswersNothing) {
@@ -659,8 +678,10 @@ TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
     auto dialogs = qtDialogs();
     for (const bool clickOk : {true, false}) {
         std::optional<bool> answer;
+        // Labelled buttons the first time, the toolkit's own the second.
+        const DialogButtons labels = clickOk ? DialogButtons{"确认", "取消"} : DialogButtons{};
         dialogs->confirm(nullptr, "Folder", "Delete?",
-                         clickOk ? std::optional(MessageKind::Warning) : std::nullopt,
+                         clickOk ? std::optional(MessageKind::Warning) : std::nullopt, labels,
                          [&](bool yes) { answer = yes; });
         QPointer<QMessageBox> box;
         ASSERT_TRUE(test::waitUntil(
@@ -672,6 +693,12 @@ TEST(PageApiQtDialogs, ConfirmAnswersTheClickedButton) {
             5000));
         EXPECT_EQ(box->text(), "Delete?");
         EXPECT_EQ(box->icon(), clickOk ? QMessageBox::Warning : QMessageBox::Question);
+        if (clickOk) {
+            EXPECT_EQ(box->button(QMessageBox::Ok)->text(), "确认");
+            EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "取消");
+        } else {
+            EXPECT_FALSE(box->button(QMessageBox::Ok)->text().isEmpty());
+        }
         box->button(clickOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
         EXPECT_EQ(*answer, clickOk);

@@ -38,12 +38,12 @@ public:
     void save(QWidget *, const SaveDialogRequest &, std::function<void(QString)> done) override {
         done(save_);
     }
-    void message(QWidget *, const QString &, const QString &, MessageKind,
+    void message(QWidget *, const QString &, const QString &, MessageKind, const DialogButtons &,
                  std::function<void()> done) override {
         done();
     }
     void confirm(QWidget *, const QString &, const QString &, std::optional<MessageKind>,
-                 std::function<void(bool)> done) override {
+                 const DialogButtons &, std::function<void(bool)> done) override {
         done(true);
     }
 };

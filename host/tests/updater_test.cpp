@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -27,6 +28,8 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+
+#include <optional>
 
 using namespace lumora;
 
@@ -745,6 +748,37 @@ TEST(UpdaterCheck, DestroyedWhileWaitingCancelsQuietly) {
     test::waitUntil([&] { return drained; });
     EXPECT_TRUE(rig.asked.empty());
     EXPECT_TRUE(rig.told.isEmpty());
+}
+
+// The default dialogs speak the language the pages were set to ("zh" when none is stored).
+TEST(UpdaterDialogs, SpeakThePagesLanguage) {
+    struct Case {
+        QString stored, title, restart, yes;
+    };
+    for (const Case &c :
+         {Case{"en", "LUMORA update", "LUMORA has been updated. Restart now to use the new version?", "Yes"},
+          Case{"zh", "LUMORA 更新", "LUMORA 已更新。现在重新启动以使用新版本吗？", "是"},
+          Case{"", "LUMORA 更新", "LUMORA 已更新。现在重新启动以使用新版本吗？", "是"}}) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const UpdaterHooks hooks = UpdaterHooks::defaults([&] { return c.stored; });
+        std::optional<bool> answer;
+        hooks.confirmRestart([&](bool yes) { answer = yes; });
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible()) box = b;
+                return !box.isNull();
+            },
+            5000));
+        EXPECT_EQ(box->windowTitle(), c.title);
+        EXPECT_EQ(box->text(), c.restart);
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), c.yes);
+        box->button(QMessageBox::No)->click();
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 5000));
+        EXPECT_FALSE(*answer);
+        test::waitUntil([&] { return box.isNull(); }, 5000);
+    }
 }
 
 }  // namespace

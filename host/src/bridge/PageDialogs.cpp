@@ -5,6 +5,7 @@
 #include "bridge/CommandTable.h"
 #include "bridge/PageGrants.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -72,6 +73,13 @@ bool readKind(const QJsonObject &o, std::optional<MessageKind> &kind, QString &e
     return true;
 }
 
+void labelButtons(QMessageBox *box, const DialogButtons &buttons) {
+    if (QAbstractButton *ok = box->button(QMessageBox::Ok); ok && !buttons.ok.isEmpty())
+        ok->setText(buttons.ok);
+    if (QAbstractButton *cancel = box->button(QMessageBox::Cancel); cancel && !buttons.cancel.isEmpty())
+        cancel->setText(buttons.cancel);
+}
+
 class QtDialogs final : public Dialogs {
 public:
     void open(QWidget *parent, const OpenDialogRequest &r, std::function<void(QStringList)> done) override {
@@ -111,17 +119,19 @@ public:
     }
 
     void message(QWidget *parent, const QString &title, const QString &text, MessageKind kind,
-                 std::function<void()> done) override {
+                 const DialogButtons &buttons, std::function<void()> done) override {
         auto *box = new QMessageBox(iconOf(kind), title, text, QMessageBox::Ok, parent);
+        labelButtons(box, buttons);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QDialog::finished, box, [done = std::move(done)](int) { done(); });
         box->open();
     }
 
     void confirm(QWidget *parent, const QString &title, const QString &text, std::optional<MessageKind> kind,
-                 std::function<void(bool)> done) override {
+                 const DialogButtons &buttons, std::function<void(bool)> done) override {
         auto *box = new QMessageBox(kind ? iconOf(*kind) : QMessageBox::Question, title, text,
                                     QMessageBox::Ok | QMessageBox::Cancel, parent);
+        labelButtons(box, buttons);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)](int) {
             done(box->clickedButton() == box->button(QMessageBox::Ok));
@@ -133,17 +143,21 @@ public:
 QString defaultTitle() { return QCoreApplication::applicationName(); }
 
 // What a message or a confirmation shows: its text, a title (the
-// application's name when none is given) and an optional kind.
+// application's name when none is given), an optional kind and the texts of
+// its buttons (`okLabel`, `cancelLabel`; the toolkit's own when absent).
 struct MessageArgs {
     QString message;
     QString title;
     std::optional<MessageKind> kind;
+    DialogButtons buttons;
 };
 
 bool readMessageArgs(const QJsonObject &o, MessageArgs &out, QString &error) {
     Args a(o);
     out.message = a.text("message");
     out.title = a.optText("title").value_or(defaultTitle());
+    out.buttons.ok = a.optText("okLabel").value_or(QString());
+    out.buttons.cancel = a.optText("cancelLabel").value_or(QString());
     if (!a.ok()) {
         error = a.error().toString();
         return false;
@@ -242,7 +256,7 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &g
         MessageArgs m;
         QString error;
         if (!readMessageArgs(o, m, error)) return reply(false, error);
-        dialogs->message(parentOf(ctx), m.title, m.message, m.kind.value_or(MessageKind::Info),
+        dialogs->message(parentOf(ctx), m.title, m.message, m.kind.value_or(MessageKind::Info), m.buttons,
                          [reply] { reply(true, QJsonValue::Null); });
     });
 
@@ -250,7 +264,8 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &g
         MessageArgs m;
         QString error;
         if (!readMessageArgs(o, m, error)) return reply(false, error);
-        dialogs->confirm(parentOf(ctx), m.title, m.message, m.kind, [reply](bool yes) { reply(true, yes); });
+        dialogs->confirm(parentOf(ctx), m.title, m.message, m.kind, m.buttons,
+                         [reply](bool yes) { reply(true, yes); });
     });
 }
 

@@ -36,6 +36,13 @@ struct SaveDialogRequest {
 
 enum class MessageKind { Info, Warning, Error };
 
+// Texts of a message box's buttons, in the page's language (the page has the
+// string tables); an empty text keeps the toolkit's own.
+struct DialogButtons {
+    QString ok;
+    QString cancel;
+};
+
 // The dialogs pages can ask for. Every call returns at once and calls `done`
 // exactly once, on the UI thread, when the user has answered. The Qt
 // implementation shows real dialogs; tests put in their own.
@@ -49,11 +56,12 @@ public:
     virtual void save(QWidget *parent, const SaveDialogRequest &request,
                       std::function<void(QString)> done) = 0;
     virtual void message(QWidget *parent, const QString &title, const QString &text, MessageKind kind,
-                         std::function<void()> done) = 0;
+                         const DialogButtons &buttons, std::function<void()> done) = 0;
     // True when the user accepted. `kind` picks the icon; without it the box
     // shows a question mark.
     virtual void confirm(QWidget *parent, const QString &title, const QString &text,
-                         std::optional<MessageKind> kind, std::function<void(bool)> done) = 0;
+                         std::optional<MessageKind> kind, const DialogButtons &buttons,
+                         std::function<void(bool)> done) = 0;
 };
 
 // QFileDialog / QMessageBox, window-modal over the calling window.

@@ -4,6 +4,7 @@
 #include "updater/Install.h"
 #include "updater/Minisign.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -20,7 +21,38 @@ namespace {
 constexpr qint64 MaxManifestBytes = 1 << 20;
 constexpr qint64 MaxDownloadBytes = qint64(1) << 30;
 
-const QString DialogTitle = QStringLiteral("LUMORA update");
+// The update dialogs speak the pages' language. English is the program's own
+// text; Chinese its translation, for the language the pages start in.
+struct DialogText {
+    const char *english;
+    const char *chinese;
+};
+constexpr DialogText DialogTitle{"LUMORA update", "LUMORA 更新"};
+constexpr DialogText OfferText{"LUMORA %1 is available (you have %2).\n\nDownload and install it now?",
+                               "LUMORA %1 已发布（当前版本 %2）。\n\n现在下载并安装吗？"};
+constexpr DialogText RestartText{"LUMORA has been updated. Restart now to use the new version?",
+                                 "LUMORA 已更新。现在重新启动以使用新版本吗？"};
+constexpr DialogText YesText{"Yes", "是"};
+constexpr DialogText NoText{"No", "否"};
+// What tellUser is handed (in English), and how it reads in Chinese.
+constexpr DialogText NotVerifiedText{"The update could not be verified and was not installed.",
+                                     "更新未能通过校验，没有安装。"};
+constexpr DialogText NotDownloadedText{"The update could not be downloaded.", "更新下载失败。"};
+constexpr DialogText NotInstalledText{"The update could not be installed.", "更新安装失败。"};
+constexpr const DialogText *NoticeTexts[] = {&NotVerifiedText, &NotDownloadedText, &NotInstalledText};
+
+bool chinese(const std::function<QString()> &language) {
+    return !language || language() != QLatin1String("en");
+}
+
+QString textIn(const DialogText &t, bool zh) { return QString::fromUtf8(zh ? t.chinese : t.english); }
+
+// A notice of the updater in the chosen language; an unknown text as it is.
+QString noticeIn(const QString &english, bool zh) {
+    for (const DialogText *t : NoticeTexts)
+        if (english == QLatin1String(t->english)) return textIn(*t, zh);
+    return english;
+}
 
 // Plain http is accepted only on the local machine (the development
 // stand-ins); anything else must come over https.
@@ -33,19 +65,21 @@ bool allowedUrl(const QUrl &url) {
             host == QLatin1String("localhost"));
 }
 
-QMessageBox *messageBox(QMessageBox::Icon icon, const QString &text) {
-    auto *box = new QMessageBox(icon, DialogTitle, text);
+QMessageBox *messageBox(QMessageBox::Icon icon, const QString &text, bool zh) {
+    auto *box = new QMessageBox(icon, textIn(DialogTitle, zh), text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // The windows may all be hidden: closing this box must not end the program.
     box->setAttribute(Qt::WA_QuitOnClose, false);
     return box;
 }
 
-void askYesNo(const QString &text, const QString &details, std::function<void(bool)> answer) {
-    QMessageBox *box = messageBox(QMessageBox::Question, text);
+void askYesNo(const QString &text, const QString &details, bool zh, std::function<void(bool)> answer) {
+    QMessageBox *box = messageBox(QMessageBox::Question, text, zh);
     if (!details.isEmpty()) box->setInformativeText(details);
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box->setDefaultButton(QMessageBox::Yes);
+    box->button(QMessageBox::Yes)->setText(textIn(YesText, zh));
+    box->button(QMessageBox::No)->setText(textIn(NoText, zh));
     QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
         answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
     });
@@ -69,20 +103,21 @@ std::optional<SignedRelease> signedRelease(const QByteArray &trustedComment) {
     return r;
 }
 
-UpdaterHooks UpdaterHooks::defaults() {
+UpdaterHooks UpdaterHooks::defaults(std::function<QString()> language) {
     UpdaterHooks h;
-    h.confirmInstall = [](const UpdateOffer &offer, std::function<void(bool)> answer) {
-        const QString text = QStringLiteral(
-                                 "LUMORA %1 is available (you have %2).\n\n"
-                                 "Download and install it now?")
-                                 .arg(offer.version, offer.currentVersion);
-        askYesNo(text, offer.notes, std::move(answer));
-    };
-    h.confirmRestart = [](std::function<void(bool)> answer) {
-        askYesNo(QStringLiteral("LUMORA has been updated. Restart now to use the new version?"), QString(),
+    h.confirmInstall = [language](const UpdateOffer &offer, std::function<void(bool)> answer) {
+        const bool zh = chinese(language);
+        askYesNo(textIn(OfferText, zh).arg(offer.version, offer.currentVersion), offer.notes, zh,
                  std::move(answer));
     };
-    h.tellUser = [](const QString &text) { messageBox(QMessageBox::Warning, text)->open(); };
+    h.confirmRestart = [language](std::function<void(bool)> answer) {
+        const bool zh = chinese(language);
+        askYesNo(textIn(RestartText, zh), QString(), zh, std::move(answer));
+    };
+    h.tellUser = [language](const QString &text) {
+        const bool zh = chinese(language);
+        messageBox(QMessageBox::Warning, noticeIn(text, zh), zh)->open();
+    };
     h.openWithSystem = [](const QString &file) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     };
@@ -108,7 +143,7 @@ UpdaterHooks UpdaterHooks::defaults() {
 
 Updater::Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent)
     : QObject(parent), settings_(std::move(settings)), hooks_(std::move(hooks)) {
-    const UpdaterHooks d = UpdaterHooks::defaults();
+    const UpdaterHooks d = UpdaterHooks::defaults({});
     if (!hooks_.confirmInstall) hooks_.confirmInstall = d.confirmInstall;
     if (!hooks_.confirmRestart) hooks_.confirmRestart = d.confirmRestart;
     if (!hooks_.tellUser) hooks_.tellUser = d.tellUser;
@@ -125,9 +160,7 @@ Updater::~Updater() {
     }
 }
 
-QString Updater::notVerifiedText() {
-    return QStringLiteral("The update could not be verified and was not installed.");
-}
+QString Updater::notVerifiedText() { return QString::fromUtf8(NotVerifiedText.english); }
 
 void Updater::checkLater() {
     if (started_) return;
@@ -217,7 +250,7 @@ void Updater::onAnswer(const UpdateOffer &offer, bool yes) {
     const QUrl url = offer.package.url;
     if (!allowedUrl(url)) {
         log::error(log::Base, "updater: refusing download address {} (https required)", url.toString());
-        hooks_.tellUser(QStringLiteral("The update could not be downloaded."));
+        hooks_.tellUser(QString::fromUtf8(NotDownloadedText.english));
         return finish(Outcome::Failed);
     }
     log::info(log::Base, "updater: downloading {}", url.toString());
@@ -230,7 +263,7 @@ void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
     if (reply->error() != QNetworkReply::NoError) {
         log::error(log::Base, "updater: download of {} failed: {}", offer.package.url.toString(),
                    reply->errorString());
-        hooks_.tellUser(QStringLiteral("The update could not be downloaded."));
+        hooks_.tellUser(QString::fromUtf8(NotDownloadedText.english));
         return finish(Outcome::Failed);
     }
     const QByteArray bytes = reply->readAll();
@@ -283,7 +316,7 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
     const QString cached = QDir(settings_.cacheDir).filePath(name);
     auto failed = [this](const QString &why) {
         log::error(log::Base, "updater: install failed: {}", why);
-        hooks_.tellUser(QStringLiteral("The update could not be installed."));
+        hooks_.tellUser(QString::fromUtf8(NotInstalledText.english));
         finish(Outcome::Failed);
     };
 

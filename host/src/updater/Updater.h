@@ -60,7 +60,9 @@ struct UpdaterHooks {
     std::function<void(const QString &executable)> restart;
     std::function<void()> quit;
 
-    static UpdaterHooks defaults();
+    // The Qt dialogs, in the language `language` answers when each shows
+    // ("zh", the pages' default, or "en"; the pages' stored choice).
+    static UpdaterHooks defaults(std::function<QString()> language);
 };
 
 // The one update check at start-up: fetch the manifest, compare versions,

@@ -122,7 +122,7 @@ async function poll() {
     for (const r of document.querySelectorAll('input[name=sc]')) r.checked = r.value === st.scenario;
     showSlide(st.slide);
     for (const m of st.messages) {
-      row($('logTable'), [m.time.slice(11, 23), m.dir === 'in' ? '<-' : '->', '#' + m.conn + ' ' + m.kind, JSON.stringify(m.text), m.note || ''], m.dir);
+      row($('logTable'), [m.time.slice(11, 23), m.dir === 'in' ? '<-' : m.dir === 'refused' ? '<-x' : '->', '#' + m.conn + ' ' + m.kind, JSON.stringify(m.text), m.note || ''], m.dir);
       since = m.seq;
     }
     if (st.messages.length) $('log').scrollTop = $('log').scrollHeight;

@@ -25,13 +25,16 @@ export type Scenario = 'a' | 'w' | 's';
 export interface LoggedMessage {
   seq: number;
   time: string;
-  dir: 'in' | 'out';
+  /** "refused": a text that broke the protocol; it is no received message. */
+  dir: 'in' | 'out' | 'refused';
   conn: number;
   kind: Kind;
   text: string;
   /** What the simulator made of it. */
   note?: string;
 }
+
+const DIR_MARK: Record<LoggedMessage['dir'], string> = { in: '<-', out: '->', refused: '<-x' };
 
 export interface SlideImage {
   seq: number;
@@ -198,11 +201,11 @@ export class AddinSimulator {
     this.record('out', c, text, note);
   }
 
-  private record(dir: 'in' | 'out', c: Conn, text: string, note?: string): void {
+  private record(dir: LoggedMessage['dir'], c: Conn, text: string, note?: string): void {
     this.messages.push({ seq: ++this.seq, time: new Date().toISOString(), dir, conn: c.id, kind: c.kind, text, note });
     if (this.messages.length > 5000) this.messages.splice(0, this.messages.length - 5000);
     this.log(
-      `[addin-simulator] ${dir === 'in' ? '<-' : '->'} #${c.id} ${c.kind} ${JSON.stringify(text)}${note ? ' (' + note + ')' : ''}`,
+      `[addin-simulator] ${DIR_MARK[dir]} #${c.id} ${c.kind} ${JSON.stringify(text)}${note ? ' (' + note + ')' : ''}`,
     );
   }
 
@@ -241,8 +244,14 @@ export class AddinSimulator {
       if (first && kind === 'host' && this.config.showOnConnect) this.reply(c, '00', 'show the main window');
       return;
     }
+    // Every text to the add-in but a greeting starts with "0". One without it is
+    // a protocol fault of the sender, kept out of what was received, so a
+    // front end that lost the prefix cannot pass a test that waits for its text.
     if (!text.startsWith('0')) {
-      this.record('in', c, text, 'not addressed to the add-in: ignored');
+      this.record('refused', c, text, 'refused: no leading "0"');
+      process.stderr.write(
+        `[addin-simulator] refused ${JSON.stringify(text)} from #${c.id} (${c.kind}): no leading "0"\n`,
+      );
       return;
     }
     if (c.kind === 'host') this.onHostText(c, text.slice(1));

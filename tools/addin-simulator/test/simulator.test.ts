@@ -78,6 +78,25 @@ describe('routing by greeting', () => {
   });
 });
 
+describe('texts without the leading "0"', () => {
+  it.each([
+    // sender, text, what the prefixed text would have done
+    ['21', '7http://127.0.0.1:9/m.png?width=3&height=2', () => r.sim.slide.images.length],
+    ['21', '9', () => r.sim.slide.activations],
+    ['23', '41', () => (r.sim.slide.signedIn ? 1 : 0)],
+  ])('from a %s connection, %j is refused: not received, and acted on not at all', async (greeting, text, effect) => {
+    const c = await open(greeting);
+    await settle(r);
+    c.send(text);
+    await settle(r);
+    expect(effect()).toBe(0);
+    const get = async (dir: string) =>
+      ((await fetch(`${r.consoleUrl}/admin/messages?dir=${dir}`).then((x) => x.json())) as any[]).map((m) => m.text);
+    expect(await get('in')).toEqual([greeting]);
+    expect(await get('refused')).toEqual([text]);
+  });
+});
+
 describe('INSERT_IMAGE', () => {
   let files: Server;
   let base: string;

@@ -8,7 +8,7 @@ export interface DownloadNoticeState {
   open: boolean;
   /** What the open notice says. */
   outcome: DownloadOutcome;
-  /** Closes the notice: `onClosed` runs, then both flags are set again. */
+  /** Closes the notice: both flags are set again. */
   close: () => void;
 }
 
@@ -31,18 +31,28 @@ export function outcomeOf(flags: Pick<Flags, 'slideSelected' | 'previousFinished
  * The notice that reports how an insertion went, from the host events the
  * add-in's answer becomes ("confirm_download", "select_slide",
  * "wait_previous_download"). Their payloads are not read.
+ *
+ * `onOutcome` runs when the answer arrives, not when the notice closes: what
+ * waits for the answer (a busy overlay, a guard against a second insertion)
+ * is released by the answer itself, however long the notice stays.
  */
-export function useDownloadOutcome(onClosed?: () => void): DownloadNoticeState {
+export function useDownloadOutcome(onOutcome?: () => void): DownloadNoticeState {
   const [flags, setFlags] = useState<Flags>(INITIAL);
 
-  useHostEvent('confirm_download', () => setFlags((f) => ({ ...f, open: true })));
-  useHostEvent('select_slide', () => setFlags((f) => ({ ...f, open: true, slideSelected: false })));
-  useHostEvent('wait_previous_download', () => setFlags((f) => ({ ...f, open: true, previousFinished: false })));
+  useHostEvent('confirm_download', () => {
+    onOutcome?.();
+    setFlags((f) => ({ ...f, open: true }));
+  });
+  useHostEvent('select_slide', () => {
+    onOutcome?.();
+    setFlags((f) => ({ ...f, open: true, slideSelected: false }));
+  });
+  useHostEvent('wait_previous_download', () => {
+    onOutcome?.();
+    setFlags((f) => ({ ...f, open: true, previousFinished: false }));
+  });
 
-  const close = useCallback(() => {
-    onClosed?.();
-    setFlags(INITIAL);
-  }, [onClosed]);
+  const close = useCallback(() => setFlags(INITIAL), []);
 
   return { open: flags.open, outcome: outcomeOf(flags), close };
 }

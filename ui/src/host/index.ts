@@ -19,6 +19,7 @@ import type {
   HostEventName,
   HttpRequest,
   HttpResponse,
+  MessageDialogOptions,
   OpenDialogOptions,
   SaveDialogOptions,
   TransferProgress,
@@ -281,9 +282,9 @@ export const fs = {
 export const dialog = {
   open: (options: OpenDialogOptions = {}): Promise<string | string[] | null> => call('dialog.open', options),
   save: (options: SaveDialogOptions = {}): Promise<string | null> => call('dialog.save', options),
-  message: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<void> =>
+  message: (message: string, options: MessageDialogOptions = {}): Promise<void> =>
     call('dialog.message', { message, ...options }).then(done),
-  confirm: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}): Promise<boolean> =>
+  confirm: (message: string, options: MessageDialogOptions = {}): Promise<boolean> =>
     call('dialog.confirm', { message, ...options }),
 };
 

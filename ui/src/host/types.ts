@@ -6,6 +6,14 @@
 // the host's tests hold them to the host's own. Both the WebChannel client and
 // the in-memory fake are typed against these tables.
 
+/** A message box: its title, icon and the texts of its buttons (the page's language; the toolkit's own when absent). */
+export interface MessageDialogOptions {
+  title?: string;
+  kind?: 'info' | 'warning' | 'error';
+  okLabel?: string;
+  cancelLabel?: string;
+}
+
 /** Store notification sent with "get-store". */
 export interface StorePayload {
   key: string;
@@ -206,12 +214,9 @@ export interface PlatformCalls {
   'fs.freeSpace': { args: { path: string }; result: number };
   'dialog.open': { args: OpenDialogOptions; result: string | string[] | null };
   'dialog.save': { args: SaveDialogOptions; result: string | null };
-  'dialog.message': {
-    args: { title?: string; message: string; kind?: 'info' | 'warning' | 'error' };
-    result: null;
-  };
+  'dialog.message': { args: MessageDialogOptions & { message: string }; result: null };
   /** `kind` picks the icon; without it the box shows a question mark. */
-  'dialog.confirm': { args: { title?: string; message: string; kind?: 'info' | 'warning' | 'error' }; result: boolean };
+  'dialog.confirm': { args: MessageDialogOptions & { message: string }; result: boolean };
   'clipboard.readText': { args: NoArgs; result: string };
   'clipboard.writeText': { args: { text: string }; result: null };
   'shell.open': { args: { url: string }; result: null };

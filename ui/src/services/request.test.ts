@@ -99,6 +99,7 @@ describe('FetchData', () => {
     const error = vi.spyOn(message, 'error').mockImplementation(() => {});
     reply = () => ({ status: 502, headers: {}, body: '<html>Bad gateway</html>' });
     expect(await FetchData('/x/')).toBeUndefined();
-    expect(error).toHaveBeenCalledTimes(1);
+    // Neither the developer's text nor the body reaches the user.
+    expect(error.mock.calls).toEqual([['网络错误，请重试。']]);
   });
 });

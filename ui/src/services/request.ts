@@ -4,7 +4,7 @@
 // failure.
 import { message } from '../notices';
 import { type Method, type Query, type ServiceReply } from './client';
-import { failureText, parseJsonBody } from './replies';
+import { failureText, parseJsonBody, UnreadableReply } from './replies';
 import { accountService, materialService } from './services';
 
 type Fields = Record<string, unknown>;
@@ -29,9 +29,14 @@ export async function FetchData<T = unknown>(
     if (response.status === 204) {
       reply = { code: 0 };
     } else {
-      const body = parseJsonBody(response.body);
+      let body: unknown;
+      try {
+        body = parseJsonBody(response.body);
+      } catch {
+        body = undefined;
+      }
       if (typeof body !== 'object' || body === null) {
-        throw new Error(`unreadable reply (status ${response.status}): ${response.body}`);
+        throw new UnreadableReply(`unreadable reply (status ${response.status}): ${response.body}`);
       }
       reply = body as ServiceReply<T>;
     }

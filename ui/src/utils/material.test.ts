@@ -1,28 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { cardName, insertUrl, originText, readFavourites, readMaterial, shownTags, type Material } from './material';
+import { insertUrl, originText, readFavourites, readMaterial, shownTags, type Material } from './material';
 
 const m = (extra: Partial<Material>): Material => ({ id: 1, ...extra });
-
-describe('cardName', () => {
-  it.each([
-    ['abcdefghi', 8, 'abcdefgh...'],
-    ['abcdefgh', 8, 'abcdefgh'],
-    ['abc', 8, 'abc'],
-    ['', 8, 'unknown'],
-    ['细胞与组织中', 8, '细胞与组织...'],
-    ['细胞与组织', 8, '细胞与组织'],
-    // The first character is not examined; a digit later makes it non-Latin.
-    ['细Blue cell', 8, '细Blue ce...'],
-    ['Cell 12345', 8, 'Cell ...'],
-    ['Blue neuron cells', 15, 'Blue neuron cel...'],
-    ['Blue neuron cell 1', 15, 'Blue ...'],
-    // Code 222 counts as Latin, 223 does not.
-    ['a\u00de\u00de\u00de\u00de\u00de\u00de\u00de\u00de', 8, 'a\u00de\u00de\u00de\u00de\u00de\u00de\u00de...'],
-    ['a\u00df\u00df\u00df\u00df\u00df', 8, 'a\u00df\u00df\u00df\u00df...'],
-  ])('%j (Latin limit %i) shows %j', (name, latinMax, shown) => {
-    expect(cardName(name, latinMax)).toBe(shown);
-  });
-});
 
 describe('insertUrl', () => {
   it.each([

@@ -104,33 +104,28 @@ export function insertUrl(m: Material): string | null {
   return paths[1] || null;
 }
 
-/**
- * Latin means every character after the first is a space or has a code
- * from 65 to 122 or equal to 222 (the first is not examined).
- */
-export function isLatinName(name: string): boolean {
-  for (let i = 1; i < name.length; i++) {
-    const c = name.charCodeAt(i);
-    if (!(c === 32 || (c >= 65 && c <= 122) || c === 222)) return false;
-  }
-  return true;
-}
-
-/**
- * The name a card shows: "unknown" when empty, a Latin name over
- * `latinMax` characters cut to that many plus "...", any other over 5 cut to
- * 5 plus "...".
- */
-export function cardName(name: string | null | undefined, latinMax = 8): string {
-  if (!name) return 'unknown';
-  const max = isLatinName(name) ? latinMax : 5;
-  return name.length > max ? `${name.slice(0, max)}...` : name;
-}
-
 /** The origin line of the popover: source, "/" and creator, or "unknown". */
 export function originText(m: Material): string {
   if (!m.source) return 'unknown';
   return m.creator ? `${m.source}/${m.creator}` : m.source;
+}
+
+/** The parts of a material's citation, each filled in ("unknown" pieces already translated by the caller). */
+export interface CitationParts {
+  name: string;
+  origin: string;
+  licence: string;
+  id: number;
+}
+
+/** What a citation of `m` is made of; `unknown` stands in for a missing name, origin or licence. */
+export function citationParts(m: Material, unknown: string): CitationParts {
+  return {
+    name: m.name || unknown,
+    origin: m.source ? originText(m) : unknown,
+    licence: m.protocal || unknown,
+    id: m.id,
+  };
 }
 
 /** Tags the popover shows as chips: from the third on. */

@@ -11,7 +11,11 @@ const DIGITS = /^[0-9]+$/;
 
 /** An e-mail address (sent in lower case) or a phone number of digits only. */
 export const emailOrPhone = z.pipe(
-  z.string().check(z.refine((value) => EMAIL.test(value) || DIGITS.test(value), { message: 'email or phone' })),
+  z.string().check(
+    z.refine((value) => EMAIL.test(value) || DIGITS.test(value), {
+      message: 'Please input your phone number or email address',
+    }),
+  ),
   z.transform((value: string) => (DIGITS.test(value) ? value : value.toLowerCase())),
 );
 

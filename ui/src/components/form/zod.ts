@@ -5,6 +5,15 @@
 
 import * as z from 'zod/mini';
 
-z.config({ jitless: true });
+// A broken rule's message is a key of the string tables, shown under the
+// field in the page's language; zod's own texts ("Invalid input") are for
+// developers. A rule's own message (a key too) wins over these.
+z.config({
+  jitless: true,
+  customError: (issue) => {
+    if (issue.code === 'too_small' && issue.minimum === 1) return 'This field is required';
+    return 'This value is not valid';
+  },
+});
 
 export { z };

@@ -2,6 +2,7 @@ import AddToPhotosIcon from '@mui/icons-material/AddToPhotos';
 import Box from '@mui/material/Box';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
+import { FittedText } from '../FittedText';
 import { useState, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { PixelSize } from '../../utils/material';
@@ -22,15 +23,15 @@ export interface CardLook {
   previewStyle: CSSProperties;
   /** Hides the preview's spinner while it loads. */
   quietPreview?: boolean;
+  /** Height of the name line drawn under the box (always shown); none when absent. */
+  captionHeight?: number;
 }
 
 export interface CardFrameProps {
   look: CardLook;
   preview: string;
-  /** Full name (tooltip and accessible name); empty shows "unknown". */
+  /** The name (cut by the room there is; whole in the tooltip and accessible name); empty shows "unknown". */
   name: string;
-  /** The name as the bar shows it (already shortened). */
-  shortName: string;
   /** Data attributes that identify the card to tests and the page. */
   dataAttrs: Record<`data-${string}`, string | number>;
   nameTestId: string;
@@ -64,7 +65,6 @@ export function CardFrame({
   look,
   preview,
   name,
-  shortName,
   dataAttrs,
   nameTestId,
   insertTestId,
@@ -85,82 +85,89 @@ export function CardFrame({
     onInsert(size);
   };
   const insertLabel = t('click here to insert material into powerpoint');
+  const shownName = name || t('unknown');
 
   return (
     <>
-      <Box
-        {...dataAttrs}
-        onClick={(event: MouseEvent<HTMLElement>) => onOpen(event.currentTarget)}
-        onMouseEnter={() => setHover(true)}
-        onMouseLeave={() => {
-          setHover(false);
-          onLeave();
-        }}
-        onDragStart={suppress}
-        onContextMenu={suppress}
-        sx={{
-          position: 'relative',
-          width: look.width,
-          height: look.height,
-          m: look.margin,
-          bgcolor: look.background,
-          boxShadow: look.shadow,
-          borderRadius: '4px',
-          overflow: 'hidden',
-          cursor: 'pointer',
-          userSelect: 'none',
-          '&:focus-within .card-bar': { display: 'flex' },
-        }}
-      >
-        <Image
-          src={preview}
-          priority={priority ? 'high' : 'low'}
-          color="transparent"
-          disableSpinner={look.quietPreview}
-          animationDuration={1000}
-          style={{ position: 'absolute', paddingTop: 0, ...look.previewStyle }}
-          imageStyle={{ objectFit: 'scale-down' }}
-          iconContainerStyle={look.quietPreview ? { transform: 'scale(0.6)' } : undefined}
-          getImgNaturalSize={(width, height) => setSize({ width, height })}
-        />
-        <DetailsButton label={name || t('unknown')} />
+      <Box sx={{ m: look.margin, width: look.width, flexShrink: 0 }}>
         <Box
-          className="card-bar"
-          data-testid="card-bar"
+          {...dataAttrs}
+          onClick={(event: MouseEvent<HTMLElement>) => onOpen(event.currentTarget)}
+          onMouseEnter={() => setHover(true)}
+          onMouseLeave={() => {
+            setHover(false);
+            onLeave();
+          }}
+          onDragStart={suppress}
+          onContextMenu={suppress}
           sx={{
-            display: hover ? 'flex' : 'none',
-            position: 'absolute',
-            left: 0,
-            right: 0,
-            bottom: 0,
-            height: BAR_HEIGHT,
-            bgcolor: BAR_COLOR,
-            alignItems: 'center',
-            pl: 0.5,
+            position: 'relative',
+            width: look.width,
+            height: look.height,
+            bgcolor: look.background,
+            boxShadow: look.shadow,
+            borderRadius: '4px',
+            overflow: 'hidden',
+            cursor: 'pointer',
+            userSelect: 'none',
+            '&:focus-within .card-bar': { display: 'flex' },
           }}
         >
-          <Tooltip title={name}>
-            <Box
-              component="span"
-              data-testid={nameTestId}
-              sx={{ flex: 1, color: '#fff', fontSize: 11, whiteSpace: 'nowrap', overflow: 'hidden' }}
-            >
-              {name ? shortName : t('unknown')}
-            </Box>
-          </Tooltip>
-          {actions}
-          <Tooltip title={insertLabel}>
-            <IconButton
-              size="small"
-              aria-label={insertLabel}
-              data-testid={insertTestId}
-              onClick={insert}
-              sx={{ p: 0.25, color: '#fff' }}
-            >
-              <AddToPhotosIcon sx={{ width: 13, height: 13 }} />
-            </IconButton>
-          </Tooltip>
+          <Image
+            src={preview}
+            priority={priority ? 'high' : 'low'}
+            color="transparent"
+            disableSpinner={look.quietPreview}
+            animationDuration={1000}
+            style={{ position: 'absolute', paddingTop: 0, ...look.previewStyle }}
+            imageStyle={{ objectFit: 'scale-down' }}
+            iconContainerStyle={look.quietPreview ? { transform: 'scale(0.6)' } : undefined}
+            getImgNaturalSize={(width, height) => setSize({ width, height })}
+          />
+          <DetailsButton label={shownName} />
+          <Box
+            className="card-bar"
+            data-testid="card-bar"
+            sx={{
+              display: hover ? 'flex' : 'none',
+              position: 'absolute',
+              left: 0,
+              right: 0,
+              bottom: 0,
+              height: BAR_HEIGHT,
+              bgcolor: BAR_COLOR,
+              alignItems: 'center',
+              pl: 0.5,
+            }}
+          >
+            <FittedText text={shownName} testId={nameTestId} sx={{ flex: 1, color: '#fff', fontSize: 11 }} />
+            {actions}
+            <Tooltip title={insertLabel}>
+              <IconButton
+                size="small"
+                aria-label={insertLabel}
+                data-testid={insertTestId}
+                onClick={insert}
+                sx={{ p: 0.25, color: '#fff' }}
+              >
+                <AddToPhotosIcon sx={{ width: 13, height: 13 }} />
+              </IconButton>
+            </Tooltip>
+          </Box>
         </Box>
+        {look.captionHeight !== undefined && (
+          <FittedText
+            text={shownName}
+            testId="card-caption"
+            sx={{
+              height: look.captionHeight,
+              lineHeight: `${look.captionHeight}px`,
+              fontSize: 12,
+              color: '#333',
+              textAlign: 'center',
+            }}
+          />
+        )}
       </Box>
       {children}
     </>

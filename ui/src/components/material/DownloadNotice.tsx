@@ -23,7 +23,8 @@ export const MATERIAL_DOWNLOAD_TEXTS: Record<DownloadOutcome, string> = {
 
 /**
  * The notice at the bottom centre that reports the add-in's answer to an
- * insertion. It closes by itself, or on a click elsewhere.
+ * insertion. It closes by itself, or on a click elsewhere. Its timer runs on
+ * while the window has no focus: the user is usually in the slide by then.
  */
 export function DownloadNotice({ state, autoHideMs, closeButton = false, texts }: DownloadNoticeProps) {
   const { t } = useTranslation();
@@ -36,6 +37,7 @@ export function DownloadNotice({ state, autoHideMs, closeButton = false, texts }
     <Snackbar
       open={state.open}
       autoHideDuration={autoHideMs}
+      disableWindowBlurListener
       onClose={() => state.close()}
       anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
     >

@@ -1,6 +1,7 @@
 import FavoriteIcon from '@mui/icons-material/Favorite';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
+import { useTranslation } from 'react-i18next';
 import { useState, type MouseEvent } from 'react';
 import type { Material } from '../../utils/material';
 import { toggleFavourite } from './actions';
@@ -17,7 +18,7 @@ export interface FavouriteToggleProps {
   size?: number;
 }
 
-/** The heart of a card or popover: red with "取消收藏" for a favourite, else "收藏". */
+/** The heart of a card or popover: red with "取消收藏" for a favourite, else "收藏" (English texts in English). */
 export function FavouriteToggle({
   material,
   favouriteId,
@@ -25,8 +26,10 @@ export function FavouriteToggle({
   idleColor,
   size = 14,
 }: FavouriteToggleProps) {
+  const { t } = useTranslation();
   const [pending, setPending] = useState(false);
   const favourite = favouriteId !== '';
+  const label = favourite ? t('取消收藏') : t('收藏');
   const onClick = (event: MouseEvent): void => {
     event.stopPropagation();
     if (pending) return;
@@ -34,10 +37,10 @@ export function FavouriteToggle({
     toggleFavourite(material, favouriteId, refreshFavourites).finally(() => setPending(false));
   };
   return (
-    <Tooltip title={favourite ? '取消收藏' : '收藏'}>
+    <Tooltip title={label}>
       <IconButton
         size="small"
-        aria-label={favourite ? '取消收藏' : '收藏'}
+        aria-label={label}
         aria-pressed={favourite}
         data-testid="favourite-toggle"
         onClick={onClick}

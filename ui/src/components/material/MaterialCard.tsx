@@ -1,11 +1,13 @@
 import { memo } from 'react';
-import { cardName, previewUrl, recordSize, type Material, type PixelSize } from '../../utils/material';
+import { previewUrl, recordSize, type Material, type PixelSize } from '../../utils/material';
 import type { InsertContext } from './actions';
 import { insertMaterial } from './actions';
 import { CardFrame, type CardLook } from './CardFrame';
 import { FavouriteToggle } from './FavouriteToggle';
 
 export const CARD_SIZE = 120;
+/** The name line under each card. */
+export const CAPTION_HEIGHT = 18;
 /** Card margins (top, right, bottom, left) with the side bar expanded and collapsed. */
 export const CARD_MARGIN = {
   expanded: [9.75, 18, 9.75, 1.5],
@@ -15,7 +17,7 @@ export const CARD_MARGIN = {
 /** Outer width and height of a card, margins included. */
 export function cardCell(collapsed: boolean): PixelSize {
   const [top, right, bottom, left] = collapsed ? CARD_MARGIN.collapsed : CARD_MARGIN.expanded;
-  return { width: CARD_SIZE + left + right, height: CARD_SIZE + top + bottom };
+  return { width: CARD_SIZE + left + right, height: CARD_SIZE + CAPTION_HEIGHT + top + bottom };
 }
 
 function look(collapsed: boolean): CardLook {
@@ -28,6 +30,7 @@ function look(collapsed: boolean): CardLook {
     shadow: '0 1px 4px rgba(0, 0, 0, 0.08)',
     previewStyle: { top: 24, left: 24, width: 72, height: 72 },
     quietPreview: true,
+    captionHeight: CAPTION_HEIGHT,
   };
 }
 const LOOKS = { expanded: look(false), collapsed: look(true) };
@@ -64,7 +67,6 @@ export const MaterialCard = memo(function MaterialCard({
       look={collapsed ? LOOKS.collapsed : LOOKS.expanded}
       preview={previewUrl(material)}
       name={name}
-      shortName={cardName(name)}
       dataAttrs={{ 'data-material-id': material.id }}
       nameTestId="card-name"
       insertTestId="insert-button"

@@ -1,4 +1,5 @@
 import AddToPhotosIcon from '@mui/icons-material/AddToPhotos';
+import ContentCopyIcon from '@mui/icons-material/ContentCopy';
 import FormatQuoteIcon from '@mui/icons-material/FormatQuote';
 import Box from '@mui/material/Box';
 import Chip from '@mui/material/Chip';
@@ -8,7 +9,17 @@ import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { originText, previewUrl, recordSize, shownTags, type Material, type PixelSize } from '../../utils/material';
+import { clipboard, logError } from '../../host';
+import { message } from '../../notices';
+import {
+  citationParts,
+  originText,
+  previewUrl,
+  recordSize,
+  shownTags,
+  type Material,
+  type PixelSize,
+} from '../../utils/material';
 import { insertMaterial, type InsertContext } from './actions';
 import { AnchoredPopover, POPOVER_SIZE } from './AnchoredPopover';
 import { FavouriteToggle } from './FavouriteToggle';
@@ -58,6 +69,16 @@ export function MaterialPopover({
 
   const insert = (): void => {
     void insertMaterial(material, size ?? recordSize(material), { send, setBusy, refreshProfile });
+  };
+  const citation = t('citation-text', { ...citationParts(material, t('unknown')) });
+  const copyCitation = (): void => {
+    clipboard.writeText(citation).then(
+      () => message.success(t('Citation copied')),
+      (err: unknown) => {
+        logError('material', 'copying the citation failed', err);
+        message.error(t('The citation could not be copied.'));
+      },
+    );
   };
 
   return (
@@ -116,13 +137,24 @@ export function MaterialPopover({
       </Box>
       <Divider sx={{ mx: 2, my: 0.5 }} />
       <Box sx={{ display: 'flex', justifyContent: 'flex-end', px: 1 }}>
-        <Tooltip title="引用">
-          <IconButton size="small" aria-label="引用" onClick={() => openWebsitePage(CITATION_GUIDE_PATH)}>
+        <Tooltip title={t('Citation guide')}>
+          <IconButton
+            size="small"
+            aria-label={t('Citation guide')}
+            onClick={() => openWebsitePage(CITATION_GUIDE_PATH)}
+          >
             <FormatQuoteIcon fontSize="small" />
           </IconButton>
         </Tooltip>
       </Box>
-      <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 0.5, px: 2, pb: 1.5 }} data-testid="popover-chips">
+      <Box
+        sx={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 0.5, px: 2, pb: 1 }}
+        data-testid="popover-chips"
+      >
+        <Typography component="span" sx={{ fontSize: 12, color: 'text.secondary' }}>
+          {t('Licence')}
+          {t(': ')}
+        </Typography>
         <Chip
           size="small"
           color="primary"
@@ -134,6 +166,22 @@ export function MaterialPopover({
         {shownTags(material).map((tag, i) => (
           <Chip key={`${tag}-${i}`} size="small" label={tag} data-testid="tag-chip" />
         ))}
+      </Box>
+      <Box sx={{ position: 'relative', px: 2, pb: 1.5 }} data-testid="popover-citation">
+        <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
+          <Typography sx={{ fontSize: 12, fontWeight: 'bold' }}>{t('How to cite')}</Typography>
+          <Tooltip title={t('Copy citation')}>
+            <IconButton size="small" aria-label={t('Copy citation')} onClick={copyCitation} data-testid="copy-citation">
+              <ContentCopyIcon sx={{ width: 16, height: 16 }} />
+            </IconButton>
+          </Tooltip>
+        </Box>
+        <Typography
+          data-testid="citation-text"
+          sx={{ fontSize: 12, color: 'text.secondary', overflowWrap: 'anywhere', userSelect: 'text' }}
+        >
+          {citation}
+        </Typography>
       </Box>
     </AnchoredPopover>
   );

@@ -79,7 +79,7 @@ export function SearchBox({ value, onChange, onSearch, history }: SearchBoxProps
           sx={{ position: 'absolute', top: 32, left: 0, width: 260, p: 1, zIndex: 1300 }}
         >
           <Box sx={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
-            <Typography sx={{ fontSize: 13, color: 'text.secondary' }}>历史记录</Typography>
+            <Typography sx={{ fontSize: 13, color: 'text.secondary' }}>{t('历史记录')}</Typography>
             <IconButton size="small" aria-label={t('clear search history')} onClick={history.clear}>
               <DeleteOutlineIcon fontSize="small" />
             </IconButton>

@@ -62,3 +62,52 @@ describe('insertMaterial under the page busy flag', () => {
     await vi.waitFor(() => expect(fake.callsTo('http.fetch')).toHaveLength(1));
   });
 });
+
+describe('the size sent with an insertion', () => {
+  /** Pictures the stand-in image loader can read, by address, with their natural size. */
+  let readable: Record<string, [number, number]> = {};
+  class StandInImage {
+    naturalWidth = 0;
+    naturalHeight = 0;
+    onload: (() => void) | null = null;
+    onerror: (() => void) | null = null;
+    set src(url: string) {
+      setTimeout(() => {
+        const size = readable[url];
+        if (!size) return this.onerror?.();
+        [this.naturalWidth, this.naturalHeight] = size;
+        this.onload?.();
+      });
+    }
+  }
+  beforeEach(() => {
+    readable = {};
+    vi.stubGlobal('Image', StandInImage);
+    document.getElementById('myMessageWrapper')?.remove();
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const record = { id: 5, actual_paths: ['http://cdn.test/p.png', 'http://cdn.test/f.png'] };
+  it.each([
+    ['the record carries one', { ...record, width: 640, height: 480 }, {}, '?width=640&height=480'],
+    ['the preview loads', record, { 'http://cdn.test/p.png': [300, 200] }, '?width=300&height=200'],
+    ['only the file loads', record, { 'http://cdn.test/f.png': [1024, 768] }, '?width=1024&height=768'],
+  ] as const)('with no preview size yet, when %s', async (_, material, pictures, query) => {
+    readable = { ...pictures } as Record<string, [number, number]>;
+    const send = vi.fn();
+    await insertMaterial(material, null, { send, setBusy: vi.fn(), refreshProfile: () => Promise.resolve() });
+    expect(send.mock.calls).toEqual([[`07http://cdn.test/f.png${query}`]]);
+  });
+
+  it('refuses with a notice, never a zero size, when no size can be found', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const send = vi.fn();
+    const setBusy = vi.fn();
+    await insertMaterial(record, null, { send, setBusy, refreshProfile: () => Promise.resolve() });
+    expect(send).not.toHaveBeenCalled();
+    expect(setBusy.mock.calls).toEqual([[true], [false]]);
+    await vi.waitFor(() => expect(document.body.textContent).toContain('无法得知这张图片的尺寸'));
+    // Nothing went in, so nothing is counted.
+    expect(fake.callsTo('http.fetch')).toEqual([]);
+  });
+});

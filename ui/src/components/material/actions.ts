@@ -3,8 +3,10 @@
 
 import { toAddinMessage } from '../../addin/wire';
 import { logError } from '../../host';
+import i18n from '../../i18n';
+import { message } from '../../notices';
 import { FetchData } from '../../services';
-import { insertUrl, previewUrl, type Material, type PixelSize } from '../../utils/material';
+import { insertUrl, previewUrl, recordSize, type Material, type PixelSize } from '../../utils/material';
 
 export interface InsertContext {
   /** The page's add-in connection (queues while closed). */
@@ -40,26 +42,35 @@ export function probeImageSize(url: string, timeoutMs = SIZE_PROBE_MS): Promise<
 }
 
 /**
- * The insertion message every card sends: the file to insert and the size of
- * its preview. Before its preview has loaded a card may not know the size
- * yet: the preview's own size is what it would have learnt.
+ * The insertion message every card sends: the file to insert and its size.
+ * The size is the one the card knows (its preview's, or the record's); else
+ * the natural size of the preview, else of the file itself. When none can be
+ * found nothing is sent and a notice says why: a zero size would insert an
+ * invisible picture. Answers whether the message went out.
  */
 export async function sendInsertion(
   send: (message: string) => void,
   file: string,
   size: PixelSize | null,
   preview: string,
-): Promise<void> {
-  const known = size ?? (await probeImageSize(preview));
-  const { width, height } = known ?? { width: 0, height: 0 };
-  send(toAddinMessage.insertImage(file, Math.round(width), Math.round(height)));
+): Promise<boolean> {
+  const known = size ?? (await probeImageSize(preview)) ?? (file !== preview ? await probeImageSize(file) : null);
+  const width = Math.round(known?.width ?? 0);
+  const height = Math.round(known?.height ?? 0);
+  if (width <= 0 || height <= 0) {
+    logError('material', `no size for ${file}: not inserted`, new Error('unknown picture size'));
+    message.error(i18n.t('The size of this picture is unknown, so it was not inserted.'));
+    return false;
+  }
+  send(toAddinMessage.insertImage(file, width, height));
+  return true;
 }
 
 /**
  * Inserts a material: busy overlay on, profile refreshed, the file address
  * and size sent to the add-in, the download counted. The overlay stays until
- * the page's download-outcome notice closes; it goes at once when the profile
- * cannot be refreshed or the record has no file to insert. A press while an
+ * the add-in answers; it goes at once when the profile cannot be refreshed,
+ * the record has no file to insert or its size is unknown. A press while an
  * insertion is under way (the overlay is on) does nothing.
  */
 export async function insertMaterial(material: Material, size: PixelSize | null, ctx: InsertContext): Promise<void> {
@@ -77,7 +88,10 @@ export async function insertMaterial(material: Material, size: PixelSize | null,
     ctx.setBusy(false);
     return;
   }
-  await sendInsertion(ctx.send, url, size, previewUrl(material));
+  if (!(await sendInsertion(ctx.send, url, size ?? recordSize(material), previewUrl(material)))) {
+    ctx.setBusy(false);
+    return;
+  }
   void FetchData(`/increment_download_count?id=${material.id}`, {}, 'POST', true);
 }
 

@@ -75,7 +75,7 @@ describe('about page', { timeout: 30_000 }, () => {
     expect(requests.map((r) => [r.method, r.url, r.headers['Content-Type']])).toEqual([
       ['GET', MANIFEST, 'application/json'],
     ]);
-    expect(dialogs()).toEqual([['dialog.message', { message: '已是最新版' }]]);
+    expect(dialogs()).toEqual([['dialog.message', { message: '已是最新版', okLabel: '确认' }]]);
     expect(fake.opened).toEqual([]);
   });
 
@@ -83,14 +83,14 @@ describe('about page', { timeout: 30_000 }, () => {
     answer = () => ({ status: 200, headers: {}, body: JSON.stringify({ version }) });
     fake.handle('dialog.confirm', () => true);
     await check();
-    expect(dialogs()).toEqual([['dialog.confirm', { message: UPDATE_PROMPT }]]);
+    expect(dialogs()).toEqual([['dialog.confirm', { message: UPDATE_PROMPT, okLabel: '确认', cancelLabel: '取消' }]]);
     expect(fake.opened).toEqual(['http://site.test/site/']);
   });
 
   it('declining the prompt does nothing', async () => {
     answer = () => ({ status: 200, headers: {}, body: JSON.stringify({ version: 'v2.0.0' }) });
     await check();
-    expect(dialogs()).toEqual([['dialog.confirm', { message: UPDATE_PROMPT }]]);
+    expect(dialogs()).toEqual([['dialog.confirm', { message: UPDATE_PROMPT, okLabel: '确认', cancelLabel: '取消' }]]);
     expect(fake.opened).toEqual([]);
   });
 

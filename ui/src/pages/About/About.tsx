@@ -57,10 +57,11 @@ export function About() {
         return;
       }
       if (!isOtherVersion(version)) {
-        await dialog.message(t('already lateset version'));
+        await dialog.message(t('already lateset version'), { okLabel: t('Confirm') });
         return;
       }
-      if (await dialog.confirm(UPDATE_PROMPT)) await shell.open(home);
+      if (await dialog.confirm(t(UPDATE_PROMPT), { okLabel: t('Confirm'), cancelLabel: t('Cancel') }))
+        await shell.open(home);
     } catch (err) {
       logError(SCOPE, 'the update check failed', err);
     } finally {

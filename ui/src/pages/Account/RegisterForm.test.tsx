@@ -182,7 +182,8 @@ describe('registration', () => {
     [
       'registration 500 without an envelope',
       { register: () => text('<html>oops</html>', 500) },
-      'unreadable reply of the registration (status 500)',
+      // What failed is logged; the user reads it in the page's language, not the developer's text.
+      '网络错误，请重试。',
       'emptied',
       false,
     ],

@@ -4,7 +4,7 @@
 // Network failures and unreadable replies throw; the forms log them and show
 // their text.
 
-import { accountService, parseJsonBody, type ServiceReply } from '../../services';
+import { accountService, parseJsonBody, UnreadableReply, type ServiceReply } from '../../services';
 import { FRONTEND_VERSION } from '../../utils/constants';
 
 /** What a successful sign-in hands to the sign-in completion. */
@@ -40,7 +40,7 @@ function refusalText(reply: ServiceReply): string {
 function asEnvelope(body: unknown, status: number): ServiceReply | undefined {
   if (body === undefined) return undefined;
   if (typeof body !== 'object' || body === null || typeof (body as ServiceReply).code !== 'number') {
-    throw new Error(`unreadable reply of the account service (status ${status})`);
+    throw new UnreadableReply(`unreadable reply of the account service (status ${status})`);
   }
   return body as ServiceReply;
 }
@@ -60,10 +60,10 @@ function requireEnvelope(response: { status: number; body: string }, what: strin
     body = parseJsonBody(response.body);
   } catch {
     // The body is no JSON (an error page of a proxy, say): its text is not for the user.
-    throw new Error(`unreadable reply of ${what} (status ${response.status})`);
+    throw new UnreadableReply(`unreadable reply of ${what} (status ${response.status})`);
   }
   const reply = asEnvelope(body, response.status);
-  if (!reply) throw new Error(`empty reply of ${what} (status ${response.status})`);
+  if (!reply) throw new UnreadableReply(`empty reply of ${what} (status ${response.status})`);
   return reply;
 }
 

@@ -157,7 +157,8 @@ describe('feedback page', { timeout: 30_000 }, () => {
     await mountFeedback();
     await choose(1, pngFile('big.png', MAX_ATTACHMENT_BYTES + 1));
     expect(byId('slot-1-image')).toBeNull();
-    expect(notice('error')).toMatch(/^文件 big\.png 被拒绝。\n原因： File is larger than/);
+    // The reason in the page's language, not the drop zone's developer text.
+    expect(notice('error')).toBe('文件 big.png 被拒绝。\n原因： 文件大于 1.2 MB');
     // Clicks elsewhere leave it.
     fireEvent.click(textarea());
     expect(notice('error')).not.toBeNull();

@@ -77,7 +77,7 @@ const EMAIL =
 export const feedbackSchema = z.object({
   feedback: z.string().check(z.minLength(1)),
   email: z.pipe(
-    z.string().check(z.regex(EMAIL, { message: 'email' })),
+    z.string().check(z.regex(EMAIL, { message: 'need to use a valid email' })),
     z.transform((value: string) => value.toLowerCase()),
   ),
 });

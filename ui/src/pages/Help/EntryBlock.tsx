@@ -2,9 +2,10 @@ import Box from '@mui/material/Box';
 import Chip from '@mui/material/Chip';
 import Divider from '@mui/material/Divider';
 import Typography from '@mui/material/Typography';
+import { useTranslation } from 'react-i18next';
 import { FIELD, keywordsOf, type FunctionEntry } from './catalogue';
 
-// Line prefixes of an entry block (fixed texts).
+// Line prefixes of an entry block (fixed texts, keys of the tables).
 const LOCATION_PREFIX = '位置：';
 const DESCRIPTION_PREFIX = '描述：';
 const NOTES_PREFIX = '更多说明：';
@@ -21,6 +22,7 @@ function Line({ prefix, text, field }: { prefix: string; text: string | undefine
 
 /** One function of the catalogue: name and icon, keyword chips, location, description and notes. */
 export function EntryBlock({ entry }: { entry: FunctionEntry }) {
+  const { t } = useTranslation();
   const name = entry[FIELD.NAME];
   const icon = entry[FIELD.ICON];
   const keywords = keywordsOf(entry);
@@ -41,9 +43,9 @@ export function EntryBlock({ entry }: { entry: FunctionEntry }) {
           ))}
         </Box>
       )}
-      <Line prefix={LOCATION_PREFIX} text={entry[FIELD.LOCATION]} field={FIELD.LOCATION} />
-      <Line prefix={DESCRIPTION_PREFIX} text={entry[FIELD.DESCRIPTION]} field={FIELD.DESCRIPTION} />
-      <Line prefix={NOTES_PREFIX} text={entry[FIELD.NOTES]} field={FIELD.NOTES} />
+      <Line prefix={t(LOCATION_PREFIX)} text={entry[FIELD.LOCATION]} field={FIELD.LOCATION} />
+      <Line prefix={t(DESCRIPTION_PREFIX)} text={entry[FIELD.DESCRIPTION]} field={FIELD.DESCRIPTION} />
+      <Line prefix={t(NOTES_PREFIX)} text={entry[FIELD.NOTES]} field={FIELD.NOTES} />
       <Divider sx={{ mt: 1.5 }} />
     </Box>
   );

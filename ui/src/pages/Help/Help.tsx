@@ -43,7 +43,7 @@ function Catalogue({ entries }: { entries: FunctionEntry[] }) {
           if (reason === 'reset' && value === '') return;
           setSearch(value);
         }}
-        renderInput={(params) => <TextField {...params} label={SEARCH_LABEL} size="small" />}
+        renderInput={(params) => <TextField {...params} label={t(SEARCH_LABEL)} size="small" />}
       />
       <Box
         id="help-entries"

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { HttpResponse } from '../../host';
+import i18n from '../../i18n';
 import { defaultStore } from '../../stores';
 import {
   addinMessages,
@@ -53,11 +54,35 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(listing.headers).toEqual({ 'Content-Type': 'application/json', 'Accept-Language': 'zh' });
     expect(h.paths('/get_categories')).toEqual(['GET /get_categories?parent=life']);
     expect(cardIds()).toEqual([1, 2]);
-    // Top-level nodes, labels cut to five characters.
-    expect(document.querySelector('[data-category="L_CT"]')?.textContent).toBe('Cells...');
+    // Top-level nodes with their whole labels (the box cuts them when they do not fit).
+    expect(document.querySelector('[data-category="L_CT"]')?.textContent).toBe('Cells and Tissues');
     expect(h.fake.window).toMatchObject({ width: 861, height: 465, alwaysOnTop: true });
     // Not signed in: no favourites request.
     expect(h.paths('/fav_mtls')).toEqual([]);
+  });
+
+  it('shows every name whole under its card and in its bar, cut only by the room there is', async () => {
+    const names = ['Figure 1 overview', 'Figure 2 overview', '细胞与组织中的蛋白质', ''];
+    h.on(
+      'GET',
+      (p) => p.startsWith('/released_mtls/'),
+      () => listingReply(names.map((name, i) => material(i + 1, { name }))),
+    );
+    await mountMaterialPage(h, '/online_material');
+    const shown = names.map((name) => name || '未知');
+    // The caption sits under the card's box, beside it in the card's cell.
+    const caption = (c: HTMLElement) => within(c.parentElement!).getByTestId('card-caption');
+    const texts = (testId: string) => cards().map((c) => within(c).getByTestId(testId).textContent);
+    expect(cards().map((c) => caption(c).textContent)).toEqual(shown);
+    cards().forEach((c) => fireEvent.mouseEnter(c));
+    expect(texts('card-name')).toEqual(shown);
+    // The whole name is the accessible name of the card's details button and of its name.
+    expect(cards().map((c) => caption(c).getAttribute('aria-label'))).toEqual(shown);
+    expect(cards().map((c) => c.querySelector('button')?.getAttribute('aria-label'))).toEqual(shown);
+    for (const c of cards()) {
+      const style = getComputedStyle(caption(c));
+      expect([style.overflow, style.textOverflow, style.whiteSpace]).toEqual(['hidden', 'ellipsis', 'nowrap']);
+    }
   });
 
   it('fetches the previews of the first screen ahead of the rest', async () => {
@@ -170,7 +195,7 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(cardIds()).toEqual([3]);
   });
 
-  it('inserts a material: busy, profile, "07" with the size, count, then the notice clears the overlay', async () => {
+  it('inserts a material: busy, profile, "07" with the size, count, then the answer clears the overlay', async () => {
     await mountMaterialPage(h, '/online_material', 'tok-1');
     fireEvent.mouseEnter(card(1));
     fireEvent.click(within(card(1)).getByTestId('insert-button'));
@@ -183,16 +208,41 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(screen.queryByTestId('material-popover')).toBeNull();
 
     act(() => h.fake.fire('select_slide', 'Please select a slide to continue the download'));
+    // The answer itself clears the overlay; the notice is still up.
+    expect(busy()).toBe('false');
     act(() => h.fake.fire('wait_previous_download', 'Previous download not finished yet, please wait a second.'));
     expect(screen.getByRole('alert').textContent).toBe('请先选择一页幻灯片。');
     // A click elsewhere closes the notice (once its listener is armed).
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     fireEvent.click(document.body);
     await settle();
-    expect(busy()).toBe('false');
 
     act(() => h.fake.fire('confirm_download', 'The material is successfully inserted into powerpoint'));
     expect(screen.getByRole('alert').textContent).toBe('素材已插入幻灯片。');
+  });
+
+  // Each event on a freshly mounted page, so no earlier flag decides the kind.
+  it.each([
+    ['confirm_download', 'Success', '素材已插入幻灯片。'],
+    ['select_slide', 'Warning', '请先选择一页幻灯片。'],
+    ['wait_previous_download', 'Warning', '上一个素材还在下载，请稍候。'],
+  ])('"%s" on its own opens a %s notice', async (event, kind, text) => {
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    act(() => h.fake.fire(event, ''));
+    const notice = screen.getByRole('alert');
+    expect(notice.textContent).toBe(text);
+    expect(notice.className).toContain(`MuiAlert-color${kind}`);
+    expect(notice.className).not.toContain(`MuiAlert-color${kind === 'Success' ? 'Warning' : 'Success'}`);
+  });
+
+  it('closes the outcome notice on time while the window has no focus', async () => {
+    await mountMaterialPage(h, '/online_material', 'tok-1');
+    act(() => h.fake.fire('confirm_download', ''));
+    expect(screen.getByRole('alert').style.opacity).not.toBe('0');
+    act(() => void window.dispatchEvent(new Event('blur')));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 2600)));
+    // Closed: it fades out (jsdom never ends the fade, so it stays in the document).
+    expect(screen.getByRole('alert').style.opacity).toBe('0');
   });
 
   it('sends nothing when the profile cannot be refreshed', async () => {
@@ -379,6 +429,33 @@ describe('online material browser', { timeout: 20000 }, () => {
     fireEvent.click(within(popover).getByTestId('licence-chip'));
     await settle();
     expect(h.fake.opened).toEqual(['http://site.test/site/%E7%89%88%E6%9D%83%E7%94%B3%E6%98%8E.html']);
+  });
+
+  it.each([
+    ['zh', material(5), 'Material 5。Library/Lin。许可：CC BY 4.0。LUMORA 素材库，素材编号 5。'],
+    [
+      'en',
+      material(6, { name: '', source: undefined, protocal: undefined }),
+      'unknown. unknown. Licence: unknown. LUMORA material library, material 6.',
+    ],
+  ] as const)('in %s, the details show the licence and copy "How to cite" in one click', async (lng, m, text) => {
+    h.on(
+      'GET',
+      (p) => p === '/released_mtls/?subjects=LIFE',
+      () => listingReply([m]),
+    );
+    await mountMaterialPage(h, '/online_material');
+    await act(() => i18n.changeLanguage(lng));
+    fireEvent.click(card(m.id));
+    const popover = await screen.findByTestId('material-popover');
+    expect(within(popover).getByTestId('licence-chip').textContent).toBe(
+      m.protocal ?? (lng === 'en' ? 'unknown' : '未知'),
+    );
+    expect(within(popover).getByTestId('citation-text').textContent).toBe(text);
+    fireEvent.click(within(popover).getByTestId('copy-citation'));
+    await settle();
+    expect(h.fake.clipboard).toBe(text);
+    await act(() => i18n.changeLanguage('zh'));
   });
 
   it('toggles always-on-top through the stored flag', async () => {

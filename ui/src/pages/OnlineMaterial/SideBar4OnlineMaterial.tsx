@@ -18,6 +18,7 @@ import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import type { ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
+import { FittedText } from '../../components/FittedText';
 import { BrandLogo } from '../../components/BrandLogo';
 import { PRIMARY_MAIN } from '../../utils/constants';
 import type { TreeState } from './categoryChoice';
@@ -37,11 +38,6 @@ const TOP_ICONS: Readonly<Record<string, ComponentType<{ sx?: object }>>> = {
   L_MS: VaccinesIcon,
   L_GI: CategoryIcon,
 };
-
-/** A tree label: five characters plus "..." when longer. */
-export function treeLabel(label: string): string {
-  return label.length > 5 ? `${label.slice(0, 5)}...` : label;
-}
 
 export interface SideBarProps {
   collapsed: boolean;
@@ -111,11 +107,7 @@ function TreeRows({
                   />
                 )}
               </Box>
-              <Tooltip title={node.label} placement="right">
-                <Typography component="span" sx={{ fontSize: 13 }}>
-                  {treeLabel(node.label)}
-                </Typography>
-              </Tooltip>
+              <FittedText text={node.label} placement="right" sx={{ fontSize: 13, flex: 1 }} />
             </ListItemButton>
             {open && (
               <Box role="group">

@@ -235,8 +235,11 @@ describe('palette browser', { timeout: 20000 }, () => {
     );
     await mountPalettePage('/0');
     const shown = [...document.querySelectorAll('[data-cell-name]')].map((n) => n.textContent);
-    expect(shown).toEqual(['Seven77', 'Eight88...']);
-    fireEvent.mouseOver(screen.getByText('Eight88...'));
+    // Whole names; the cell's width cuts them (an ellipsis in CSS), never a count of characters.
+    expect(shown).toEqual(['Seven77', 'Eight888']);
+    const style = getComputedStyle(screen.getByText('Eight888'));
+    expect([style.overflow, style.textOverflow, style.whiteSpace]).toEqual(['hidden', 'ellipsis', 'nowrap']);
+    fireEvent.mouseOver(screen.getByText('Eight888'));
     expect(await screen.findByRole('tooltip')).toHaveProperty('textContent', 'Eight888');
   });
 
@@ -404,9 +407,9 @@ describe('palette browser', { timeout: 20000 }, () => {
       await i18n.changeLanguage('en');
       await mountPalettePage('/0');
       const shown = [...document.querySelectorAll('[data-cell-name]')].map((n) => n.textContent);
-      expect(shown).toEqual(['Deep Se...', '晨曦']);
+      expect(shown).toEqual(['Deep Sea Blues', '晨曦']);
       expect(badge('深海')?.textContent).toBe('Colour-vision safe');
-      fireEvent.mouseOver(screen.getByText('Deep Se...'));
+      fireEvent.mouseOver(screen.getByText('Deep Sea Blues'));
       expect(await screen.findByRole('tooltip')).toHaveProperty('textContent', 'Deep Sea Blues');
     });
   });

@@ -30,7 +30,6 @@ import {
   listReducer,
   pageOf,
   searchPalettes,
-  shortName,
   shownList,
   themeColors,
   type PaletteElement,
@@ -158,7 +157,8 @@ function PaletteCell({ record, vision, onApply, tips, english, applyLabel }: Pal
   // The English name where the service has one, when the page is in English.
   const name = english && record.name_en !== '' ? record.name_en : record.name;
   const colours = useMemo(() => themeColors(record.palette), [record.palette]);
-  const cellName = <CellName data-cell-name>{shortName(name)}</CellName>;
+  // The whole name: the cell's width cuts it, with an ellipsis, where it runs out.
+  const cellName = <CellName data-cell-name>{name}</CellName>;
   return (
     <Cell role="listitem" data-name={record.name}>
       {tips ? (

@@ -5,7 +5,6 @@ import {
   pageOf,
   readPalettes,
   searchPalettes,
-  shortName,
   shownList,
   themeColors,
   type ListAction,
@@ -16,18 +15,6 @@ import {
 const rec = (name: string, name_en = '', palette = ['#000000']): PaletteElement => ({ name, name_en, palette });
 const many = (n: number) => Array.from({ length: n }, (_, i) => rec(`P${i + 1}`));
 const run = (actions: ListAction[], from: ListState = initialList) => actions.reduce(listReducer, from);
-
-describe('names', () => {
-  it.each([
-    ['Seven77', 'Seven77'],
-    ['Eight888', 'Eight88...'],
-    ['', ''],
-    ['深蓝星云细胞海洋', '深蓝星云细胞海...'],
-    ['浅蓝晨曦', '浅蓝晨曦'],
-  ])('%j shows as %j', (name, shown) => {
-    expect(shortName(name)).toBe(shown);
-  });
-});
 
 describe('paging', () => {
   it('19 palettes make three pages, the third holding one', () => {

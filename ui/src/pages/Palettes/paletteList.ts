@@ -18,16 +18,8 @@ export const Colors = ['#D4E3FC', '#0052D9', '#E34D59', '#ED7B2F', '#00A870'] as
 
 /** Palettes on one page of the grid. */
 export const PER_PAGE = 9;
-/** Characters of a name shown in the grid before it is cut. */
-export const NAME_LENGTH = 7;
 /** Colours a theme insertion carries at most. */
 export const THEME_COLORS = 6;
-
-/** The name as the grid shows it: its first 7 characters and "..." when it is longer. */
-export function shortName(name: string): string {
-  const chars = Array.from(name);
-  return chars.length > NAME_LENGTH ? chars.slice(0, NAME_LENGTH).join('') + '...' : name;
-}
 
 export function pageCount(records: number): number {
   return Math.ceil(records / PER_PAGE);

@@ -13,7 +13,6 @@ import { CardFrame, type CardLook } from '../../components/material/CardFrame';
 import { logError } from '../../host';
 import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { personalSpace, type PersonalItem } from '../../services/personalSpace';
-import { cardName } from '../../utils/material';
 import { SCOPE } from './scope';
 
 export const PERSONAL_CARD = { width: 213, height: 120, margin: 10 } as const;
@@ -33,6 +32,12 @@ export interface PersonalMaterialCardProps {
   onLeave: () => void;
   /** The service has deleted the item. */
   onDeleted: (item: PersonalItem) => void;
+  /**
+   * The page's insertion guard: `true` answers false while an insertion waits
+   * for the add-in's answer (the second press of a double click), `false`
+   * releases it when nothing was sent.
+   */
+  setInserting: (inserting: boolean) => boolean;
 }
 
 /**
@@ -44,22 +49,25 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
   onOpen,
   onLeave,
   onDeleted,
+  setInserting,
 }: PersonalMaterialCardProps) {
   const { t } = useTranslation();
   const link = useAddinLink();
   const [confirming, setConfirming] = useState(false);
-  // One delete request and one insertion at a time, from the first press until each settles.
+  // One delete request at a time, from the first press until it settles.
   const deleting = useSingleFlight();
-  const inserting = useSingleFlight();
   const preview = item.actual_paths[0] ?? '';
 
+  // The guard is up from the press until the add-in answers (the page releases it).
   const insert = async (size: Parameters<typeof sendInsertion>[2]): Promise<void> => {
+    if (!setInserting(true)) return;
     const file = item.actual_paths[1];
     if (!file) {
       logError(SCOPE, `item ${item.id} has no file to insert`, new Error('no actual_paths[1]'));
+      setInserting(false);
       return;
     }
-    await sendInsertion((m) => void link.send(m), file, size, preview);
+    if (!(await sendInsertion((m) => void link.send(m), file, size, preview))) setInserting(false);
   };
 
   const confirmDelete = async (): Promise<void> => {
@@ -79,11 +87,10 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
       look={LOOK}
       preview={preview}
       name={item.name}
-      shortName={cardName(item.name, 15)}
       dataAttrs={{ 'data-item-id': item.id }}
       nameTestId="item-name"
       insertTestId="item-insert"
-      onInsert={(size) => void inserting.run(() => insert(size))}
+      onInsert={(size) => void insert(size)}
       onOpen={(box) => onOpen(box, item)}
       onLeave={onLeave}
       actions={
@@ -104,16 +111,16 @@ export const PersonalMaterialCard = memo(function PersonalMaterialCard({
       }
     >
       <Dialog open={confirming} onClose={() => setConfirming(false)} data-testid="item-delete-dialog">
-        <DialogTitle>确认删除该文件？</DialogTitle>
+        <DialogTitle>{t('确认删除该文件？')}</DialogTitle>
         <DialogActions>
-          <Button onClick={() => setConfirming(false)}>取消</Button>
+          <Button onClick={() => setConfirming(false)}>{t('取消')}</Button>
           <Button
             variant="contained"
             disabled={deleting.busy}
             onClick={() => void deleting.run(confirmDelete)}
             data-testid="item-delete-confirm"
           >
-            确认
+            {t('确认')}
           </Button>
         </DialogActions>
       </Dialog>

@@ -169,7 +169,7 @@ describe('personal space', { timeout: 20000 }, () => {
     expect(itemIds()).toEqual([101]);
     const card = document.querySelector<HTMLElement>('[data-item-id="101"]')!;
     fireEvent.mouseEnter(card);
-    expect(within(card).getByTestId('item-name').textContent).toBe('Epithelium slid...');
+    expect(within(card).getByTestId('item-name').textContent).toBe('Epithelium slide');
     // The card connected on its own; the add-in accepts it.
     const { FakeWebSocket } = await import('../../test/fakeWebSocket');
     act(() =>
@@ -180,9 +180,19 @@ describe('personal space', { timeout: 20000 }, () => {
     Object.defineProperty(img, 'naturalWidth', { value: 1280 });
     Object.defineProperty(img, 'naturalHeight', { value: 720 });
     act(() => void img.dispatchEvent(new Event('load')));
-    fireEvent.click(within(card).getByTestId('item-insert'));
+    const insert = within(card).getByTestId('item-insert');
+    const sent = `07${MATERIAL_BASE}/m/101/f.pptx?width=1280&height=720`;
+    // A double click: the second press finds the first waiting for the add-in's answer.
+    fireEvent.click(insert);
     await settle();
-    expect(addinMessages()).toEqual([`07${MATERIAL_BASE}/m/101/f.pptx?width=1280&height=720`]);
+    fireEvent.click(insert);
+    await settle();
+    expect(addinMessages()).toEqual([sent]);
+    // Once the add-in has answered, the next press inserts again.
+    act(() => h.fake.fire('confirm_download', ''));
+    fireEvent.click(insert);
+    await settle();
+    expect(addinMessages()).toEqual([sent, sent]);
   });
 
   it.each([
@@ -202,6 +212,21 @@ describe('personal space', { timeout: 20000 }, () => {
       expect(selectedFolder()).toBe(sent);
       expect(space()).toContain('GET /space_personal/51/list_items_of_folder/');
     }
+  });
+
+  it('a double Enter in the new name creates one folder and raises no alert', async () => {
+    await mountMaterialPage(h, '/6', 'tok-1');
+    fireEvent.click(screen.getByTestId('add-folder'));
+    const input = screen.getByTestId('folder-name-input');
+    fireEvent.change(input, { target: { value: 'Twice' } });
+    // The second Enter reaches the form while it closes and the request is out.
+    const form = screen.getByTestId('folder-name-form');
+    fireEvent.submit(form);
+    fireEvent.submit(form);
+    await settle();
+    expect(h.requests.filter((r) => r.path === '/space_personal/create_folder/')).toHaveLength(1);
+    expect(alerts).toEqual([]);
+    expect(folderNames()).toEqual(['Cells', 'Skin', 'Twice']);
   });
 
   it('renames through the context menu, refusing the unchanged name', async () => {
@@ -291,6 +316,19 @@ describe('personal space', { timeout: 20000 }, () => {
     await settle();
     act(() => h.fake.fire('confirm_download', ''));
     expect(screen.getByRole('alert').textContent).toBe('素材已插入幻灯片。');
+  });
+
+  it.each([
+    ['confirm_download', 'Success', '素材已插入幻灯片。'],
+    ['select_slide', 'Warning', '请选择一页幻灯片以继续下载。'],
+    ['wait_previous_download', 'Warning', '上一个素材还在下载，请稍候。'],
+  ])('"%s" on its own opens a %s notice', async (event, kind, text) => {
+    await mountMaterialPage(h, '/6', 'tok-1');
+    act(() => h.fake.fire(event, ''));
+    const notice = screen.getByRole('alert');
+    expect(notice.textContent).toBe(text);
+    expect(notice.className).toContain(`MuiAlert-color${kind}`);
+    expect(notice.className).not.toContain(`MuiAlert-color${kind === 'Success' ? 'Warning' : 'Success'}`);
   });
 
   it('moves to the slide upload page', async () => {

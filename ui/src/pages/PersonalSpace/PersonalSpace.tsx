@@ -13,6 +13,7 @@ import { PagedGrid } from '../../components/PagedGrid';
 import { Redirection } from '../../components/Redirection';
 import { logError } from '../../host';
 import type { DownloadOutcome } from '../../hooks/useDownloadOutcome';
+import { useBusyFlag } from '../../hooks/useBusyFlag';
 import { useDownloadOutcome } from '../../hooks/useDownloadOutcome';
 import { useSearchHistory } from '../../hooks/useSearchHistory';
 import { personalSpace, type Folder, type PersonalItem, type StorageUsage } from '../../services/personalSpace';
@@ -34,13 +35,15 @@ const TEXTS: Record<DownloadOutcome, string> = {
 
 /** "空间用量：" current / max "MB", the numbers as the service sent them. */
 export function UsageLine({ usage }: { usage: StorageUsage }) {
+  const { t } = useTranslation();
   return (
     <Typography
       component="div"
       sx={{ fontSize: 13, whiteSpace: 'nowrap', color: 'text.secondary' }}
       data-testid="usage"
     >
-      空间用量：<b>{String(usage.current)}</b> / <b>{String(usage.max)}</b>MB
+      {t('空间用量：')}
+      <b>{String(usage.current)}</b> / <b>{String(usage.max)}</b>MB
     </Typography>
   );
 }
@@ -83,7 +86,9 @@ export const PersonalSpace = observer(function PersonalSpace() {
   const { t } = useTranslation();
   const token = useProfileStore().token;
   const history = useSearchHistory();
-  const notice = useDownloadOutcome();
+  // No overlay here; the flag only keeps a second insertion from going out before the add-in answers.
+  const inserting = useBusyFlag(SCOPE);
+  const notice = useDownloadOutcome(inserting.clear);
   const [search, setSearch] = useState('');
   const [folders, setFolders] = useState<Folder[]>([]);
   const [selected, setSelected] = useState<Folder | null>(null);
@@ -163,7 +168,13 @@ export const PersonalSpace = observer(function PersonalSpace() {
             cell={PERSONAL_CELL}
             itemKey={(item) => item.id}
             renderItem={(item) => (
-              <PersonalMaterialCard item={item} onOpen={onOpen} onLeave={onLeave} onDeleted={onDeleted} />
+              <PersonalMaterialCard
+                item={item}
+                onOpen={onOpen}
+                onLeave={onLeave}
+                onDeleted={onDeleted}
+                setInserting={inserting.set}
+              />
             )}
             empty={
               <Box data-state="empty" sx={{ textAlign: 'center', pt: 5 }}>

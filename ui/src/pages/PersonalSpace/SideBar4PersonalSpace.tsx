@@ -14,11 +14,13 @@ import Popover from '@mui/material/Popover';
 import TextField from '@mui/material/TextField';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
-import { useState, type MouseEvent } from 'react';
+import { useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { BrandLogo } from '../../components/BrandLogo';
+import { FittedText } from '../../components/FittedText';
 import { hostLog, logError } from '../../host';
+import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { message } from '../../notices';
 import { personalSpace, SpaceRequestError, type Folder } from '../../services/personalSpace';
 import { folderNameProblem, renamed } from './folderRules';
@@ -53,6 +55,20 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   const [nameOpen, setNameOpen] = useState(false);
   const [menuAt, setMenuAt] = useState<{ left: number; top: number } | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
+  // One name confirmation at a time: a second Enter while the first is checked or sent is dropped.
+  const naming = useSingleFlight();
+  const addButton = useRef<HTMLButtonElement>(null);
+
+  // The keyboard focus after the name popover: on the folder just named (a
+  // further Enter there does nothing), back on the add-folder icon otherwise.
+  // Restored to the icon at once, a bounced Enter would open the popover again.
+  const focusFolder = (id: number): void => {
+    requestAnimationFrame(() => document.querySelector<HTMLElement>(`[data-folder-id="${id}"]`)?.focus());
+  };
+  const closeName = (): void => {
+    setNameOpen(false);
+    addButton.current?.focus();
+  };
 
   const failed = (what: string, err: unknown): void => {
     logError(SIDEBAR_SCOPE, what, err);
@@ -75,7 +91,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   const confirmName = async (): Promise<void> => {
     const problem = folderNameProblem(input, folders);
     if (problem) {
-      alertText(problem);
+      alertText(t(problem));
       return;
     }
     setNameOpen(false);
@@ -92,6 +108,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
       onSelect({ id, name: input });
       setRenaming(false);
       setInput('');
+      focusFolder(id);
       return;
     }
     let folder: Folder;
@@ -105,6 +122,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
     setFolders((old) => [...old, folder]);
     onSelect(folder);
     setInput('');
+    focusFolder(folder.id);
   };
 
   const startRename = (): void => {
@@ -136,7 +154,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
   return (
     <Box
       component="nav"
-      aria-label="文件夹"
+      aria-label={t('文件夹')}
       sx={{
         width: SIDEBAR_WIDTH,
         flexShrink: 0,
@@ -152,9 +170,15 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
       </Box>
       <Box sx={{ display: 'flex', alignItems: 'center', gap: 1, px: 1.5, height: 36, flexShrink: 0 }}>
         <FolderIcon sx={{ width: 18, height: 18, color: '#F5BA18' }} />
-        <Typography sx={{ flex: 1, fontSize: 14, fontWeight: 'bold' }}>文件夹</Typography>
-        <Tooltip title="请输入新文件夹名称">
-          <IconButton size="small" aria-label="新建文件夹" onClick={openCreate} data-testid="add-folder">
+        <Typography sx={{ flex: 1, fontSize: 14, fontWeight: 'bold' }}>{t('文件夹')}</Typography>
+        <Tooltip title={t('请输入新文件夹名称')}>
+          <IconButton
+            ref={addButton}
+            size="small"
+            aria-label={t('新建文件夹')}
+            onClick={openCreate}
+            data-testid="add-folder"
+          >
             <CreateNewFolderIcon fontSize="small" />
           </IconButton>
         </Tooltip>
@@ -174,15 +198,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
             sx={{ gap: 1, pl: 3 }}
           >
             <FolderIcon sx={{ width: 16, height: 16, color: 'text.secondary' }} />
-            <Tooltip title={folder.name} placement="right">
-              <Typography
-                component="span"
-                data-testid="folder-name"
-                sx={{ fontSize: 13, maxWidth: 75, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}
-              >
-                {folder.name}
-              </Typography>
-            </Tooltip>
+            <FittedText text={folder.name} placement="right" testId="folder-name" sx={{ fontSize: 13, flex: 1 }} />
           </ListItemButton>
         ))}
       </Box>
@@ -193,13 +209,14 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
           onClick={() => void navigate('/7', { replace: true })}
           data-testid="to-upload"
         >
-          上传
+          {t('上传')}
         </Button>
       </Box>
 
       <Popover
         open={nameOpen}
-        onClose={() => setNameOpen(false)}
+        onClose={closeName}
+        disableRestoreFocus
         anchorReference="anchorPosition"
         anchorPosition={NAME_POPOVER_AT}
         transformOrigin={{ vertical: 'center', horizontal: 'center' }}
@@ -209,21 +226,22 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
           data-testid="folder-name-form"
           onSubmit={(e) => {
             e.preventDefault();
-            void confirmName();
+            // The form fading out after a confirmation takes no further Enter.
+            if (nameOpen) void naming.run(confirmName);
           }}
           sx={{ p: 2, width: 260, display: 'flex', flexDirection: 'column', gap: 1.5 }}
         >
-          <Typography sx={{ fontSize: 14 }}>请输入新文件夹名称</Typography>
+          <Typography sx={{ fontSize: 14 }}>{t('请输入新文件夹名称')}</Typography>
           <TextField
             size="small"
             autoFocus
             value={input}
-            placeholder="如：皮肤类细胞皮肤"
+            placeholder={t('如：皮肤类细胞皮肤')}
             onChange={(e) => setInput(e.target.value)}
             slotProps={{ htmlInput: { 'data-testid': 'folder-name-input', style: { userSelect: 'text' } } }}
           />
           <Button type="submit" variant="contained" data-testid="folder-name-confirm">
-            确认
+            {t('确认')}
           </Button>
         </Box>
       </Popover>
@@ -235,22 +253,24 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
         anchorPosition={menuAt ?? undefined}
       >
         <MenuItem onClick={startRename} data-testid="folder-rename">
-          重命名
+          {t('重命名')}
         </MenuItem>
         <MenuItem onClick={startDelete} data-testid="folder-delete">
-          删除
+          {t('删除')}
         </MenuItem>
       </Menu>
 
       <Dialog open={deleteOpen} onClose={() => setDeleteOpen(false)} data-testid="folder-delete-dialog">
-        <DialogTitle>确认删除该文件夹？</DialogTitle>
+        <DialogTitle>{t('确认删除该文件夹？')}</DialogTitle>
         <DialogContent>
-          <Typography sx={{ fontSize: 14 }}>删除该文件夹将同时删除该文件夹下的所有素材，是否确认删除？</Typography>
+          <Typography sx={{ fontSize: 14 }}>
+            {t('删除该文件夹将同时删除该文件夹下的所有素材，是否确认删除？')}
+          </Typography>
         </DialogContent>
         <DialogActions>
-          <Button onClick={() => setDeleteOpen(false)}>取消</Button>
+          <Button onClick={() => setDeleteOpen(false)}>{t('取消')}</Button>
           <Button variant="contained" onClick={() => void confirmDelete()} data-testid="folder-delete-confirm">
-            确认
+            {t('确认')}
           </Button>
         </DialogActions>
       </Dialog>

@@ -4,7 +4,7 @@
 // "Accept-Language" on all but the avatar upload.
 
 import type { FormField, HttpResponse } from '../../host';
-import { accountService, parseJsonBody, type ServiceReply } from '../../services';
+import { accountService, parseJsonBody, UnreadableReply, type ServiceReply } from '../../services';
 
 interface CallOptions {
   query?: Record<string, string>;
@@ -37,7 +37,7 @@ function envelope(response: HttpResponse<string>, what: string): ServiceReply {
     body = undefined;
   }
   if (typeof body !== 'object' || body === null || typeof (body as ServiceReply).code !== 'number') {
-    throw new Error(`unreadable reply of ${what} (status ${response.status})`);
+    throw new UnreadableReply(`unreadable reply of ${what} (status ${response.status})`);
   }
   return body as ServiceReply;
 }

@@ -19,7 +19,7 @@ import type { Ordering, Range } from './randomizerModel';
 const LABEL_WIDTH = 128;
 const controlText = { '& .MuiFormControlLabel-label': { fontSize: 13 } };
 
-/** A label with, when given, a help icon whose tooltip is a fixed text. */
+/** A label with, when given, a help icon whose tooltip is a fixed text (a key of the tables). */
 export function HelpLabel({ label, help, id }: { label: string; help?: string; id?: string }) {
   const { t } = useTranslation();
   return (
@@ -28,10 +28,10 @@ export function HelpLabel({ label, help, id }: { label: string; help?: string; i
         {t(label)}
       </Typography>
       {help && (
-        <Tooltip title={help} placement="top" arrow>
+        <Tooltip title={t(help)} placement="top" arrow>
           <HelpOutlineIcon
             tabIndex={0}
-            titleAccess={help}
+            titleAccess={t(help)}
             data-help={help}
             sx={{ fontSize: 15, color: 'text.secondary', cursor: 'help' }}
           />

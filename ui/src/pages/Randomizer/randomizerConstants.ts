@@ -76,7 +76,7 @@ export const POSITION_TYPE_CHOICES: readonly Choice<PositionTypeCode>[] = [
   { code: P.WITHIN_SLIDE, label: 'Within slide' },
 ];
 
-/** Tooltips of the help icons: fixed texts, the same in every language. */
+/** Tooltips of the help icons: fixed Chinese texts, keys of the string tables (English in English). */
 export const HELP = {
   COLOR_TYPE: '颜色类型',
   COLOR_RANGE: '全局随机或指定范围内随机',

@@ -242,13 +242,37 @@ describe('settings page, general tab', { timeout: 30_000 }, () => {
     expect(input('cache-folder').value).toBe('/data/new');
   });
 
+  it.each([
+    [
+      'zh',
+      {
+        message: '确定清除 /data/cache 中的全部缓存吗？',
+        title: 'lumora - 警告',
+        okLabel: '确认',
+        cancelLabel: '取消',
+      },
+    ],
+    [
+      'en',
+      {
+        message: 'Do you want to clear all cache in /data/cache?',
+        title: 'lumora-warning',
+        okLabel: 'Confirm',
+        cancelLabel: 'Cancel',
+      },
+    ],
+  ])('asks in %s before clearing the cache, buttons included', async (language, texts) => {
+    await mountSetting({ cache: '/data/cache', language });
+    await openGeneral();
+    await click('clear-cache');
+    expect(fake.callsTo('dialog.confirm')).toEqual([{ ...texts, kind: 'warning' }]);
+  });
+
   it('clears the cache only after the user confirms', async () => {
     await mountSetting({ cache: '/data/cache' });
     await openGeneral();
     await click('clear-cache');
-    expect(fake.callsTo('dialog.confirm')).toEqual([
-      { message: 'Do you want to clear all cache in /data/cache?', title: 'lumora-warning', kind: 'warning' },
-    ]);
+    expect(fake.callsTo('dialog.confirm')).toHaveLength(1);
     expect(fake.callsTo('fs.removeDir')).toEqual([]);
     fake.handle('dialog.confirm', () => true);
     await click('clear-cache');

@@ -3,6 +3,7 @@ import Tab from '@mui/material/Tab';
 import Tabs from '@mui/material/Tabs';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import type { TFunction } from 'i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { toAddinMessage } from '../../addin/wire';
 import { currentWindow, dialog, emit, fs, invoke, logError, STORE_KEYS } from '../../host';
@@ -20,9 +21,9 @@ import { SCOPE, useToolSettings } from './useToolSettings';
 /** Title of the clear-cache confirmation (fixed text). */
 export const CLEAR_CACHE_TITLE = 'lumora-warning';
 
-/** The question of the clear-cache confirmation (fixed text). */
-export function clearCacheQuestion(folder: string): string {
-  return `Do you want to clear all cache in ${folder}?`;
+/** The question of the clear-cache confirmation (the English text is the fixed one). */
+export function clearCacheQuestion(t: TFunction, folder: string): string {
+  return t('Do you want to clear all cache in {{folder}}?', { folder });
 }
 
 function isLanguage(code: string): code is Language {
@@ -98,7 +99,13 @@ export function Setting() {
       if (folder === '') return;
       let confirmed = false;
       try {
-        confirmed = await dialog.confirm(clearCacheQuestion(folder), { title: CLEAR_CACHE_TITLE, kind: 'warning' });
+        // A native box: its title and buttons come in the page's language too.
+        confirmed = await dialog.confirm(clearCacheQuestion(t, folder), {
+          title: t(CLEAR_CACHE_TITLE),
+          kind: 'warning',
+          okLabel: t('Confirm'),
+          cancelLabel: t('Cancel'),
+        });
       } catch (err) {
         logError(SCOPE, 'the clear-cache confirmation failed', err);
       }

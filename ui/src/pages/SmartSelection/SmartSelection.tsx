@@ -20,10 +20,6 @@ import {
   type Selection,
 } from './selectionModel';
 
-/** Shown in every language. */
-const INSTRUCTION =
-  '请先在幻灯片内选中一个或多个形状。在此勾选一个或多个属性，本页幻灯片内拥有相同属性的形状会被滤出。';
-
 // 6.24 reference pixels times the screen ratio is under 9 px on common
 // screens; the hint is kept at a size people can read.
 const INSTRUCTION_FONT_SIZE = Math.max(12, 6.24 * ratioHeight);
@@ -71,7 +67,7 @@ export function SmartSelection() {
         }}
       >
         <Typography id="smart-selection-instruction" sx={{ fontSize: INSTRUCTION_FONT_SIZE, color: 'text.secondary' }}>
-          {INSTRUCTION}
+          {t('请先在幻灯片内选中一个或多个形状。在此勾选一个或多个属性，本页幻灯片内拥有相同属性的形状会被滤出。')}
         </Typography>
         <Box sx={{ display: 'flex', flex: 1, minHeight: 0, mt: 1.5 }}>
           {COLUMNS.map((column, i) => (

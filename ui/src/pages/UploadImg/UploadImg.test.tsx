@@ -105,7 +105,7 @@ describe('slide upload page', { timeout: 20000 }, () => {
     ]);
     const upload = h.requests.find((r) => r.path.endsWith('/upload_file/'))!;
     expect(upload.headers).toEqual({ Authorization: 'Token tok-1', 'Content-Type': 'application/json' });
-    expect(notice('success')).not.toBeNull();
+    expect(notice('success')?.textContent).toBe('上传成功');
     expect(alerts).toEqual([]);
   });
 

@@ -109,25 +109,25 @@ export const UploadImg = observer(function UploadImg() {
         ) : (
           <Box sx={{ textAlign: 'center', px: 3 }}>
             <Button variant="contained" onClick={fetchSlide} data-testid="fetch-slide">
-              上传幻灯片
+              {t('上传幻灯片')}
             </Button>
             <Typography sx={{ mt: 1.5, fontSize: 13, color: 'text.secondary' }}>
-              双击选中需要上传的幻灯片，再点击上方按钮进行预览
+              {t('双击选中需要上传的幻灯片，再点击上方按钮进行预览')}
             </Typography>
           </Box>
         )}
       </Box>
       <Box sx={{ flex: 1, display: 'flex', flexDirection: 'column', gap: 1.5, pt: 2 }}>
-        <Typography sx={{ fontSize: 14 }}>请命名该页幻灯片</Typography>
+        <Typography sx={{ fontSize: 14 }}>{t('请命名该页幻灯片')}</Typography>
         <TextField
           size="small"
           value={name}
-          placeholder="如：上皮细胞"
+          placeholder={t('如：上皮细胞')}
           onChange={(e) => setName(e.target.value)}
           slotProps={{ htmlInput: { 'data-testid': 'slide-name', style: { userSelect: 'text' } } }}
         />
         <Typography id="upload-folder-label" sx={{ fontSize: 14 }}>
-          请选择上传文件夹
+          {t('请选择上传文件夹')}
         </Typography>
         <Select
           labelId="upload-folder-label"
@@ -137,7 +137,7 @@ export const UploadImg = observer(function UploadImg() {
           onChange={(e) => setFolder(String(e.target.value))}
           inputProps={{ 'data-testid': 'folder-choice' }}
         >
-          <MenuItem value="">请选择</MenuItem>
+          <MenuItem value="">{t('请选择')}</MenuItem>
           {folders.map((f) => (
             <MenuItem key={f.id} value={f.name}>
               {f.name}
@@ -151,11 +151,11 @@ export const UploadImg = observer(function UploadImg() {
           data-testid="upload-confirm"
           sx={{ mt: 1 }}
         >
-          确认
+          {t('确认')}
         </Button>
       </Box>
       <StyledBackdrop open={busy}>
-        <Typography>上传中...</Typography>
+        <Typography>{t('上传中...')}</Typography>
         <UploadProgress progress={progress} onCancel={cancelUpload} />
       </StyledBackdrop>
       <UploadNotice kind="network" open={notices.network} onClose={() => clear('network')} />

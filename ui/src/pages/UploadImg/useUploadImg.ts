@@ -15,7 +15,7 @@ import { message } from '../../notices';
 import { personalSpace, type Folder } from '../../services/personalSpace';
 import { cancelTransfer, isCancelled, newProgressId, pollProgress } from '../../services/transfer';
 import { useProfileStore } from '../../stores';
-import { estimateMb, formProblem, freeMb, payloadText, PNG_MEDIA_TYPE, SLIDE_MEDIA_TYPE } from './uploadRules';
+import { ALERT, estimateMb, formProblem, freeMb, payloadText, PNG_MEDIA_TYPE, SLIDE_MEDIA_TYPE } from './uploadRules';
 
 const SCOPE = 'upload-img';
 
@@ -146,7 +146,7 @@ export function useUploadImg() {
     }
     const problem = formProblem({ hasSlide: slide !== null, name, folder });
     if (problem || !slide) {
-      window.alert(problem);
+      window.alert(t(problem ?? ALERT.noSlide));
       return;
     }
     const target = folders.find((f) => f.name === folder);

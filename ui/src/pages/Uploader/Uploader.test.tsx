@@ -48,16 +48,18 @@ async function drop(...files: File[]): Promise<void> {
 
 describe('image uploader', { timeout: 20000 }, () => {
   it.each([
-    ['a PNG of the largest size', [file('cell.png', MAX_IMAGE_BYTES, 'image/png')], true],
-    ['a JPEG', [file('cell.jpeg', 10, 'image/jpeg')], true],
-    ['one byte too many', [file('big.png', MAX_IMAGE_BYTES + 1, 'image/png')], false],
-    ['two files at once', [file('a.png', 10, 'image/png'), file('b.png', 10, 'image/png')], false],
-    ['a GIF', [file('x.gif', 10, 'image/gif')], false],
-  ])('takes or rejects %s', async (_, files, taken) => {
+    // what, files, taken, the reason shown (in the page's language)
+    ['a PNG of the largest size', [file('cell.png', MAX_IMAGE_BYTES, 'image/png')], true, ''],
+    ['a JPEG', [file('cell.jpeg', 10, 'image/jpeg')], true, ''],
+    ['one byte too many', [file('big.png', MAX_IMAGE_BYTES + 1, 'image/png')], false, '文件大于 1.2 MB'],
+    ['two files at once', [file('a.png', 10, 'image/png'), file('b.png', 10, 'image/png')], false, '文件过多'],
+    ['a GIF', [file('x.gif', 10, 'image/gif')], false, '不支持此类型的文件'],
+  ])('takes or rejects %s', async (_, files, taken, reason) => {
     await mountMaterialPage(h, '/uploader');
     await drop(...files);
     expect(screen.queryByTestId('uploader-image') !== null).toBe(taken);
-    if (!taken) expect(screen.getByTestId('rejected').textContent).toMatch(/^文件 .+ 被拒绝。\n原因： \S/);
+    if (!taken)
+      expect(screen.getByTestId('rejected').textContent).toMatch(new RegExp(`^文件 .+ 被拒绝。\\n原因： ${reason}$`));
   });
 
   it('uploads the image as a form with the stored token, and can upload it again', async () => {

@@ -6,6 +6,7 @@ import Typography from '@mui/material/Typography';
 import { useEffect, useState } from 'react';
 import { useDropzone } from 'react-dropzone';
 import { useTranslation } from 'react-i18next';
+import { dropReason } from '../../components/dropReason';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
 import { UploadProgress } from '../../components/material/UploadProgress';
@@ -99,7 +100,7 @@ export function Uploader() {
       if (all.length > 1 && first) {
         setRejected(rejectionText(t, first, t('Too many files')));
       } else if (rejection) {
-        setRejected(rejectionText(t, rejection.file, rejection.errors[0]?.message ?? ''));
+        setRejected(rejectionText(t, rejection.file, dropReason(rejection.errors[0], MAX_IMAGE_BYTES)));
       } else if (accepted[0]) {
         take(accepted[0]);
       }

@@ -21,3 +21,9 @@ export function dropReason(error: FileError | undefined, maxBytes?: number): str
       return i18n.t('The file cannot be used');
   }
 }
+
+/** Every reason of one refused file, each said once. */
+export function dropReasons(errors: readonly FileError[], maxBytes?: number): string {
+  if (errors.length === 0) return dropReason(undefined);
+  return [...new Set(errors.map((e) => dropReason(e, maxBytes)))].join(' ');
+}

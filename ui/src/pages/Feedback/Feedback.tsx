@@ -9,7 +9,7 @@ import { useCallback, useEffect, useState } from 'react';
 import type { FileRejection } from 'react-dropzone';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
-import { dropReason } from '../../components/dropReason';
+import { dropReasons } from '../../components/dropReason';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
 import { fieldProps } from '../../components/form';
@@ -125,7 +125,7 @@ export const Feedback = observer(function Feedback() {
   };
 
   const reject = (rejection: FileRejection) => {
-    const reason = [...new Set(rejection.errors.map((e) => dropReason(e, MAX_ATTACHMENT_BYTES)))].join('; ');
+    const reason = dropReasons(rejection.errors, MAX_ATTACHMENT_BYTES);
     setRejection({
       kind: 'error',
       lines: [`${t('File')} ${rejection.file.name} ${t('was rejected.')}`, `${t('Reason:')} ${reason}`],

@@ -228,18 +228,18 @@ describe('palette generator', { timeout: 30000 }, () => {
   });
 
   it.each([
-    ['a GIF', [new File(['GIF89a'], 'anim.gif', { type: 'image/gif' })], 'anim.gif', '文件必须是 PNG 或 JPEG 图片。'],
+    ['a GIF', [new File(['GIF89a'], 'anim.gif', { type: 'image/gif' })], 'anim.gif', '不支持此类型的文件'],
     [
       'a PNG over the 10 MB of the hint',
       [new File([new Uint8Array(pngHead(10, 10, 10 * 1024 * 1024))], 'huge.png', { type: 'image/png' })],
       'huge.png',
-      '文件大于 10 MB。',
+      '文件大于 10 MB',
     ],
     [
       'two pictures at once',
       [picture(10, 10, 'one.png'), picture(10, 10, 'two.png')],
       'two.png',
-      '一次只能选择一个文件。',
+      '文件过多',
     ],
   ])('rejects %s with the reason in the page language, loading nothing', async (_what, files, name, reason) => {
     await mountPalettePage('/1');
@@ -458,7 +458,7 @@ describe('palette generator', { timeout: 30000 }, () => {
       expect(readableTexts()).toContain('Upload the picture you want to take colours from');
       await drop(new File(['GIF89a'], 'anim.gif', { type: 'image/gif' }));
       expect(notices('error')).toEqual([
-        'File anim.gif was rejected.\nReason: The file must be a PNG or JPEG picture.',
+        'File anim.gif was rejected.\nReason: This type of file is not accepted',
       ]);
       await drop(picture());
       await generate('Generate');

@@ -16,7 +16,7 @@ import { useTranslation } from 'react-i18next';
 import { ColourVisionBadge } from '../../components/ColourVisionBadge';
 import { MAX_DROPS, Palette } from '../../components/Palette';
 import { message } from '../../notices';
-import { dropReason } from '../../utils/dropRejection';
+import { dropReasons } from '../../components/dropReason';
 import { usePaletteGenerator, type Candidate } from './usePaletteGenerator';
 
 /**
@@ -53,7 +53,7 @@ interface PictureBoxProps {
 }
 
 function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureBoxProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const url = usePictureUrl(picture);
   // One picture at a time: a drop with any file refused loads nothing (the
   // drop zone itself would keep the first of several files).
@@ -61,14 +61,14 @@ function PictureBox({ picture, busy, onPicture, onRemove, onUseShape }: PictureB
     (accepted: File[], rejections: FileRejection[]) => {
       const [refused] = rejections;
       if (refused) {
-        const reason = dropReason(refused.errors, MAX_PICTURE_BYTES, t, i18n.language);
+        const reason = dropReasons(refused.errors, MAX_PICTURE_BYTES);
         message.error(`${t('File')} ${refused.file.name} ${t('was rejected.')}\n${t('Reason:')} ${reason}`);
         return;
       }
       const [file] = accepted;
       if (file) onPicture(file);
     },
-    [t, i18n, onPicture],
+    [t, onPicture],
   );
   const { getRootProps, getInputProps, isDragActive } = useDropzone({
     accept: ACCEPT,

@@ -399,7 +399,7 @@ describe('smart erase page', () => {
     await mount();
     const input = document.getElementById('erase-file-input') as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File(['x'], 'notes.txt', { type: 'text/plain' })] } });
-    await vi.waitFor(() => expect(notice()).toBe('文件 notes.txt 被拒绝。\n原因： 文件必须是 PNG 或 JPEG 图片。'));
+    await vi.waitFor(() => expect(notice()).toBe('文件 notes.txt 被拒绝。\n原因： 不支持此类型的文件'));
     expect(history()).toBe(0);
   });
 
@@ -495,7 +495,7 @@ describe('smart erase page', () => {
     const input = document.getElementById('erase-file-input') as HTMLInputElement;
     const big = new File([new Uint8Array(16 * 1024 * 1024)], 'huge.png', { type: 'image/png' });
     fireEvent.change(input, { target: { files: [big] } });
-    await vi.waitFor(() => expect(notice()).toBe('文件 huge.png 被拒绝。\n原因： 文件大于 15 MB。'));
+    await vi.waitFor(() => expect(notice()).toBe('文件 huge.png 被拒绝。\n原因： 文件大于 15 MB'));
   });
 
   it('in Chinese shows no English of its own, empty or with a picture', async () => {

@@ -12,7 +12,7 @@ import { base64ToBytes, dialog, fs, hostLog, logError } from '../../host';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { failureText } from '../../services';
 import { useProfileStore } from '../../stores';
-import { DROP_REASON_KEYS, dropReason } from '../../utils/dropRejection';
+import { dropReason, dropReasons } from '../../components/dropReason';
 import type { EraseCanvasHandle } from './EraseCanvas';
 import { currentPicture, editsReducer, startEdits, type EditAction, type EditPicture, type EditState } from './edits';
 import { NETWORK_ERROR, requestErase } from './eraseApi';
@@ -64,7 +64,7 @@ function withEdits(state: PictureState, action: EditAction<PictureEntry>): Pictu
 }
 
 export function useSmartErase() {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const store = useProfileStore();
   const [picture, setPicture] = useState<PictureState | null>(null);
   const [stem, setStem] = useState(START_STEM);
@@ -103,12 +103,12 @@ export function useSmartErase() {
         setPicture({ original: entry, edits: startEdits(entry), current: entry, session: mine });
       } catch (err) {
         logError(LOG_SCOPE, `cannot load ${file.name}`, err);
-        if (mine === session.current) rejectFile(file.name, t(DROP_REASON_KEYS.other));
+        if (mine === session.current) rejectFile(file.name, dropReason(undefined));
       } finally {
         if (mine === session.current) setLoading(false);
       }
     },
-    [rejectFile, t],
+    [rejectFile],
   );
 
   const loadShapeFile = useCallback(
@@ -348,9 +348,8 @@ export function useSmartErase() {
   }, [dispatch, hasPicture]);
 
   const onRejected = useCallback(
-    (rejection: FileRejection) =>
-      rejectFile(rejection.file.name, dropReason(rejection.errors, MAX_PICTURE_BYTES, t, i18n.language)),
-    [i18n, rejectFile, t],
+    (rejection: FileRejection) => rejectFile(rejection.file.name, dropReasons(rejection.errors, MAX_PICTURE_BYTES)),
+    [rejectFile],
   );
 
   return {

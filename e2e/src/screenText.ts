@@ -4,27 +4,36 @@
 
 import type { Page } from 'puppeteer-core';
 
-const HAN = /[\u3400-\u9fff\uf900-\ufaff]/;
+export const HAN = /[\u3400-\u9fff\uf900-\ufaff]/;
 
-/** The readable texts of `page` that hold a Han character ("中文", the language's own name, aside). */
-export async function hanOnScreen(page: Page): Promise<string[]> {
-  const texts = await page.evaluate(() => {
+/** Texts a person sees in the page: drawn text nodes, and placeholders, accessible names and titles of drawn elements. */
+export async function readableTexts(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
     const out: string[] = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-      const el = n.parentElement;
-      const text = (n.textContent ?? '').trim();
-      if (!el || text === '' || el.getClientRects().length === 0 || getComputedStyle(el).visibility === 'hidden')
-        continue;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = (node.textContent ?? '').trim();
+      const el = node.parentElement;
+      if (!text || !el || el.closest('script, style')) continue;
+      const box = el.getBoundingClientRect();
+      const style = getComputedStyle(el);
+      if (box.width === 0 || box.height === 0 || style.visibility === 'hidden' || style.opacity === '0') continue;
       out.push(text);
     }
     for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title], [alt]'))) {
-      for (const name of ['placeholder', 'aria-label', 'title', 'alt']) {
-        const value = el.getAttribute(name);
-        if (value) out.push(value);
+      const box = el.getBoundingClientRect();
+      const hiddenInput = el instanceof HTMLInputElement && el.type === 'hidden';
+      if (hiddenInput || (box.width === 0 && box.height === 0 && !el.hasAttribute('placeholder'))) continue;
+      for (const attr of ['placeholder', 'aria-label', 'title', 'alt']) {
+        const text = el.getAttribute(attr)?.trim();
+        if (text) out.push(text);
       }
     }
     return out;
   });
-  return texts.filter((t) => HAN.test(t) && t !== '中文');
+}
+
+/** The readable texts of `page` that hold a Han character ("中文", the language's own name, aside). */
+export async function hanOnScreen(page: Page): Promise<string[]> {
+  return (await readableTexts(page)).filter((t) => HAN.test(t) && t !== '中文');
 }

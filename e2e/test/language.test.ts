@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { Harness, type LoggedMessage, type WindowLabel } from '../src/harness.js';
 import { waitFor } from '../src/wait.js';
+import { HAN, readableTexts } from '../src/screenText.js';
 
 let h: Harness;
 
@@ -18,7 +19,6 @@ const table = (lng: string) =>
 const ZH = table('zh');
 const EN = table('en');
 
-const HAN = /[\u3400-\u9fff\uf900-\ufaff]/;
 
 /** The one Han text English mode may show: the language's own name on the settings page. */
 const EVERY_LANGUAGE = new Set(['中文']);
@@ -103,36 +103,9 @@ async function open(label: WindowLabel, route: string): Promise<string> {
   return (await drawnRoute(label)) ?? reached;
 }
 
-/** Texts a person sees in the window: visible text nodes, placeholders, accessible names and titles. */
+/** Texts a person sees in the window. */
 async function screenTexts(label: WindowLabel): Promise<string[]> {
-  return quietly(
-    () =>
-      h.page(label).evaluate(() => {
-        const out: string[] = [];
-        const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-          const text = (node.textContent ?? '').trim();
-          const el = node.parentElement;
-          if (!text || !el || el.closest('script, style')) continue;
-          const box = el.getBoundingClientRect();
-          const style = getComputedStyle(el);
-          if (box.width === 0 || box.height === 0 || style.visibility === 'hidden' || style.opacity === '0') continue;
-          out.push(text);
-        }
-        // What fields, icons and tooltips say: placeholders, accessible names and titles of drawn elements.
-        for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
-          const box = el.getBoundingClientRect();
-          const hiddenInput = el instanceof HTMLInputElement && el.type === 'hidden';
-          if (hiddenInput || (box.width === 0 && box.height === 0 && !el.hasAttribute('placeholder'))) continue;
-          for (const attr of ['placeholder', 'aria-label', 'title']) {
-            const text = el.getAttribute(attr)?.trim();
-            if (text) out.push(text);
-          }
-        }
-        return out;
-      }),
-    [],
-  );
+  return quietly(() => readableTexts(h.page(label)), []);
 }
 
 /** Table texts of Chinese among `texts`: a whole text, or a longer table text inside one. */

@@ -12,26 +12,7 @@ import {
   type MaterialHarness,
 } from '../test/materialHarness';
 import i18n from '.';
-
-const HAN = /[\u3400-\u9fff\uf900-\ufaff]/;
-const SAME_IN_EVERY_LANGUAGE = new Set(['中文']);
-
-/** Han texts on screen: text nodes and the attributes a person or a screen reader meets. */
-function hanOnScreen(): string[] {
-  const found = new Set<string>();
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = (node.textContent ?? '').trim();
-    if (text && HAN.test(text) && !node.parentElement?.closest('script, style')) found.add(text);
-  }
-  for (const el of Array.from(document.body.querySelectorAll('[placeholder], [aria-label], [title], [alt]'))) {
-    for (const attr of ['placeholder', 'aria-label', 'title', 'alt']) {
-      const text = el.getAttribute(attr)?.trim();
-      if (text && HAN.test(text)) found.add(text);
-    }
-  }
-  return [...found].filter((t) => !SAME_IN_EVERY_LANGUAGE.has(t));
-}
+import { hanTexts } from '../test/screenText';
 
 let h: MaterialHarness;
 beforeEach(async () => {
@@ -63,6 +44,6 @@ describe('English chosen: no Chinese on screen', { timeout: 30000 }, () => {
     h.fake.store.set('language', 'en');
     await mountMaterialPage(h, route, 'tok-1');
     await settle();
-    expect(hanOnScreen()).toEqual([]);
+    expect([...new Set(hanTexts())]).toEqual([]);
   });
 });

@@ -245,6 +245,21 @@ describe('the installed package', { skip: deb ? false : 'LUMORA_PACKAGE_DEB is n
     assert.ok(!existsSync(join(h!.hostDir, 'lumora_store')), 'nothing in the folder it was started from');
   });
 
+  it('shows the same notices on its about page, with the count of packages they name', async () => {
+    const notices = readFileSync(file(`usr/share/doc/${field('Package')}/third-party-notices.txt`), 'utf8');
+    const named = /code of (\d+) packages/.exec(notices)?.[1];
+    const page = h!.page('secondary');
+    await page.waitForSelector('#open-notices', { timeout: 15_000 });
+    await page.evaluate(() => document.getElementById('open-notices')?.click());
+    const text = await page.waitForFunction(() => document.getElementById('notices-text')?.textContent, {
+      timeout: 15_000,
+    });
+    assert.equal(await text.jsonValue(), notices);
+    const summary = await page.evaluate(() => document.getElementById('notices-summary')?.textContent ?? '');
+    assert.ok(summary.includes(`${named}`), summary);
+    await page.evaluate(() => (document.querySelector('[role="dialog"] button') as HTMLElement | null)?.click());
+  });
+
   it('started by the add-in, stays hidden until the add-in says "00"', async () => {
     assert.equal(await h!.visibility('main'), 'hidden');
     await h!.sendToHost('00');

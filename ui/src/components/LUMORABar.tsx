@@ -7,6 +7,7 @@ import Typography from '@mui/material/Typography';
 import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { currentWindow, invoke, logError, STORE_KEYS } from '../host';
+import { useEscapeHides } from '../hooks/useEscapeHides';
 import { PRIMARY_MAIN, ratioHeight, ratioWidth } from '../utils/constants';
 import { BrandLogo } from './BrandLogo';
 import { Redirection } from './Redirection';
@@ -44,6 +45,15 @@ export function ComposedTitle({ name }: { name: string }) {
       {t(name)}
     </>
   );
+}
+
+/** The smallest press target of the close button, in CSS pixels, whatever the glyph's size. */
+export const CLOSE_TARGET = 24;
+
+function hideWindow(): void {
+  currentWindow()
+    .hide()
+    .catch((err: unknown) => logError('title-bar', 'hide failed', err));
 }
 
 function startDragging(event: MouseEvent): void {
@@ -90,11 +100,11 @@ export function LUMORABar({
     };
   }, [needLogin, helpWindow]);
 
+  useEscapeHides(hideWindow);
+
   const hide = (event: MouseEvent): void => {
     event.stopPropagation();
-    currentWindow()
-      .hide()
-      .catch((err: unknown) => logError('title-bar', 'hide failed', err));
+    hideWindow();
   };
 
   let left: ReactNode;
@@ -153,7 +163,15 @@ export function LUMORABar({
           aria-label={t('close')}
           onMouseDown={(e) => e.stopPropagation()}
           onClick={hide}
-          sx={{ borderRadius: 0, p: 0 }}
+          // The target is at least CLOSE_TARGET square around the glyph; the
+          // negative margin keeps the glyph where the layout puts it.
+          sx={{
+            borderRadius: 0,
+            p: 0,
+            width: Math.max(CLOSE_TARGET, closeIcon),
+            height: Math.max(CLOSE_TARGET, closeIcon),
+            m: `${Math.min(0, (closeIcon - CLOSE_TARGET) / 2)}px`,
+          }}
         >
           <CloseIcon sx={{ width: closeIcon, height: closeIcon }} />
         </IconButton>

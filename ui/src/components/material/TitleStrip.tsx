@@ -7,6 +7,7 @@ import IconButton from '@mui/material/IconButton';
 import type { MouseEvent, ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { currentWindow, hostLog, logError } from '../../host';
+import { useEscapeHides } from '../../hooks/useEscapeHides';
 import { useOnTopMain } from '../../hooks/useOnTopMain';
 import type { SearchHistory } from '../../hooks/useSearchHistory';
 import { PRIMARY_MAIN } from '../../utils/constants';
@@ -65,6 +66,7 @@ export function TitleStrip({ scope, search, onSearchChange, onSearch, history, o
     hostLog(scope, 'close the tab');
     onClose?.();
   };
+  useEscapeHides(close);
 
   return (
     <Box

@@ -8,7 +8,7 @@ import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { currentWindow, invoke, logError, STORE_KEYS } from '../host';
 import { useEscapeHides } from '../hooks/useEscapeHides';
-import { PRIMARY_MAIN, ratioHeight, ratioWidth } from '../utils/constants';
+import { PRIMARY_MAIN, ratioWidth } from '../utils/constants';
 import { BrandLogo } from './BrandLogo';
 import { Redirection } from './Redirection';
 
@@ -47,8 +47,39 @@ export function ComposedTitle({ name }: { name: string }) {
   );
 }
 
-/** The smallest press target of the close button, in CSS pixels, whatever the glyph's size. */
+/**
+ * One title bar in every window: the title (or logo, or back arrow) sits
+ * TITLE_LEFT from the left and TITLE_TOP from the top whatever the window's
+ * width, the close button TITLE_RIGHT from the right, one glyph size, and one
+ * focus mark (the brand blue, 6.6:1 on the white bar).
+ */
+export const TITLE_LEFT = 20;
+export const TITLE_RIGHT = 12;
+export const TITLE_TOP = 12;
+/** The press target of the title bar's buttons, in CSS pixels, and their glyph. */
 export const CLOSE_TARGET = 24;
+export const BAR_GLYPH = 16;
+export const FOCUS_MARK = {
+  '&.Mui-focusVisible, &:focus-visible': { outline: `2px solid ${PRIMARY_MAIN}`, outlineOffset: '-2px' },
+} as const;
+
+/** The close button of every title bar: it hides the window. */
+export function CloseButton({ label, onClose, testId }: { label: string; onClose: () => void; testId?: string }) {
+  return (
+    <IconButton
+      aria-label={label}
+      data-testid={testId}
+      onMouseDown={(e) => e.stopPropagation()}
+      onClick={(e) => {
+        e.stopPropagation();
+        onClose();
+      }}
+      sx={{ borderRadius: 0, p: 0, width: CLOSE_TARGET, height: CLOSE_TARGET, flex: 'none', ...FOCUS_MARK }}
+    >
+      <CloseIcon sx={{ width: BAR_GLYPH, height: BAR_GLYPH }} />
+    </IconButton>
+  );
+}
 
 function hideWindow(): void {
   currentWindow()
@@ -82,7 +113,6 @@ export function LUMORABar({
 }: LUMORABarProps) {
   const { t } = useTranslation();
   const brand = title === BRAND_TITLE;
-  const iconSize = 8.25 * ratioWidth;
 
   useEffect(() => {
     const win = currentWindow();
@@ -102,33 +132,40 @@ export function LUMORABar({
 
   useEscapeHides(hideWindow);
 
-  const hide = (event: MouseEvent): void => {
-    event.stopPropagation();
-    hideWindow();
-  };
-
   let left: ReactNode;
   if (onBack) {
     left = (
-      <IconButton aria-label={t('back')} onMouseDown={(e) => e.stopPropagation()} onClick={onBack} sx={{ p: 0 }}>
-        <ArrowBackIosNewIcon sx={{ width: iconSize, height: iconSize }} />
+      <IconButton
+        aria-label={t('back')}
+        onMouseDown={(e) => e.stopPropagation()}
+        onClick={onBack}
+        sx={{ borderRadius: 0, p: 0, width: CLOSE_TARGET, height: CLOSE_TARGET, ...FOCUS_MARK }}
+      >
+        <ArrowBackIosNewIcon sx={{ width: BAR_GLYPH, height: BAR_GLYPH }} />
       </IconButton>
     );
   } else if (brand) {
-    left = <BrandLogo height={height * 0.6} />;
+    left = <BrandLogo height={CLOSE_TARGET} />;
   } else {
     left = (
       <Typography
         component="div"
         data-testid="bar-title"
-        sx={{ fontWeight: 'bold', fontSize: '17.3px', color: 'rgba(0, 0, 0, 0.9)' }}
+        sx={{
+          fontWeight: 'bold',
+          fontSize: '17.3px',
+          lineHeight: `${CLOSE_TARGET}px`,
+          minHeight: CLOSE_TARGET,
+          color: 'rgba(0, 0, 0, 0.9)',
+        }}
       >
         {typeof title === 'string' ? t(title) : title}
       </Typography>
     );
   }
 
-  const closeIcon = brand ? 0.4528 * titleBarHeight : iconSize;
+  // A bar lower than the usual 48 px keeps its row centred.
+  const top = Math.min(TITLE_TOP, (height - CLOSE_TARGET) / 2);
 
   return (
     <AppBar
@@ -152,29 +189,16 @@ export function LUMORABar({
         sx={{
           minHeight: `${height}px !important`,
           height,
-          alignItems: brand ? 'center' : 'flex-start',
-          pt: brand ? 0 : `${6.5 * ratioHeight}px`,
-          pl: brand ? '2.2%' : '5.5%',
-          pr: brand ? '1%' : '4.5%',
+          alignItems: 'flex-start',
+          pt: `${top}px`,
+          pl: `${TITLE_LEFT}px`,
+          pr: `${TITLE_RIGHT}px`,
         }}
       >
-        <div style={{ flexGrow: 1, display: 'flex', alignItems: 'center', minWidth: 0 }}>{left}</div>
-        <IconButton
-          aria-label={t('close')}
-          onMouseDown={(e) => e.stopPropagation()}
-          onClick={hide}
-          // The target is at least CLOSE_TARGET square around the glyph; the
-          // negative margin keeps the glyph where the layout puts it.
-          sx={{
-            borderRadius: 0,
-            p: 0,
-            width: Math.max(CLOSE_TARGET, closeIcon),
-            height: Math.max(CLOSE_TARGET, closeIcon),
-            m: `${Math.min(0, (closeIcon - CLOSE_TARGET) / 2)}px`,
-          }}
-        >
-          <CloseIcon sx={{ width: closeIcon, height: closeIcon }} />
-        </IconButton>
+        <div style={{ flexGrow: 1, display: 'flex', alignItems: 'center', minWidth: 0, height: CLOSE_TARGET }}>
+          {left}
+        </div>
+        <CloseButton label={t('close')} onClose={hideWindow} />
       </Toolbar>
       <Redirection refresh={refresh} ignoreOff={ignoreOff} />
     </AppBar>

@@ -148,6 +148,33 @@ describe(
   },
 );
 
+describe(
+  'the package started from the menu on a desktop without a tray',
+  { skip: deb ? false : 'LUMORA_PACKAGE_DEB is not set (make test-package)' },
+  () => {
+    let pkg: Unpacked;
+    let h: Harness | undefined;
+
+    before(async () => {
+      pkg = unpack();
+      process.env.LUMORA_HOST_BINARY = pkg.launcher();
+      h = await Harness.start({ addin: false });
+    });
+
+    after(async () => {
+      await h?.close();
+      if (pkg?.root) rmSync(pkg.root, { recursive: true, force: true });
+    });
+
+    it('shows the main window, and closing it with no add-in connected ends the program with 0', async () => {
+      await h!.waitForVisibility('main', 'visible', 20_000);
+      await h!.page('main').waitForSelector('[data-page="Account"]', { timeout: 15_000 });
+      await h!.page('main').click(`header button[aria-label="关闭"]`);
+      assert.equal(await h!.hostExit(15_000), 0);
+    });
+  },
+);
+
 describe('the installed package', { skip: deb ? false : 'LUMORA_PACKAGE_DEB is not set (make test-package)' }, () => {
   let pkg: Unpacked;
   let h: Harness | undefined;

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace lumora {
 
@@ -138,15 +139,16 @@ void Tray::open(const char *label, const QString &route) {
 
 bool Tray::eventFilter(QObject *watched, QEvent *event) {
     // A hide the page asked for (its close button); the window system's own
-    // (minimising) is spontaneous.
-    if (watched == watchedMain_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-        !addinConnected_->load() && !quitting_) {
-        quitting_ = true;
-        log::info(log::Base, "main window hidden with no tray and no add-in: ending the program");
-        if (quit_)
-            QMetaObject::invokeMethod(
-                this, [this] { quit_(); }, Qt::QueuedConnection);
-    }
+    // (minimising) is spontaneous. Changing a window's flags (always on top)
+    // hides and shows it again at once, so the window must still be hidden a
+    // moment later.
+    if (watched == watchedMain_ && event->type() == QEvent::Hide && !event->spontaneous())
+        QTimer::singleShot(250, this, [this] {
+            if (!watchedMain_ || watchedMain_->isVisible() || addinConnected_->load() || quitting_) return;
+            quitting_ = true;
+            log::info(log::Base, "main window hidden with no tray and no add-in: ending the program");
+            if (quit_) quit_();
+        });
     return QObject::eventFilter(watched, event);
 }
 

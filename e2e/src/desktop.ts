@@ -88,15 +88,16 @@ export async function trayIcon(cls: string): Promise<XWindow> {
 }
 
 /**
- * Opens the tray icon's menu with a right click and chooses its last entry
- * with the keyboard (Up from no selection wraps to the last entry, then Return).
+ * Opens the tray icon's menu with a right click and chooses an entry with the
+ * keyboard: `keys` move the selection (from none, Up wraps to the last entry
+ * and Down takes the first), then Return.
  */
-export async function chooseLastTrayEntry(icon: XWindow, cls: string): Promise<void> {
+export async function chooseTrayEntry(icon: XWindow, cls: string, keys: string[]): Promise<void> {
   const before = new Set((await windowsOf(cls, true)).map((w) => w.id));
   await xdotool('mousemove', '--window', icon.id, '8', '8');
   await xdotool('click', '3');
   await waitFor('the tray menu to open', async () => (await windowsOf(cls, true)).some((w) => !before.has(w.id)), {
     timeoutMs: 10_000,
   });
-  await xdotool('key', 'Up', 'Return');
+  await xdotool('key', ...keys, 'Return');
 }

@@ -9,7 +9,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { chooseLastTrayEntry, startTray, trayIcon, windowsOf, wmClass } from '../src/desktop.js';
+import { chooseTrayEntry, startTray, trayIcon, windowsOf, wmClass } from '../src/desktop.js';
 import { Harness } from '../src/harness.js';
 import { waitFor } from '../src/wait.js';
 
@@ -141,8 +141,16 @@ describe(
       assert.ok(h!.hostRunning);
     });
 
+    it('opens the settings page in the secondary window from the tray menu', async () => {
+      assert.equal(await h!.visibility('secondary'), 'hidden');
+      // The menu: the main window, then settings, help, about, then Quit.
+      await chooseTrayEntry(await trayIcon('LUMORA'), 'LUMORA', ['Down', 'Down']);
+      await h!.waitForVisibility('secondary', 'visible');
+      await h!.page('secondary').waitForSelector('[data-page="Setting"]', { timeout: 15_000 });
+    });
+
     it('ends with 0 when Quit is chosen in the tray menu', async () => {
-      await chooseLastTrayEntry(await trayIcon('LUMORA'), 'LUMORA');
+      await chooseTrayEntry(await trayIcon('LUMORA'), 'LUMORA', ['Up']);
       assert.equal(await h!.hostExit(15_000), 0);
     });
   },

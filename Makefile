@@ -51,14 +51,17 @@ test-asan: asan-build
 bench: build
 	@scripts/bench
 
-# The Debian package (build/lumora_<version>_<arch>.deb) and its test: unpacked
-# into a temporary root, started as the desktop menu starts it, under Xvfb
-# with the stand-ins.
+# The Debian package ($(BUILD)-package/lumora*_<version>_<arch>.deb, built
+# with the distribution's hardening flags and without the self-updater; a
+# release with RELEASE_CONFIG=file.cmake, see docs/packaging.md) and its
+# test: lintian, the desktop entry and metainfo validated, the hardening
+# checked, then unpacked and started as the desktop menu starts it, as a
+# user with the sandbox on, under Xvfb with the stand-ins.
 package: build
-	@cmake --build $(BUILD) --target package
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/package
 
 test-package: package
-	@scripts/test-package
+	@BUILD=$(BUILD) scripts/test-package
 
 # libFuzzer targets (clang, ASan+UBSan) in $(BUILD)-fuzz, each run for
 # FUZZ_SECONDS from its seed corpus in host/fuzz/corpus/.

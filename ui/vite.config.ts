@@ -1,12 +1,13 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { thirdPartyNotices } from './build/thirdPartyNotices';
 
 // The webview is Chromium 102 (Qt WebEngine 6.4). The host embeds dist/ and
 // serves it from the root of its own scheme, so paths are absolute and every
 // script is an external file: the host's CSP allows no inline script.
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [react(), thirdPartyNotices()],
   build: {
     target: 'chrome102',
     outDir: 'dist',
@@ -16,7 +17,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'build/**/*.test.ts'],
     restoreMocks: true,
     // A page's first render loads its lazy chunk through the transform
     // pipeline, which takes seconds on a busy two-core machine.

@@ -30,6 +30,10 @@ export interface HarnessOptions {
   outputDir?: string;
   /** Bound on the whole start-up (stand-ins, host, both pages). */
   startTimeoutMs?: number;
+  /** Start the add-in simulator (default); without it the host's add-in port has nobody behind it. */
+  addin?: boolean;
+  /** Command-line arguments of the host. */
+  hostArgs?: string[];
 }
 
 const e2eDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -201,10 +205,14 @@ export class Harness {
   devtoolsPort = 0;
   readonly outputDir: string;
   private readonly startTimeoutMs: number;
+  private readonly withAddin: boolean;
+  private readonly hostArgs: string[];
 
   private constructor(opts: HarnessOptions) {
-    this.outputDir = opts.outputDir ?? join(e2eDir, 'output');
+    this.outputDir = opts.outputDir ?? process.env.LUMORA_E2E_OUTPUT ?? join(e2eDir, 'output');
     this.startTimeoutMs = opts.startTimeoutMs ?? 60_000;
+    this.withAddin = opts.addin ?? true;
+    this.hostArgs = opts.hostArgs ?? [];
   }
 
   /** Starts everything; on any failure stops what did start and throws. */
@@ -317,23 +325,24 @@ export class Harness {
       logFile: join(logs, 'dev-services.log'),
     });
     this.children.push(dev);
-    const simulator = toolCommand('addin-simulator');
-    const sim = new Child(
-      'addin-simulator',
-      simulator.bin,
-      ['src/main.ts', '--ws-port', '0', '--console-port', '0', '--show-on-connect', '0'],
-      { cwd: simulator.cwd, env: { ...process.env }, logFile: join(logs, 'addin-simulator.log') },
-    );
-    this.children.push(sim);
-
-    const [devReady, simReady] = await Promise.all([
-      dev.readyLine<{ ports: { http: number }; urls: { admin: string } }>(this.startTimeoutMs),
-      sim.readyLine<{ ports: { ws: number }; urls: { admin: string } }>(this.startTimeoutMs),
-    ]);
+    if (this.withAddin) {
+      const simulator = toolCommand('addin-simulator');
+      const sim = new Child(
+        'addin-simulator',
+        simulator.bin,
+        ['src/main.ts', '--ws-port', '0', '--console-port', '0', '--show-on-connect', '0'],
+        { cwd: simulator.cwd, env: { ...process.env }, logFile: join(logs, 'addin-simulator.log') },
+      );
+      this.children.push(sim);
+      const simReady = await sim.readyLine<{ ports: { ws: number }; urls: { admin: string } }>(this.startTimeoutMs);
+      this.adminUrl = simReady.urls.admin;
+      this.addinPort = simReady.ports.ws;
+    } else {
+      this.addinPort = await freePort();
+    }
+    const devReady = await dev.readyLine<{ ports: { http: number }; urls: { admin: string } }>(this.startTimeoutMs);
     this.servicesUrl = `http://127.0.0.1:${devReady.ports.http}`;
     this.servicesAdminUrl = devReady.urls.admin;
-    this.adminUrl = simReady.urls.admin;
-    this.addinPort = simReady.ports.ws;
     await this.startHost();
   }
 
@@ -364,7 +373,7 @@ export class Harness {
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
     this.hostEnvironment = env;
     this.hostBinaryPath = binary;
-    const host = new Child('host', binary, [], {
+    const host = new Child('host', binary, this.hostArgs, {
       cwd: this.workDir,
       env,
       logFile: join(logs, this.hostStarts === 1 ? 'host.log' : `host-${this.hostStarts}.log`),

@@ -84,7 +84,9 @@ async function setLanguage(lng: 'zh' | 'en'): Promise<void> {
 /** Opens `route` in its window and waits for the page to draw and settle. */
 async function open(route: Route): Promise<void> {
   const page = h.page(route.label);
-  await page.keyboard.press('Escape').catch(() => undefined);
+  // A panel left open closes with Escape; with none open Escape would hide the window.
+  if (await page.$('.MuiModal-root:not(.MuiModal-hidden), [role="dialog"]').catch(() => null))
+    await page.keyboard.press('Escape').catch(() => undefined);
   await goTo(page, route.path);
   await page.waitForSelector(`[data-page="${route.page}"]`, { timeout: 15_000 });
   await new Promise((r) => setTimeout(r, 1500));

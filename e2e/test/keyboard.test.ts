@@ -1,7 +1,8 @@
 // Keyboard alone in the real host: the password sign-in form (errors said in
 // text, Enter submits) and the material browser (a card's details opened
 // with Enter, an insertion pressed twice that inserts once, Escape closing
-// the details with the focus back on the card).
+// the details with the focus back on the card), and Escape in a window:
+// first the open dialog, then the window itself.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -113,5 +114,31 @@ describe('keyboard alone', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('[data-testid="material-popover"]', { hidden: true, timeout: 10_000 });
     assert.equal((await focused(page)).card, card, 'the focus is back on the card');
+  });
+
+  it('Escape closes the open dialog first, then hides the window; the close button is at least 24 x 24', async () => {
+    const page = h.page('secondary');
+    await h.sendToHost('01');
+    await h.waitForVisibility('secondary', 'visible');
+    await page.waitForSelector('#open-notices', { timeout: 15_000 });
+    for (const label of ['main', 'secondary'] as const) {
+      // The title bar's close button, or the material pages' title strip's.
+      const close = await h.page(label).$eval('header button[aria-label="关闭"], [data-testid="close-button"]', (b) => {
+        const r = b.getBoundingClientRect();
+        return { width: r.width, height: r.height };
+      });
+      assert.ok(close.width >= 24 && close.height >= 24, `${label}: ${JSON.stringify(close)}`);
+    }
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await tabTo(page, 'the notices button', (f) => f.id === 'open-notices');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#notices-text', { timeout: 15_000 });
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[role="dialog"]', { hidden: true, timeout: 10_000 });
+    // The dialog took the first Escape: the window is still there.
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await h.visibility('secondary'), 'visible');
+    await page.keyboard.press('Escape');
+    await h.waitForVisibility('secondary', 'hidden');
   });
 });

@@ -11,7 +11,10 @@
 #include "app/PageWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/StartOptions.h"
+#include "app/StringTable.h"
 #include "app/SystemKeychain.h"
+#include "app/Tray.h"
 #include "app/UiThread.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
@@ -42,6 +45,7 @@
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +79,15 @@ UpdaterSettings updaterSettings(const AppConfig &config) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // --help and --version answer before anything is made, opened or started.
+    const StartOptions options = StartOptions::parse(argc, argv);
+    if (options.answersOnly()) {
+        const QString text =
+            options.help ? usageText(QString::fromLocal8Bit(argc > 0 ? argv[0] : "lumora")) : versionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     HeapTrim::mapLargeBlocks();
     AssetScheme::registerScheme();
     addEngineSwitches();
@@ -88,7 +101,7 @@ int main(int argc, char *argv[]) {
 
     // Started from the desktop menu: the user's data folder is the working
     // directory, so the store and the logging configuration have one home.
-    if (startedForDataFolder(argc, argv)) {
+    if (options.dataFolder) {
         QString why;
         if (!enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile), &why))
             stop(qPrintable(why));
@@ -114,6 +127,10 @@ int main(int argc, char *argv[]) {
     log::info(log::Base, "succeed to config log");
 
     const AppConfig config = AppConfig::fromEnvironment();
+    if (config.release) {
+        if (const auto checked = config.checkReleaseAddresses(); !checked)
+            stop(qPrintable(checked.error().text));
+    }
     QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping and icon
     QApplication::setWindowIcon(applicationIcon());
 
@@ -126,6 +143,13 @@ int main(int argc, char *argv[]) {
 
     // 3. Link client, running from now on.
     LinkClient linkClient(config.addinPort, std::move(inboundTx), std::move(outboundRx));
+    // Whether the add-in is connected, for the tray (made later).
+    auto addinConnected = std::make_shared<std::atomic_bool>(false);
+    std::atomic<Tray *> trayAt{nullptr};
+    linkClient.setConnectionListener([addinConnected, &trayAt](bool connected) {
+        addinConnected->store(connected);
+        if (Tray *tray = trayAt.load()) tray->addinChanged();
+    });
     linkClient.start();
 
     // 4. Store, in its fixed directory under the working directory.
@@ -179,17 +203,32 @@ int main(int argc, char *argv[]) {
     if (!secondaryWindow)
         stop("window \"secondary\" is missing from the window set in the build configuration");
 
+    // The program's end, whoever asks: the windows are asked to close (the
+    // pages turn that into hiding), then the event loop ends with 0.
+    const auto endProgram = [] {
+        // Called on any thread: the exit is posted to the event loop.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
+
     // 8. Link handler.
-    LinkHandler handler(
-        std::move(inboundRx), std::move(handlerTx), store,
-        {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow),
-         [] {
-             // Called on the handler's thread: the exit is posted to the event loop.
-             QMetaObject::invokeMethod(
-                 QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-         }},
-        account, emitEvent);
+    LinkHandler handler(std::move(inboundRx), std::move(handlerTx), store,
+                        {std::make_shared<WindowHandle>(mainWindow),
+                         std::make_shared<WindowHandle>(secondaryWindow), endProgram},
+                        account, emitEvent);
     handler.start();
+
+    // The tray: the program's presence while its windows are hidden, and
+    // its quit (the add-in's quit: close requests, then the end).
+    Tray tray(windows, store, StringTable::builtIn(), addinConnected,
+              [mainWindow = QPointer<PageWindow>(mainWindow),
+               secondaryWindow = QPointer<PageWindow>(secondaryWindow), endProgram] {
+                  if (mainWindow) mainWindow->close();
+                  if (secondaryWindow) secondaryWindow->close();
+                  endProgram();
+              });
+    trayAt.store(&tray);
+    tray.install(options.showsMainAtStart());
 
     instance.listen([mainWindow = QPointer<PageWindow>(mainWindow)] {
         if (mainWindow) windowops::reveal(*mainWindow);
@@ -199,13 +238,24 @@ int main(int argc, char *argv[]) {
     if (!enableWindowShadow(mainWindow) || !enableWindowShadow(secondaryWindow))
         stop("Unsupported platform!");
 
-    // The update check runs beside the windows and never holds them up.
-    // Its dialogs speak the language the user chose for the pages.
+    // The update check runs beside the windows and never holds them up. A
+    // copy the package manager installed is updated by it alone. Its dialogs
+    // speak the language the user chose for the pages.
     Updater updater(updaterSettings(config), UpdaterHooks::defaults([store] {
                         const Store::Read r = store->get(keys::Language);
                         return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
                     }));
-    updater.checkLater();
+    if (config.selfUpdate)
+        updater.checkLater();
+    else
+        log::info(log::Base, "updates come from the package manager; the program does not update itself");
+
+    // A person started it from the menu: the main window shows at once (the
+    // add-in's start keeps both hidden until it says "00").
+    if (options.showsMainAtStart()) {
+        log::info(log::Base, "started from the desktop: showing the main window");
+        windowops::reveal(*mainWindow);
+    }
 
     // 10. Event loop.
     const int rc = app.exec();
@@ -219,6 +269,7 @@ int main(int argc, char *argv[]) {
     windows.destroyAll();
     delete profile;
     linkClient.stop();
+    trayAt.store(nullptr);
     handler.stop();
     // Work stuck in the system (a read on a hung mount, a credential store
     // that does not answer) must not keep the program alive: after a bounded

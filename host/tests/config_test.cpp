@@ -67,15 +67,119 @@ TEST(Config, DevelopmentBuildDefaultsToTheStandInsAndTakesEveryOverride) {
     EXPECT_TRUE(c.startMarks);
 }
 
-TEST(Config, ReleaseBuildKeepsItsUpdateEndpointAndKey) {
-    const AppConfig c = AppConfig::fromEnvironment(overrides(), release());
+TEST(Config, ReleaseBuildTakesOnlyWhatItWasBuiltWith) {
+    // Every address the environment could name, the stand-ins' among them:
+    // a sign-in's derived password must not go where the environment says.
+    QProcessEnvironment e = overrides();
+    e.insert("LUMORA_DEV_SERVICES", "http://[::1]:18080");
+    e.insert("LUMORA_PALETTE_BASE", "https://evil.test/palette");
+    e.insert("LUMORA_SUPPORT_BASE", "https://evil.test/support");
+    e.insert("LUMORA_VERSION_MANIFEST", "https://evil.test/v.json");
+    e.insert("LUMORA_ECHO_URL", "https://evil.test/echo");
+    e.insert("LUMORA_STRUCTURE_BASE", "https://evil.test/archives");
+    e.insert("LUMORA_PDB_ARCHIVE", "https://evil.test");
+    e.insert("LUMORA_MATERIAL_KEY_PHRASE", "other");
+    const AppConfig c = AppConfig::fromEnvironment(e, release());
     EXPECT_EQ(c.updateEndpoint, "https://updates.example/latest.json");
     EXPECT_EQ(c.updatePublicKey, "RWrelease");
-    // Service addresses: configured, each still open to an override.
-    EXPECT_EQ(c.accountBase, "http://a.test/account");
+    EXPECT_EQ(c.accountBase, "https://services.example/account");
+    EXPECT_EQ(c.materialBase, "https://services.example/material");
     EXPECT_EQ(c.paletteBase, "https://services.example/palette");
     EXPECT_EQ(c.supportBase, "https://help.example/support");
+    EXPECT_EQ(c.versionManifest, "https://services.example/site/static/lumora-version.json");
+    EXPECT_EQ(c.echoUrl, "https://services.example/echo");
+    EXPECT_EQ(c.structureBase, "https://services.example/archives");
+    EXPECT_EQ(c.structureArchives.value("pdb"), "https://services.example/archives/pdb");
+    EXPECT_EQ(c.materialKeyPhrase, "tavolk4718");
     EXPECT_EQ(c.toPageJson().value("supportBase").toString(), "https://help.example/support");
+    EXPECT_FALSE(c.toPageJson().value("accountBase").toString().contains("evil"));
+    // What is no address stays open: the add-in's port on loopback.
+    EXPECT_EQ(c.addinPort, 20123);
+}
+
+TEST(Config, LoopbackInAnySpelling) {
+    for (const char *host : {"localhost",
+                             "LOCALHOST",
+                             "localhost.",
+                             "api.localhost",
+                             "127.0.0.1",
+                             "127.1",
+                             "127.0.1",
+                             "127.255.255.254",
+                             "2130706433",
+                             "0x7f000001",
+                             "0x7f.1",
+                             "0177.0.0.1",
+                             "017700000001",
+                             "[::1]",
+                             "::1",
+                             "[0:0:0:0:0:0:0:1]",
+                             "[::ffff:127.0.0.1]",
+                             "[::ffff:7f00:1]",
+                             "0.0.0.0",
+                             "0",
+                             "[::]",
+                             ""})
+        EXPECT_TRUE(isLoopbackHost(QString::fromLatin1(host))) << host;
+    for (const char *host :
+         {"services.example", "127.example.com", "localhost.example", "mylocalhost", "10.0.0.1", "128.0.0.1",
+          "1.127.0.0", "[2001:db8::1]", "[::ffff:10.0.0.1]", "0x80.1", "256.0.0.1"})
+        EXPECT_FALSE(isLoopbackHost(QString::fromLatin1(host))) << host;
+}
+
+TEST(Config, ReleaseAddressesAreHttpsAndNotThisMachine) {
+    const auto withArchives = [](BuildSettings b) {
+        for (const StructureArchiveSetting &a : StructureArchiveSettings)
+            b.structureArchives.insert(a.source, QStringLiteral("https://%1.archive.test").arg(a.source));
+        return b;
+    };
+    EXPECT_TRUE(AppConfig::fromEnvironment({}, withArchives(release())).checkReleaseAddresses().ok());
+
+    struct Case {
+        const char *services;
+        const char *refused;  // what the error names
+    } cases[] = {
+        {"http://services.example", "is not https"},
+        {"https://127.0.0.1:18080", "is this machine"},
+        {"https://[::1]:18080", "is this machine"},
+        {"https://127.1", "is this machine"},
+        {"https://2130706433", "is this machine"},
+        {"https://LocalHost", "is this machine"},
+        {"https://[::ffff:127.0.0.1]", "is this machine"},
+        {"ftp://services.example", "is not https"},
+        {"", "is not https"},
+    };
+    for (const Case &c : cases) {
+        BuildSettings b = withArchives(release());
+        b.services = QString::fromLatin1(c.services);
+        b.supportBase.clear();
+        const auto checked = AppConfig::fromEnvironment({}, b).checkReleaseAddresses();
+        ASSERT_FALSE(checked.ok()) << c.services;
+        EXPECT_TRUE(checked.error().text.contains(QString::fromLatin1(c.refused)))
+            << qPrintable(checked.error().text);
+        EXPECT_TRUE(checked.error().text.contains(QStringLiteral("account service")))
+            << qPrintable(checked.error().text);
+    }
+
+    // One archive left on plain http is named by itself.
+    BuildSettings b = withArchives(release());
+    b.structureArchives.insert("pdb", "http://pdb.archive.test");
+    const auto checked = AppConfig::fromEnvironment({}, b).checkReleaseAddresses();
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().text.count(QStringLiteral("is not https")), 1)
+        << qPrintable(checked.error().text);
+    EXPECT_TRUE(checked.error().text.contains(QStringLiteral("pdb archive")))
+        << qPrintable(checked.error().text);
+
+    // Without its own updater the update endpoint is not used, so not checked.
+    BuildSettings packaged = withArchives(release());
+    packaged.selfUpdate = false;
+    packaged.updateEndpoint = "http://127.0.0.1/latest.json";
+    const AppConfig c = AppConfig::fromEnvironment({}, packaged);
+    EXPECT_TRUE(c.checkReleaseAddresses().ok());
+    EXPECT_EQ(c.toPageJson().value("updates").toString(), "package");
+    EXPECT_EQ(AppConfig::fromEnvironment({}, development()).toPageJson().value("updates").toString(),
+              "program");
 }
 
 TEST(Config, EachStructureArchiveIsItsOwnSetting) {

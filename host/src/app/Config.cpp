@@ -3,9 +3,12 @@
 #include "BuildConfig.h"
 #include "app/UpdateKey.h"
 
+#include <QHostAddress>
 #include <QProcessEnvironment>
+#include <QUrl>
 
 #include <iterator>
+#include <optional>
 
 namespace lumora {
 
@@ -23,6 +26,7 @@ QString orElse(const QString &value, const QString &fallback) { return value.isE
 BuildSettings BuildSettings::compiledIn() {
     BuildSettings b;
     b.release = LUMORA_BUILD_RELEASE;
+    b.selfUpdate = LUMORA_BUILD_SELF_UPDATE;
     b.services = QStringLiteral(LUMORA_BUILD_SERVICES);
     b.accountBase = QStringLiteral(LUMORA_BUILD_ACCOUNT_BASE);
     b.materialBase = QStringLiteral(LUMORA_BUILD_MATERIAL_BASE);
@@ -48,7 +52,15 @@ AppConfig AppConfig::fromEnvironment() {
     return fromEnvironment(QProcessEnvironment::systemEnvironment(), BuildSettings::compiledIn());
 }
 
-AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &e, const BuildSettings &b) {
+AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &environment, const BuildSettings &b) {
+    // A release consults no address of the environment: its services are the ones it was built for.
+    QProcessEnvironment e = environment;
+    if (b.release) {
+        e = QProcessEnvironment();
+        if (environment.contains(QStringLiteral("LUMORA_ADDIN_PORT")))
+            e.insert(QStringLiteral("LUMORA_ADDIN_PORT"),
+                     environment.value(QStringLiteral("LUMORA_ADDIN_PORT")));
+    }
     const QString services = env(e, "LUMORA_DEV_SERVICES", b.services);
     AppConfig c;
     c.identifier = QStringLiteral("com.lumora.l");
@@ -79,12 +91,96 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &e, const BuildSe
     c.addinPort = ok && port > 0 && port < 65536 ? port : 10123;
     c.materialKeyPhrase = env(e, "LUMORA_MATERIAL_KEY_PHRASE", b.materialKeyPhrase);
     c.startMarks = e.value(QStringLiteral("LUMORA_START_MARKS")) == QLatin1String("1");
+    c.release = b.release;
+    c.selfUpdate = b.selfUpdate;
     // What may replace the program is decided by the build alone in a release.
     const QString endpoint = orElse(b.updateEndpoint, b.services + QStringLiteral("/updates/latest.json"));
     const QString key = orElse(b.updatePublicKey, QString::fromLatin1(DefaultUpdatePublicKey));
     c.updateEndpoint = b.release ? endpoint : env(e, "LUMORA_UPDATE_ENDPOINT", endpoint);
     c.updatePublicKey = b.release ? key : env(e, "LUMORA_UPDATE_PUBKEY", key);
     return c;
+}
+
+namespace {
+
+// An IPv4 address in the forms the C library's resolver accepts: one to four
+// parts, each decimal, octal (leading 0) or hexadecimal (0x), the last one
+// filling the remaining bytes ("127.1" is 127.0.0.1, "2130706433" too).
+std::optional<quint32> classicIPv4(const QString &host) {
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.isEmpty() || parts.size() > 4) return std::nullopt;
+    quint64 values[4] = {};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &p = parts[i];
+        if (p.isEmpty()) return std::nullopt;
+        int base = 10;
+        QString digits = p;
+        if (p.startsWith(QLatin1String("0x"))) {
+            base = 16;
+            digits = p.mid(2);
+            if (digits.isEmpty()) digits = QStringLiteral("0");
+        } else if (p.size() > 1 && p.startsWith(QLatin1Char('0'))) {
+            base = 8;
+        }
+        bool ok = false;
+        values[i] = digits.toULongLong(&ok, base);
+        if (!ok) return std::nullopt;
+    }
+    const qsizetype last = parts.size() - 1;
+    quint64 address = 0;
+    for (qsizetype i = 0; i < last; ++i) {
+        if (values[i] > 0xff) return std::nullopt;
+        address |= values[i] << (24 - 8 * i);
+    }
+    const quint64 room = last == 0 ? 0xffffffffULL : (1ULL << (32 - 8 * last)) - 1;
+    if (values[last] > room) return std::nullopt;
+    return quint32(address | values[last]);
+}
+
+bool loopbackOrUnspecified(quint32 v4) { return (v4 >> 24) == 127 || v4 == 0; }
+
+}  // namespace
+
+bool isLoopbackHost(const QString &rawHost) {
+    QString host = rawHost.toLower();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    while (host.endsWith(QLatin1Char('.'))) host.chop(1);
+    if (host.isEmpty()) return true;  // no host: nothing but this machine
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+    if (const auto v4 = classicIPv4(host)) return loopbackOrUnspecified(*v4);
+    QHostAddress address;
+    if (!address.setAddress(host)) return false;  // a name
+    bool mapped = false;
+    const quint32 inner = address.toIPv4Address(&mapped);
+    if (mapped) return loopbackOrUnspecified(inner);
+    return address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+Result<void> AppConfig::checkReleaseAddresses() const {
+    QList<std::pair<QString, QString>> addresses = {
+        {QStringLiteral("account service"), accountBase},
+        {QStringLiteral("material service"), materialBase},
+        {QStringLiteral("palette service"), paletteBase},
+        {QStringLiteral("support service"), supportBase},
+        {QStringLiteral("version manifest"), versionManifest},
+        {QStringLiteral("echo endpoint"), echoUrl},
+        {QStringLiteral("structure base"), structureBase},
+    };
+    for (auto it = structureArchives.cbegin(); it != structureArchives.cend(); ++it)
+        addresses.append({it.key() + QStringLiteral(" archive"), it.value()});
+    if (selfUpdate) addresses.append({QStringLiteral("update manifest"), updateEndpoint});
+    QStringList refused;
+    for (const auto &[what, address] : addresses) {
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("https"))
+            refused << QStringLiteral("%1 %2 is not https").arg(what, address);
+        else if (isLoopbackHost(url.host(QUrl::FullyEncoded)))
+            refused << QStringLiteral("%1 %2 is this machine").arg(what, address);
+    }
+    if (refused.isEmpty()) return {};
+    return fail(QStringLiteral("refused"), QStringLiteral("a release build refuses its addresses: ") +
+                                               refused.join(QStringLiteral("; ")));
 }
 
 QJsonObject AppConfig::toPageJson() const {
@@ -104,6 +200,7 @@ QJsonObject AppConfig::toPageJson() const {
         {QStringLiteral("addinPort"), addinPort},
         {QStringLiteral("materialKeyPhrase"), materialKeyPhrase},
         {QStringLiteral("version"), version},
+        {QStringLiteral("updates"), selfUpdate ? QStringLiteral("program") : QStringLiteral("package")},
     };
 }
 

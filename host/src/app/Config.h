@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QProcessEnvironment>
@@ -27,6 +29,7 @@ inline constexpr StructureArchiveSetting StructureArchiveSettings[] = {
 // `services`; an empty update key is the development key.
 struct BuildSettings {
     bool release = false;
+    bool selfUpdate = true;  // LUMORA_SELF_UPDATE: off where a package manager installs the program
     QString services;
     QString accountBase, materialBase, paletteBase, supportBase, versionManifest, echoUrl, structureBase;
     QString updateEndpoint, updatePublicKey;
@@ -39,10 +42,10 @@ struct BuildSettings {
 
 // Configuration compiled into the program. In a development build the
 // defaults point at the local stand-ins and LUMORA_* environment variables
-// override each value. A release build takes the update endpoint and key
-// from the build only; its service addresses may still be overridden. The
-// pages receive the same values (toPageJson), so host and pages never
-// disagree.
+// override each value. A release build takes every address, the material
+// key phrase and the update endpoint and key from the build alone (only the
+// add-in's loopback port stays open to LUMORA_ADDIN_PORT). The pages receive
+// the same values (toPageJson), so host and pages never disagree.
 struct AppConfig {
     QString identifier;                        // "com.lumora.l"
     QString version;                           // the host's own version
@@ -62,10 +65,24 @@ struct AppConfig {
     // LUMORA_START_MARKS=1: each window's first page tells the add-in when it
     // has drawn (for the start-up benchmark, which plays the add-in).
     bool startMarks = false;
+    bool release = false;
+    // The program updates itself; off when the system's package manager owns
+    // the installed files (updates then come from there).
+    bool selfUpdate = true;
 
     static AppConfig fromEnvironment();
     static AppConfig fromEnvironment(const QProcessEnvironment &environment, const BuildSettings &build);
     QJsonObject toPageJson() const;
+
+    // Every address a release talks to: https, and never this machine (in
+    // any spelling of loopback). The failure names each address refused.
+    Result<void> checkReleaseAddresses() const;
 };
+
+// True when `host` (as a URL gives it) names this machine: "localhost" and
+// names under it, 127.0.0.0/8 in any IPv4 spelling the resolver accepts
+// ("127.1", "2130706433", "0x7f.1"), ::1, IPv4-mapped loopback, and the
+// unspecified addresses, which reach this machine too.
+bool isLoopbackHost(const QString &host);
 
 }  // namespace lumora

@@ -9,14 +9,17 @@ namespace lumora {
 
 WindowSet::WindowSet(QWebEngineProfile *profile) : profile_(profile) {}
 
+QUrl WindowSet::pageUrl(const QString &route) {
+    QUrl url;
+    url.setScheme(QString::fromLatin1(AssetScheme::Scheme));
+    url.setHost(QStringLiteral("localhost"));
+    url.setPath(route);
+    return url;
+}
+
 void WindowSet::build() {
-    for (const Declared &d : Declaration) {
-        QUrl url;
-        url.setScheme(QString::fromLatin1(AssetScheme::Scheme));
-        url.setHost(QStringLiteral("localhost"));
-        url.setPath(QString::fromLatin1(d.route));
-        open(QString::fromLatin1(d.label), url);
-    }
+    for (const Declared &d : Declaration)
+        open(QString::fromLatin1(d.label), pageUrl(QString::fromLatin1(d.route)));
 }
 
 PageWindow *WindowSet::open(const QString &label, const QUrl &url) {

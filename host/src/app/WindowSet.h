@@ -30,6 +30,9 @@ public:
 
     explicit WindowSet(QWebEngineProfile *profile);
 
+    // The address of one of our pages by its route ("/4").
+    static QUrl pageUrl(const QString &route);
+
     // Creates the declared windows (hidden).
     void build();
     // A window opened at run time (e.g. a sign-in page at an outside address).

@@ -23,6 +23,7 @@ public:
     ~LinkConnection() override { outbound_.close(); }
 
     std::atomic_bool done{false};
+    std::function<void(bool)> listener;
 
 public Q_SLOTS:
     void begin() {
@@ -59,6 +60,7 @@ private:
         connected_ = true;
         log::info(log::Base, "WebSocket handshake has been successfully completed");
         socket_->sendTextMessage(wire::HOST_GREETING);
+        if (listener) listener(true);
         drain();
     }
 
@@ -75,6 +77,7 @@ private:
                 QStringLiteral("Close %1 %2").arg(int(socket_->closeCode())).arg(socket_->closeReason()));
         log::info(log::Base, "server went away");
         finish();
+        if (listener) listener(false);
     }
 
     void onText(const QString &text) {
@@ -129,6 +132,10 @@ LinkClient::LinkClient(int port, QueueSender inbound, QueueReceiver outbound, in
 LinkClient::~LinkClient() {
     stop();
     delete thread_;
+}
+
+void LinkClient::setConnectionListener(std::function<void(bool)> listener) {
+    connection_->listener = std::move(listener);
 }
 
 void LinkClient::start() {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QThread;
 
 namespace lumora {
@@ -21,6 +23,10 @@ public:
     ~LinkClient();
     LinkClient(const LinkClient &) = delete;
     LinkClient &operator=(const LinkClient &) = delete;
+
+    // Told on the client's thread when the connection to the add-in comes up
+    // (true) and when it ends (false). Set before start().
+    void setConnectionListener(std::function<void(bool connected)> listener);
 
     void start();
     // Ends the connection and the thread (process shutdown, tests).

@@ -87,6 +87,33 @@ describe('LUMORABar', () => {
     expect(fake.window.closed).toBe(false);
   });
 
+  it('Escape hides the window once no dialog, menu, list or tooltip takes it first', async () => {
+    await mount({ title: 'Setting' });
+    fake.window.visible = true;
+    // Something in the page that takes Escape: the window stays.
+    for (const role of ['dialog', 'menu', 'listbox', 'tooltip']) {
+      const open = document.createElement('div');
+      open.setAttribute('role', role);
+      document.body.append(open);
+      fireEvent.keyDown(window, { key: 'Escape' });
+      open.remove();
+    }
+    // Escape a control already used (defaultPrevented), another key, a composition.
+    const used = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+    used.preventDefault();
+    window.dispatchEvent(used);
+    fireEvent.keyDown(window, { key: 'Enter' });
+    fireEvent.keyDown(window, { key: 'Escape', isComposing: true });
+    await act(async () => {
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+    });
+    expect(fake.window.visible).toBe(true);
+    // Nothing open: Escape hides the window, as the close button does.
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await vi.waitFor(() => expect(fake.window.visible).toBe(false));
+    expect(fake.window.closed).toBe(false);
+  });
+
   it.each([
     ['with a back action', true],
     ['without one', false],

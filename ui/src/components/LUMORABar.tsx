@@ -7,7 +7,8 @@ import Typography from '@mui/material/Typography';
 import { useEffect, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { currentWindow, invoke, logError, STORE_KEYS } from '../host';
-import { PRIMARY_MAIN, ratioHeight, ratioWidth } from '../utils/constants';
+import { useEscapeHides } from '../hooks/useEscapeHides';
+import { PRIMARY_MAIN, ratioWidth } from '../utils/constants';
 import { BrandLogo } from './BrandLogo';
 import { Redirection } from './Redirection';
 
@@ -46,6 +47,46 @@ export function ComposedTitle({ name }: { name: string }) {
   );
 }
 
+/**
+ * One title bar in every window: the title (or logo, or back arrow) sits
+ * TITLE_LEFT from the left and TITLE_TOP from the top whatever the window's
+ * width, the close button TITLE_RIGHT from the right, one glyph size, and one
+ * focus mark (the brand blue, 6.6:1 on the white bar).
+ */
+export const TITLE_LEFT = 20;
+export const TITLE_RIGHT = 12;
+export const TITLE_TOP = 12;
+/** The press target of the title bar's buttons, in CSS pixels, and their glyph. */
+export const CLOSE_TARGET = 24;
+export const BAR_GLYPH = 16;
+export const FOCUS_MARK = {
+  '&.Mui-focusVisible, &:focus-visible': { outline: `2px solid ${PRIMARY_MAIN}`, outlineOffset: '-2px' },
+} as const;
+
+/** The close button of every title bar: it hides the window. */
+export function CloseButton({ label, onClose, testId }: { label: string; onClose: () => void; testId?: string }) {
+  return (
+    <IconButton
+      aria-label={label}
+      data-testid={testId}
+      onMouseDown={(e) => e.stopPropagation()}
+      onClick={(e) => {
+        e.stopPropagation();
+        onClose();
+      }}
+      sx={{ borderRadius: 0, p: 0, width: CLOSE_TARGET, height: CLOSE_TARGET, flex: 'none', ...FOCUS_MARK }}
+    >
+      <CloseIcon sx={{ width: BAR_GLYPH, height: BAR_GLYPH }} />
+    </IconButton>
+  );
+}
+
+function hideWindow(): void {
+  currentWindow()
+    .hide()
+    .catch((err: unknown) => logError('title-bar', 'hide failed', err));
+}
+
 function startDragging(event: MouseEvent): void {
   if (event.button !== 0) return;
   currentWindow()
@@ -72,7 +113,6 @@ export function LUMORABar({
 }: LUMORABarProps) {
   const { t } = useTranslation();
   const brand = title === BRAND_TITLE;
-  const iconSize = 8.25 * ratioWidth;
 
   useEffect(() => {
     const win = currentWindow();
@@ -90,35 +130,42 @@ export function LUMORABar({
     };
   }, [needLogin, helpWindow]);
 
-  const hide = (event: MouseEvent): void => {
-    event.stopPropagation();
-    currentWindow()
-      .hide()
-      .catch((err: unknown) => logError('title-bar', 'hide failed', err));
-  };
+  useEscapeHides(hideWindow);
 
   let left: ReactNode;
   if (onBack) {
     left = (
-      <IconButton aria-label={t('back')} onMouseDown={(e) => e.stopPropagation()} onClick={onBack} sx={{ p: 0 }}>
-        <ArrowBackIosNewIcon sx={{ width: iconSize, height: iconSize }} />
+      <IconButton
+        aria-label={t('back')}
+        onMouseDown={(e) => e.stopPropagation()}
+        onClick={onBack}
+        sx={{ borderRadius: 0, p: 0, width: CLOSE_TARGET, height: CLOSE_TARGET, ...FOCUS_MARK }}
+      >
+        <ArrowBackIosNewIcon sx={{ width: BAR_GLYPH, height: BAR_GLYPH }} />
       </IconButton>
     );
   } else if (brand) {
-    left = <BrandLogo height={height * 0.6} />;
+    left = <BrandLogo height={CLOSE_TARGET} />;
   } else {
     left = (
       <Typography
         component="div"
         data-testid="bar-title"
-        sx={{ fontWeight: 'bold', fontSize: '17.3px', color: 'rgba(0, 0, 0, 0.9)' }}
+        sx={{
+          fontWeight: 'bold',
+          fontSize: '17.3px',
+          lineHeight: `${CLOSE_TARGET}px`,
+          minHeight: CLOSE_TARGET,
+          color: 'rgba(0, 0, 0, 0.9)',
+        }}
       >
         {typeof title === 'string' ? t(title) : title}
       </Typography>
     );
   }
 
-  const closeIcon = brand ? 0.4528 * titleBarHeight : iconSize;
+  // A bar lower than the usual 48 px keeps its row centred.
+  const top = Math.min(TITLE_TOP, (height - CLOSE_TARGET) / 2);
 
   return (
     <AppBar
@@ -142,21 +189,16 @@ export function LUMORABar({
         sx={{
           minHeight: `${height}px !important`,
           height,
-          alignItems: brand ? 'center' : 'flex-start',
-          pt: brand ? 0 : `${6.5 * ratioHeight}px`,
-          pl: brand ? '2.2%' : '5.5%',
-          pr: brand ? '1%' : '4.5%',
+          alignItems: 'flex-start',
+          pt: `${top}px`,
+          pl: `${TITLE_LEFT}px`,
+          pr: `${TITLE_RIGHT}px`,
         }}
       >
-        <div style={{ flexGrow: 1, display: 'flex', alignItems: 'center', minWidth: 0 }}>{left}</div>
-        <IconButton
-          aria-label={t('close')}
-          onMouseDown={(e) => e.stopPropagation()}
-          onClick={hide}
-          sx={{ borderRadius: 0, p: 0 }}
-        >
-          <CloseIcon sx={{ width: closeIcon, height: closeIcon }} />
-        </IconButton>
+        <div style={{ flexGrow: 1, display: 'flex', alignItems: 'center', minWidth: 0, height: CLOSE_TARGET }}>
+          {left}
+        </div>
+        <CloseButton label={t('close')} onClose={hideWindow} />
       </Toolbar>
       <Redirection refresh={refresh} ignoreOff={ignoreOff} />
     </AppBar>

@@ -52,6 +52,7 @@ const CONFIG = {
   addinPort: 20123,
   materialKeyPhrase: 'phrase',
   version: '9.9.9',
+  updates: 'package',
 };
 
 let h: ReturnType<typeof scriptedHost>;

@@ -18,6 +18,7 @@ export const DEV_CONFIG: HostConfig = {
   addinPort: 10123,
   materialKeyPhrase: 'tavolk4718',
   version: '1.3.1',
+  updates: 'program',
 };
 
 const STRING_KEYS = [
@@ -62,6 +63,9 @@ export function parseHostConfig(text: string): HostConfig {
       ),
     );
   } else bad.push('structureArchives');
+  const updates = obj.updates;
+  if (updates === 'program' || updates === 'package') config.updates = updates;
+  else bad.push('updates');
   const port = obj.addinPort;
   if (typeof port === 'number' && Number.isInteger(port)) config.addinPort = port;
   else bad.push('addinPort');

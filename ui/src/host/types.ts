@@ -311,6 +311,8 @@ export interface HostConfig {
   addinPort: number;
   materialKeyPhrase: string;
   version: string;
+  /** Who updates this copy: the program itself ("program") or the system's package manager ("package"). */
+  updates: 'program' | 'package';
 }
 
 /**

@@ -1,4 +1,3 @@
-import CloseIcon from '@mui/icons-material/Close';
 import PushPinIcon from '@mui/icons-material/PushPin';
 import RefreshIcon from '@mui/icons-material/Refresh';
 import RemoveIcon from '@mui/icons-material/Remove';
@@ -7,9 +6,11 @@ import IconButton from '@mui/material/IconButton';
 import type { MouseEvent, ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { currentWindow, hostLog, logError } from '../../host';
+import { useEscapeHides } from '../../hooks/useEscapeHides';
 import { useOnTopMain } from '../../hooks/useOnTopMain';
 import type { SearchHistory } from '../../hooks/useSearchHistory';
 import { PRIMARY_MAIN } from '../../utils/constants';
+import { CloseButton } from '../LUMORABar';
 import { SearchBox } from './SearchBox';
 
 /** Height of the title strip; the busy overlay starts below it. */
@@ -65,6 +66,7 @@ export function TitleStrip({ scope, search, onSearchChange, onSearch, history, o
     hostLog(scope, 'close the tab');
     onClose?.();
   };
+  useEscapeHides(close);
 
   return (
     <Box
@@ -99,9 +101,7 @@ export function TitleStrip({ scope, search, onSearchChange, onSearch, history, o
         >
           <PushPinIcon fontSize="small" sx={{ color: onTop ? PRIMARY_MAIN : '#BBBBBB' }} />
         </IconButton>
-        <IconButton size="small" aria-label={t('Close')} onClick={close} data-testid="close-button">
-          <CloseIcon fontSize="small" />
-        </IconButton>
+        <CloseButton label={t('Close')} onClose={close} testId="close-button" />
       </Box>
     </Box>
   );

@@ -4,7 +4,11 @@ import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpRespons
 import { settle } from '../../test/accountHarness';
 import { FakeWebSocket } from '../../test/fakeWebSocket';
 import { renderRoute } from '../../test/renderRoute';
+import { loadNotices } from './notices';
 import { UPDATE_PROMPT } from './updateCheck';
+
+// The notices module exists only in a built front end.
+vi.mock('./notices', () => ({ loadNotices: vi.fn() }));
 
 const MANIFEST = 'http://site.test/site/static/lumora-version.json';
 let fake: FakeHost;
@@ -126,5 +130,44 @@ describe('about page', { timeout: 30_000 }, () => {
     // The second click while checking started nothing.
     expect(requests).toHaveLength(1);
     expect(dialogs()).toHaveLength(1);
+  });
+});
+
+describe('about page: notices, updates and what is remote', { timeout: 30_000 }, () => {
+  it('shows the third-party notices with the count of packages they name, and closes them with Escape', async () => {
+    vi.mocked(loadNotices).mockResolvedValue({ text: 'react 19.3.1 (MIT)\nMIT License', count: 57 });
+    await renderRoute('/about');
+    fireEvent.click(document.getElementById('open-notices') as HTMLElement);
+    await settle();
+    expect(document.getElementById('notices-summary')?.textContent).toContain('57');
+    expect(document.getElementById('notices-text')?.textContent).toContain('react 19.3.1 (MIT)');
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('keeps the page usable when the notices cannot be loaded', async () => {
+    vi.mocked(loadNotices).mockRejectedValue(new Error('missing'));
+    await renderRoute('/about');
+    fireEvent.click(document.getElementById('open-notices') as HTMLElement);
+    await settle();
+    expect(document.getElementById('notices-text')).toBeNull();
+    expect(screen.queryByRole('progressbar')).toBeNull();
+  });
+
+  it.each([
+    ['package', '软件包管理器'],
+    ['program', '自行更新'],
+  ] as const)('says who updates a copy whose updates come from the %s', async (updates, says) => {
+    setHostBackend(null);
+    fake = new FakeHost({ label: 'secondary', config: { versionManifest: MANIFEST, updates } });
+    fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{}' }));
+    setHostBackend(fake);
+    await renderRoute('/about');
+    fireEvent.click(document.getElementById('open-security') as HTMLElement);
+    await settle();
+    expect(document.getElementById('updates-mode')?.textContent).toContain(says);
+    expect(document.getElementById('remote-content')?.textContent).toContain('https');
+    expect(document.getElementById('engine-updates')?.textContent).toContain('Chromium 102');
   });
 });

@@ -2,13 +2,18 @@ import Backdrop from '@mui/material/Backdrop';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import CircularProgress from '@mui/material/CircularProgress';
+import Dialog from '@mui/material/Dialog';
+import DialogActions from '@mui/material/DialogActions';
+import DialogContent from '@mui/material/DialogContent';
+import DialogTitle from '@mui/material/DialogTitle';
 import Typography from '@mui/material/Typography';
-import { useRef, useState, type SyntheticEvent } from 'react';
+import { useEffect, useRef, useState, type SyntheticEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { BrandLogo } from '../../components/BrandLogo';
 import { dialog, hostConfig, logError, shell } from '../../host';
 import { siteService } from '../../services';
 import { FRONTEND_VERSION } from '../../utils/constants';
+import { loadNotices, type Notices } from './notices';
 import {
   channelQrPicture,
   isOtherVersion,
@@ -27,6 +32,74 @@ const still = {
   onContextMenu: (event: SyntheticEvent) => event.preventDefault(),
 };
 
+/** The third-party notices, loaded when the dialog opens. */
+function NoticesDialog({ onClose }: { onClose: () => void }) {
+  const { t } = useTranslation();
+  const [notices, setNotices] = useState<Notices | null>(null);
+  const [failed, setFailed] = useState(false);
+  useEffect(() => {
+    let live = true;
+    loadNotices()
+      .then((n) => live && setNotices(n))
+      .catch((err: unknown) => {
+        logError(SCOPE, 'loading the third-party notices failed', err);
+        if (live) setFailed(true);
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return (
+    <Dialog open fullScreen onClose={onClose} aria-labelledby="notices-title">
+      <DialogTitle id="notices-title" sx={{ py: 1, fontSize: 15 }}>
+        {t('Third-party notices')}
+      </DialogTitle>
+      <DialogContent dividers>
+        {notices && (
+          <>
+            <Typography id="notices-summary" sx={{ fontSize: 12, mb: 1 }}>
+              {t('third-party-summary', { count: notices.count })}
+            </Typography>
+            <Box component="pre" id="notices-text" sx={{ fontSize: 11, whiteSpace: 'pre-wrap', m: 0 }}>
+              {notices.text}
+            </Box>
+          </>
+        )}
+        {!notices && !failed && <CircularProgress size={20} aria-label={t('Loading...')} />}
+      </DialogContent>
+      <DialogActions>
+        <Button size="small" onClick={onClose} autoFocus>
+          {t('Close')}
+        </Button>
+      </DialogActions>
+    </Dialog>
+  );
+}
+
+/** Who updates this copy, what the pages take from the network and may reach, and where the engine's updates come from. */
+function SecurityDialog({ onClose }: { onClose: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <Dialog open fullScreen onClose={onClose} aria-labelledby="security-title">
+      <DialogTitle id="security-title" sx={{ py: 1, fontSize: 15 }}>
+        {t('Updates and security')}
+      </DialogTitle>
+      <DialogContent dividers sx={{ fontSize: 12, display: 'flex', flexDirection: 'column', gap: 1 }}>
+        <div id="updates-mode">
+          {t(hostConfig().updates === 'package' ? 'updates-by-package' : 'updates-by-program')}
+        </div>
+        <div id="remote-content">{t('remote-content')}</div>
+        <div id="engine-updates">{t('engine-updates')}</div>
+      </DialogContent>
+      <DialogActions>
+        <Button size="small" onClick={onClose} autoFocus>
+          {t('Close')}
+        </Button>
+      </DialogActions>
+    </Dialog>
+  );
+}
+
 /** The about page: the official channel's QR code, logo, version and the update check. */
 export function About() {
   const { t } = useTranslation();
@@ -36,6 +109,7 @@ export function About() {
   const channelQr = channelQrPicture(hostConfig().versionManifest);
   // Without the picture (offline) the label says what would be there.
   const [qrMissing, setQrMissing] = useState(false);
+  const [open, setOpen] = useState<'notices' | 'security' | null>(null);
 
   const checkForUpdate = async () => {
     if (running.current) return;
@@ -115,7 +189,17 @@ export function About() {
             </div>
           </Box>
         </Box>
+        <Box sx={{ display: 'flex', gap: 1, ml: -1 }}>
+          <Button id="open-notices" size="small" onClick={() => setOpen('notices')} sx={{ fontSize: 12 }}>
+            {t('Third-party notices')}
+          </Button>
+          <Button id="open-security" size="small" onClick={() => setOpen('security')} sx={{ fontSize: 12 }}>
+            {t('Updates and security')}
+          </Button>
+        </Box>
       </Box>
+      {open === 'notices' && <NoticesDialog onClose={() => setOpen(null)} />}
+      {open === 'security' && <SecurityDialog onClose={() => setOpen(null)} />}
       {checking && (
         <Backdrop open sx={{ zIndex: (theme) => theme.zIndex.modal + 1, color: '#fff' }}>
           <CircularProgress color="inherit" aria-label={t('Loading...')} />

@@ -19,7 +19,6 @@ const table = (lng: string) =>
 const ZH = table('zh');
 const EN = table('en');
 
-
 /** The one Han text English mode may show: the language's own name on the settings page. */
 const EVERY_LANGUAGE = new Set(['中文']);
 

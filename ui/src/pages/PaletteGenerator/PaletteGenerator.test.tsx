@@ -235,12 +235,7 @@ describe('palette generator', { timeout: 30000 }, () => {
       'huge.png',
       '文件大于 10 MB',
     ],
-    [
-      'two pictures at once',
-      [picture(10, 10, 'one.png'), picture(10, 10, 'two.png')],
-      'two.png',
-      '文件过多',
-    ],
+    ['two pictures at once', [picture(10, 10, 'one.png'), picture(10, 10, 'two.png')], 'two.png', '文件过多'],
   ])('rejects %s with the reason in the page language, loading nothing', async (_what, files, name, reason) => {
     await mountPalettePage('/1');
     await drop(...files);
@@ -457,9 +452,7 @@ describe('palette generator', { timeout: 30000 }, () => {
       expect(hanTexts()).toEqual([]);
       expect(readableTexts()).toContain('Upload the picture you want to take colours from');
       await drop(new File(['GIF89a'], 'anim.gif', { type: 'image/gif' }));
-      expect(notices('error')).toEqual([
-        'File anim.gif was rejected.\nReason: This type of file is not accepted',
-      ]);
+      expect(notices('error')).toEqual(['File anim.gif was rejected.\nReason: This type of file is not accepted']);
       await drop(picture());
       await generate('Generate');
       expect(plans()).toHaveLength(4);

@@ -230,6 +230,21 @@ class Office:
         url = uno.systemPathToFileUrl(path)
         return self.desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
 
+    TOOLBAR = "private:resource/toolbar/addon_org.lumora.impress.toolbar"
+
+    def toolbar_items(self):
+        """(label, shown) of each entry of the LUMORA toolbar, as accessibility reports them."""
+        element = self.controller.getFrame().LayoutManager.getElement(self.TOOLBAR)
+        if element is None:
+            return []
+        ac = element.RealInterface.getAccessibleContext()
+        visible = uno.getConstantByName("com.sun.star.accessibility.AccessibleStateType.VISIBLE")
+        out = []
+        for i in range(ac.getAccessibleChildCount()):
+            c = ac.getAccessibleChild(i).getAccessibleContext()
+            out.append((c.getAccessibleName(), c.getAccessibleStateSet().contains(visible)))
+        return out
+
     def log_text(self):
         try:
             with open(self.log_file, encoding="utf-8") as f:

@@ -77,6 +77,23 @@ def test_profile_entry_opens_the_profile_once_signed_in(office, link):
     page.wait_text("14")
 
 
+def test_toolbar_labels_follow_the_language_and_the_tool_choices(office, link):
+    (page,) = greeted(link, "21")
+    assert ("素材库", True) in office.toolbar_items()
+    page.send("0c0")
+    page.send("0b011011")  # palettes and smart selection off
+    office.wait_until(lambda: ("Material Library", True) in office.toolbar_items())
+    shown = {name for name, visible in office.toolbar_items() if visible}
+    assert {"Palette Generator", "Randomizer", "Settings", "Sign In"} <= shown
+    assert not {"Palettes", "Smart Selection"} & shown
+    page.send("041")
+    office.wait_until(lambda: "Account" in dict(office.toolbar_items()))
+    page.send("0b111111")
+    page.send("0c1")
+    page.send("040")
+    office.wait_until(lambda: ("配色方案", True) in office.toolbar_items() and ("登录", True) in office.toolbar_items())
+
+
 def test_inserts_a_material_at_its_size_centred_and_confirms(fresh, link, pictures):
     host, page = greeted(link, "23", "21")
     page.send(f"07{pictures.base}/pic/40x30.png?width=240&height=120")

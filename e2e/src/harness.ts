@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 import { bridgeCall, hostLabel } from './bridge.js';
 import { waitFor, withTimeout } from './wait.js';
+import { Impress } from './impress.js';
 
 export type WindowLabel = 'main' | 'secondary';
 
@@ -30,6 +31,8 @@ export interface HarnessOptions {
   outputDir?: string;
   /** Bound on the whole start-up (stand-ins, host, both pages). */
   startTimeoutMs?: number;
+  /** Who plays the add-in: the simulator (default) or LibreOffice Impress with our extension. */
+  addin?: 'simulator' | 'impress';
 }
 
 const e2eDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -201,10 +204,19 @@ export class Harness {
   devtoolsPort = 0;
   readonly outputDir: string;
   private readonly startTimeoutMs: number;
+  private readonly addinKind: 'simulator' | 'impress';
+  private impressOffice: Impress | null = null;
 
   private constructor(opts: HarnessOptions) {
     this.outputDir = opts.outputDir ?? join(e2eDir, 'output');
     this.startTimeoutMs = opts.startTimeoutMs ?? 60_000;
+    this.addinKind = opts.addin ?? 'simulator';
+  }
+
+  /** The LibreOffice playing the add-in (with `addin: 'impress'`). */
+  get impress(): Impress {
+    if (!this.impressOffice) throw new Error('this run has no Impress: start the harness with addin "impress"');
+    return this.impressOffice;
   }
 
   /** Starts everything; on any failure stops what did start and throws. */
@@ -317,6 +329,21 @@ export class Harness {
       logFile: join(logs, 'dev-services.log'),
     });
     this.children.push(dev);
+    if (this.addinKind === 'impress') {
+      const devReady = await dev.readyLine<{ ports: { http: number }; urls: { admin: string } }>(this.startTimeoutMs);
+      this.servicesUrl = `http://127.0.0.1:${devReady.ports.http}`;
+      this.servicesAdminUrl = devReady.urls.admin;
+      this.addinPort = await freePort();
+      // The harness starts the host itself: the extension's own start of the
+      // companion is pointed at a program that does nothing.
+      this.impressOffice = await Impress.start(
+        this.addinPort,
+        { ...process.env, LUMORA_COMPANION: 'true' },
+        join(logs, 'impress.log'),
+      );
+      await this.startHost();
+      return;
+    }
     const simulator = toolCommand('addin-simulator');
     const sim = new Child(
       'addin-simulator',
@@ -359,6 +386,7 @@ export class Harness {
       XDG_DATA_HOME: join(this.workDir, 'data'),
       XDG_CACHE_HOME: join(this.workDir, 'cache'),
       XDG_CONFIG_HOME: join(this.workDir, 'config'),
+      ...(this.impressOffice ? { LUMORA_ADDIN_EXPORT_DIR: this.impressOffice.exportDir } : {}),
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
@@ -566,6 +594,10 @@ export class Harness {
     const order = [...this.children].reverse();
     for (const c of order) await c.stop();
     this.children = [];
+    if (this.impressOffice) {
+      await this.impressOffice.close();
+      this.impressOffice = null;
+    }
     process.removeListener('exit', this.exitHook);
     if (this.workDir) {
       rmSync(this.workDir, { recursive: true, force: true });

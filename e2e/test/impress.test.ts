@@ -1,0 +1,173 @@
+// The companion beside a real LibreOffice Impress running our extension: the
+// toolbar's commands open the tools, and what the pages ask for happens to
+// real slides (materials, palettes, randomiser, smart selection, shape and
+// slide pictures). Screenshots of the whole screen land in e2e/output/.
+
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { Harness } from '../src/harness.js';
+import { screenshotScreen, type SlideShape } from '../src/impress.js';
+import { signInThroughStore } from '../src/material.js';
+import { waitFor } from '../src/wait.js';
+
+let h: Harness;
+const pageErrors: string[] = [];
+const PALETTE = '/palette/release/lumora-serverless/subject_palette';
+const HMM_PER_PIXEL = 2540 / 96;
+
+const shot = (name: string) => screenshotScreen(join(h.outputDir, `impress-${name}.png`));
+
+/** Presses a LUMORA toolbar entry and waits for its page in the main window. */
+async function openTool(route: string, pageName: string): Promise<void> {
+  const page = h.page('main');
+  await waitFor(
+    `the ${pageName} page after pressing vnd.lumora:${route}`,
+    async () => {
+      if (await page.$(`[data-page="${pageName}"]`)) return true;
+      // Right after start the pages may still be connecting: press again.
+      await h.impress.press(route);
+      await new Promise((r) => setTimeout(r, 700));
+      return !!(await page.$(`[data-page="${pageName}"]`));
+    },
+    { timeoutMs: 30_000, describe: async () => `it is on ${await page.evaluate(() => location.pathname)}` },
+  );
+  await h.waitForVisibility('main', 'visible');
+}
+
+async function shapes(): Promise<SlideShape[]> {
+  return (await h.impress.slide()).shapes;
+}
+
+async function waitForShapes(what: string, check: (s: SlideShape[]) => boolean): Promise<SlideShape[]> {
+  let last: SlideShape[] = [];
+  await waitFor(
+    what,
+    async () => {
+      last = await shapes();
+      return check(last);
+    },
+    { timeoutMs: 20_000, describe: async () => JSON.stringify(last) },
+  );
+  return last;
+}
+
+async function rects(fills: number[]): Promise<number[]> {
+  await h.impress.clear();
+  const out: number[] = [];
+  for (const [i, fill] of fills.entries())
+    out.push(await h.impress.addRect(1500 + (i % 4) * 5000, 2500 + Math.floor(i / 4) * 5000, 3000, 3000, fill));
+  return out;
+}
+
+describe('the companion with LibreOffice Impress', () => {
+  before(async () => {
+    h = await Harness.start({ addin: 'impress', startTimeoutMs: 120_000 });
+    h.page('main').on('pageerror', (e) => pageErrors.push(String(e)));
+    await signInThroughStore(h);
+  });
+
+  after(async () => {
+    await h?.close();
+  });
+
+  it('inserts a material from the browser as a picture of the asked size on the current slide', async () => {
+    await h.impress.clear();
+    await openTool('online_material', 'OnlineMaterial');
+    const page = h.page('main');
+    await page.waitForSelector('[data-material-id]', { timeout: 20_000 });
+    const id = await page.$eval('[data-material-id]', (e) => (e as HTMLElement).dataset.materialId);
+    const card = `[data-material-id="${id}"]`;
+    await page.hover(card);
+    await page.click(`${card} [data-testid="insert-button"]`);
+    const [graphic] = await waitForShapes('the material on the slide', (s) => s.some((x) => x.type === 'GraphicObjectShape'));
+    const request = /07\S+\?width=(\d+)&height=(\d+)/.exec(await h.impress.log());
+    assert.ok(request, 'the extension received the insertion request');
+    const [width, height] = [Number(request[1]), Number(request[2])];
+    const slide = await h.impress.slide();
+    const g = graphic!.type === 'GraphicObjectShape' ? graphic! : slide.shapes.find((s) => s.type === 'GraphicObjectShape')!;
+    const fitted = Math.min(1, slide.width / (width * HMM_PER_PIXEL), slide.height / (height * HMM_PER_PIXEL));
+    assert.ok(Math.abs(g.width - width * HMM_PER_PIXEL * fitted) <= 2, `width ${g.width} for ${width} px`);
+    assert.ok(Math.abs(g.height - height * HMM_PER_PIXEL * fitted) <= 2, `height ${g.height} for ${height} px`);
+    await page.waitForSelector('[data-download-notice="inserted"]', { timeout: 15_000 });
+    await shot('material-inserted');
+  });
+
+  it('applies a palette from the palettes page to the selected shapes', async () => {
+    const ids = await rects([0xcccccc, 0xcccccc, 0xcccccc]);
+    await h.impress.select(ids);
+    await openTool('0', 'Palettes');
+    const page = h.page('main');
+    await page.waitForSelector('[data-page="Palettes"] [data-name]', { timeout: 20_000 });
+    const reply = (await (await fetch(`${h.servicesUrl}${PALETTE}`, { method: 'POST', body: '{}' })).json()) as {
+      result: { name: string; palette: string[] }[];
+    };
+    const first = page.$$('[data-name]:first-of-type button');
+    const name = await page.$eval('[data-name]:first-of-type', (e) => e.getAttribute('data-name'));
+    const chosen = reply.result.find((r) => r.name === name);
+    assert.ok(chosen, `the service lists ${name}`);
+    for (const b of await first) if ((await b.evaluate((x) => x.textContent)) === '应用') await b.click();
+    const expected = chosen.palette.slice(0, 3).map((c) => parseInt(c.slice(1), 16));
+    const after = await waitForShapes('the palette on the shapes', (s) =>
+      s.map((x) => x.fill).join() === expected.join(),
+    );
+    assert.deepEqual(after.map((s) => s.fill), expected);
+    await shot('palette-applied');
+  });
+
+  it('randomises the fill colours and the angles of the selected shapes within the ranges sent', async () => {
+    const ids = await rects([0x808080, 0x808080, 0x808080, 0x808080]);
+    await h.impress.select(ids);
+    await openTool('2', 'Randomizer');
+    const page = h.page('main');
+    await page.click('#randomizer-run');
+    await waitForShapes('new fill colours', (s) => s.every((x) => x.fill !== 0x808080));
+
+    await page.click('#randomizer-tab-angle');
+    const [low, high] = await page.$$('[data-field="angle-range"] input');
+    for (const [field, text] of [[high!, '80'], [low!, '20']] as const) {
+      await field.click({ clickCount: 3 });
+      await page.keyboard.press('Backspace');
+      await field.type(text);
+    }
+    await page.click('#randomizer-run');
+    const turned = await waitForShapes('new angles', (s) => s.every((x) => (x.angle ?? 0) !== 0));
+    for (const s of turned) assert.ok(s.angle! >= 20 - 0.01 && s.angle! <= 80 + 0.01, `angle ${s.angle}`);
+    await shot('randomized');
+  });
+
+  it('smart selection by fill colour selects exactly the shapes of that colour, and the page sees it done', async () => {
+    const ids = await rects([0xff0000, 0x0000ff, 0xff0000, 0x0000ff, 0xff0000]);
+    await openTool('3', 'SmartSelection');
+    const page = h.page('main');
+    // Selecting in the slide is reported to the page, which drops its overlay.
+    await h.impress.select([ids[0]!]);
+    await page.waitForSelector('[data-page="SmartSelection"][data-shapes-selected="true"]', { timeout: 15_000 });
+    await page.click('input[name="solidFillColor"]');
+    await page.click('#smart-selection-select');
+    await page.waitForSelector('[data-selection-done="true"] #smart-selection-invert', { timeout: 15_000 });
+    const selected = (await shapes()).filter((s) => s.selected);
+    assert.deepEqual(
+      selected.map((s) => s.fill),
+      [0xff0000, 0xff0000, 0xff0000],
+    );
+    await shot('smart-selection');
+    await page.click('#smart-selection-invert');
+    await waitForShapes('the inverted selection', (s) =>
+      s.filter((x) => x.selected).every((x) => x.fill === 0x0000ff) && s.filter((x) => x.selected).length === 2,
+    );
+  });
+
+  it('"Use Selected Shape" on the palette generator receives a PNG of the selected shape', async () => {
+    const ids = await rects([0x22aa44]);
+    await h.impress.select(ids);
+    await openTool('1', 'PaletteGenerator');
+    const page = h.page('main');
+    await page.click('[data-use-shape]');
+    await page.waitForSelector('[data-picture] img', { timeout: 20_000 });
+    const log = await h.impress.log();
+    assert.match(log, /<- #\d+ page 01/);
+    await shot('palette-generator-shape');
+    assert.deepEqual(pageErrors, []);
+  });
+});

@@ -4,11 +4,14 @@
 // slide pictures). Screenshots of the whole screen land in e2e/output/.
 
 import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
 import { screenshotScreen, type SlideShape } from '../src/impress.js';
-import { signInThroughStore } from '../src/material.js';
+import { serviceMark, signInThroughStore, waitForServiceRequest } from '../src/material.js';
+import { chooseOption } from '../src/menus.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -80,12 +83,15 @@ describe('the companion with LibreOffice Impress', () => {
     const card = `[data-material-id="${id}"]`;
     await page.hover(card);
     await page.click(`${card} [data-testid="insert-button"]`);
-    const [graphic] = await waitForShapes('the material on the slide', (s) => s.some((x) => x.type === 'GraphicObjectShape'));
+    const [graphic] = await waitForShapes('the material on the slide', (s) =>
+      s.some((x) => x.type === 'GraphicObjectShape'),
+    );
     const request = /07\S+\?width=(\d+)&height=(\d+)/.exec(await h.impress.log());
     assert.ok(request, 'the extension received the insertion request');
     const [width, height] = [Number(request[1]), Number(request[2])];
     const slide = await h.impress.slide();
-    const g = graphic!.type === 'GraphicObjectShape' ? graphic! : slide.shapes.find((s) => s.type === 'GraphicObjectShape')!;
+    const g =
+      graphic!.type === 'GraphicObjectShape' ? graphic! : slide.shapes.find((s) => s.type === 'GraphicObjectShape')!;
     const fitted = Math.min(1, slide.width / (width * HMM_PER_PIXEL), slide.height / (height * HMM_PER_PIXEL));
     assert.ok(Math.abs(g.width - width * HMM_PER_PIXEL * fitted) <= 2, `width ${g.width} for ${width} px`);
     assert.ok(Math.abs(g.height - height * HMM_PER_PIXEL * fitted) <= 2, `height ${g.height} for ${height} px`);
@@ -108,10 +114,14 @@ describe('the companion with LibreOffice Impress', () => {
     assert.ok(chosen, `the service lists ${name}`);
     for (const b of await first) if ((await b.evaluate((x) => x.textContent)) === '应用') await b.click();
     const expected = chosen.palette.slice(0, 3).map((c) => parseInt(c.slice(1), 16));
-    const after = await waitForShapes('the palette on the shapes', (s) =>
-      s.map((x) => x.fill).join() === expected.join(),
+    const after = await waitForShapes(
+      'the palette on the shapes',
+      (s) => s.map((x) => x.fill).join() === expected.join(),
     );
-    assert.deepEqual(after.map((s) => s.fill), expected);
+    assert.deepEqual(
+      after.map((s) => s.fill),
+      expected,
+    );
     await shot('palette-applied');
   });
 
@@ -125,7 +135,10 @@ describe('the companion with LibreOffice Impress', () => {
 
     await page.click('#randomizer-tab-angle');
     const [low, high] = await page.$$('[data-field="angle-range"] input');
-    for (const [field, text] of [[high!, '80'], [low!, '20']] as const) {
+    for (const [field, text] of [
+      [high!, '80'],
+      [low!, '20'],
+    ] as const) {
       await field.click({ clickCount: 3 });
       await page.keyboard.press('Backspace');
       await field.type(text);
@@ -153,8 +166,9 @@ describe('the companion with LibreOffice Impress', () => {
     );
     await shot('smart-selection');
     await page.click('#smart-selection-invert');
-    await waitForShapes('the inverted selection', (s) =>
-      s.filter((x) => x.selected).every((x) => x.fill === 0x0000ff) && s.filter((x) => x.selected).length === 2,
+    await waitForShapes(
+      'the inverted selection',
+      (s) => s.filter((x) => x.selected).every((x) => x.fill === 0x0000ff) && s.filter((x) => x.selected).length === 2,
     );
   });
 
@@ -168,6 +182,40 @@ describe('the companion with LibreOffice Impress', () => {
     const log = await h.impress.log();
     assert.match(log, /<- #\d+ page 01/);
     await shot('palette-generator-shape');
+  });
+
+  it('uploads the current slide: the personal space receives a .pptx that opens with one slide', async () => {
+    await rects([0x3355ff, 0xffaa00]);
+    await openTool('6', 'PersonalSpace');
+    const page = h.page('main');
+    await page.click('[data-testid="add-folder"]');
+    await page.waitForSelector('[data-testid="folder-name-input"]', { visible: true });
+    await page.type('[data-testid="folder-name-input"]', 'Slides');
+    await page.click('[data-testid="folder-name-confirm"]');
+    await page.waitForSelector('[data-testid="folder-name-input"]', { hidden: true });
+    await page.click('[data-testid="to-upload"]');
+    await page.waitForSelector('[data-page="UploadImg"]', { timeout: 15_000 });
+    await page.click('[data-testid="fetch-slide"]');
+    await page.waitForSelector('[data-testid="slide-picture"]', { timeout: 30_000 });
+    await page.type('[data-testid="slide-name"]', 'Impress slide');
+    await chooseOption(page, '[role="combobox"]', 'Slides');
+    await shot('slide-upload');
+    const since = await serviceMark(h);
+    await page.click('[data-testid="upload-confirm"]');
+    const upload = await waitForServiceRequest(h, 'material', (r) => /\/upload_file\/$/.test(r.path), {
+      since,
+      timeoutMs: 20_000,
+    });
+    const body = JSON.parse(upload.body) as { data_ppt: string; data_img: string };
+    const scratch = mkdtempSync(join(tmpdir(), 'lumora-e2e-impress-'));
+    try {
+      const pptx = join(scratch, 'uploaded.pptx');
+      writeFileSync(pptx, Buffer.from(body.data_ppt.split(',')[1]!, 'base64'));
+      assert.equal(await h.impress.slidesIn(pptx), 1);
+    } finally {
+      rmSync(scratch, { recursive: true, force: true });
+    }
+    assert.match(body.data_img, /^data:image\/png;base64,iVBORw0KGgo/);
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -29,7 +29,9 @@ function fileIs(path: string, kind: 'png' | 'pptx'): boolean {
   const bytes = readFileSync(path);
   if (kind === 'png') return PNG.sync.read(bytes).width > 0;
   const names = Object.keys(unzipSync(new Uint8Array(bytes)));
-  return names.includes('ppt/presentation.xml') && names.filter((n) => /^ppt\/slides\/slide\d+\.xml$/.test(n)).length === 1;
+  return (
+    names.includes('ppt/presentation.xml') && names.filter((n) => /^ppt\/slides\/slide\d+\.xml$/.test(n)).length === 1
+  );
 }
 
 function matches(text: string, m: Matcher): boolean {

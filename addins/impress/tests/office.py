@@ -51,7 +51,8 @@ def make_profile(oxt, folder=None):
     """A new user profile holding the extension, added by unopkg; returns (folder, file URL).
 
     unopkg refuses a user installation as root, so there it runs as nobody on
-    a profile nobody owns (root still reads and writes it).
+    a profile nobody owns (root still reads and writes it); the folders above
+    the profile must then let nobody pass.
     """
     folder = folder or tempfile.mkdtemp(prefix="lumora-impress-profile-")
     os.makedirs(os.path.join(folder, "user"), exist_ok=True)
@@ -63,13 +64,14 @@ def make_profile(oxt, folder=None):
     if os.geteuid() == 0:
         copy = os.path.join(folder, os.path.basename(oxt))
         shutil.copyfile(oxt, copy)
-        os.chmod(os.path.dirname(folder), 0o711)
         for base, dirs, names in os.walk(folder):
             for n in [base] + [os.path.join(base, x) for x in dirs + names]:
                 os.chown(n, 65534, 65534)
         command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command[:-1] + [copy]
         env["HOME"] = folder
-    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+    done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError(f"unopkg add failed: {done.stderr.strip()}")
     return folder, url
 
 
@@ -81,6 +83,7 @@ class Office:
             raise FileNotFoundError(f"{oxt} is missing: run make impress-addin")
         self.addin_port = addin_port
         self.tmp = tempfile.mkdtemp(prefix="lumora-impress-test-")
+        os.chmod(self.tmp, 0o711)  # the profile inside is unopkg's when running as root
         self.export_dir = os.path.join(self.tmp, "exports")
         self.log_file = os.path.join(self.tmp, "addin.log")
         self.profile, self.profile_url = make_profile(oxt, os.path.join(self.tmp, "profile"))

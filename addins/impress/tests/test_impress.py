@@ -303,3 +303,20 @@ def test_log_lines_escape_control_characters(office, link):
     page.send("0z\nforged line")
     office.wait_until(lambda: "forged line" in office.log_text())
     assert not any(line.startswith("forged line") for line in office.log_text().splitlines())
+
+
+def test_activate_brings_the_presentation_window_back(office, link):
+    window = office.controller.getFrame().getContainerWindow()
+    window.setVisible(False)
+    (page,) = greeted(link, "21")
+    page.send("09")
+    office.wait_until(window.isVisible)
+
+
+# Closes the presentation: keep it last in the file.
+def test_closing_the_last_presentation_window_tells_the_host_to_quit(office, link):
+    host, page = greeted(link, "23", "21")
+    host.wait_text("3")
+    office.doc.close(True)
+    host.wait_text("2")
+    assert "2" not in page.received

@@ -11,6 +11,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { createInterface } from 'node:readline';
+import type { Harness } from './harness.js';
+import { waitFor } from './wait.js';
 
 const repoDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const driverPath = join(repoDir, 'addins', 'impress', 'tests', 'driver.py');
@@ -134,4 +136,40 @@ export class Impress {
 export async function screenshotScreen(file: string): Promise<void> {
   mkdirSync(dirname(file), { recursive: true });
   await promisify(execFile)('import', ['-window', 'root', file], { timeout: 20_000 });
+}
+
+/** Presses a LUMORA toolbar entry and waits for its page in the shown main window. */
+export async function openImpressTool(h: Harness, route: string, pageName: string): Promise<void> {
+  const page = h.page('main');
+  await waitFor(
+    `the ${pageName} page after pressing vnd.lumora:${route}`,
+    async () => {
+      if (await page.$(`[data-page="${pageName}"]`)) return true;
+      // Right after start the pages may still be connecting: press again.
+      await h.impress.press(route);
+      await new Promise((r) => setTimeout(r, 700));
+      return !!(await page.$(`[data-page="${pageName}"]`));
+    },
+    { timeoutMs: 30_000, describe: async () => `it is on ${await page.evaluate(() => location.pathname)}` },
+  );
+  await h.waitForVisibility('main', 'visible');
+}
+
+/** Waits until the current slide's shapes pass `check`; returns them. */
+export async function waitForSlide(
+  h: Harness,
+  what: string,
+  check: (s: SlideShape[]) => boolean,
+  timeoutMs = 20_000,
+): Promise<SlideShape[]> {
+  let last: SlideShape[] = [];
+  await waitFor(
+    what,
+    async () => {
+      last = (await h.impress.slide()).shapes;
+      return check(last);
+    },
+    { timeoutMs, describe: async () => JSON.stringify(last) },
+  );
+  return last;
 }

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { Harness } from '../src/harness.js';
-import { screenshotScreen, type SlideShape } from '../src/impress.js';
+import { openImpressTool, screenshotScreen, waitForSlide, type SlideShape } from '../src/impress.js';
 import { serviceMark, signInThroughStore, waitForServiceRequest } from '../src/material.js';
 import { chooseOption } from '../src/menus.js';
 import { waitFor } from '../src/wait.js';
@@ -21,39 +21,9 @@ const HMM_PER_PIXEL = 2540 / 96;
 
 const shot = (name: string) => screenshotScreen(join(h.outputDir, `impress-${name}.png`));
 
-/** Presses a LUMORA toolbar entry and waits for its page in the main window. */
-async function openTool(route: string, pageName: string): Promise<void> {
-  const page = h.page('main');
-  await waitFor(
-    `the ${pageName} page after pressing vnd.lumora:${route}`,
-    async () => {
-      if (await page.$(`[data-page="${pageName}"]`)) return true;
-      // Right after start the pages may still be connecting: press again.
-      await h.impress.press(route);
-      await new Promise((r) => setTimeout(r, 700));
-      return !!(await page.$(`[data-page="${pageName}"]`));
-    },
-    { timeoutMs: 30_000, describe: async () => `it is on ${await page.evaluate(() => location.pathname)}` },
-  );
-  await h.waitForVisibility('main', 'visible');
-}
-
-async function shapes(): Promise<SlideShape[]> {
-  return (await h.impress.slide()).shapes;
-}
-
-async function waitForShapes(what: string, check: (s: SlideShape[]) => boolean): Promise<SlideShape[]> {
-  let last: SlideShape[] = [];
-  await waitFor(
-    what,
-    async () => {
-      last = await shapes();
-      return check(last);
-    },
-    { timeoutMs: 20_000, describe: async () => JSON.stringify(last) },
-  );
-  return last;
-}
+const openTool = (route: string, pageName: string) => openImpressTool(h, route, pageName);
+const shapes = async (): Promise<SlideShape[]> => (await h.impress.slide()).shapes;
+const waitForShapes = (what: string, check: (s: SlideShape[]) => boolean) => waitForSlide(h, what, check);
 
 async function rects(fills: number[]): Promise<number[]> {
   await h.impress.clear();

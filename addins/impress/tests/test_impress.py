@@ -320,3 +320,6 @@ def test_closing_the_last_presentation_window_tells_the_host_to_quit(office, lin
     office.doc.close(True)
     host.wait_text("2")
     assert "2" not in page.received
+    # With no slide left an insertion is answered "select a slide".
+    page.send("07http://127.0.0.1:9/a.png?width=10&height=10")
+    host.wait_text("s")

@@ -19,7 +19,7 @@ from lumora_impress.routes import PROTOCOL, TOOLS  # noqa: E402
 
 CONTEXT = "com.sun.star.presentation.PresentationDocument"
 MENU_TITLE = "LUMORA"
-FILES = ["META-INF/manifest.xml", "lumora_component.py", "registry/Jobs.xcu", "registry/ProtocolHandler.xcu"]
+FILES = ["META-INF/manifest.xml", "lumora_component.py", "registry/Jobs.xcu", "registry/ProtocolHandler.xcu", "registry/ImpressWindowState.xcu"]
 
 
 def value(v):

@@ -108,6 +108,10 @@ export class Impress {
   slidesIn(path: string): Promise<number> {
     return this.call('slides_in', path);
   }
+  /** The LUMORA toolbar's entries as accessibility reports them. */
+  toolbar(): Promise<{ label: string; shown: boolean }[]> {
+    return this.call('toolbar');
+  }
   log(): Promise<string> {
     return this.call('log');
   }

@@ -44,6 +44,34 @@ describe('the companion with LibreOffice Impress', () => {
     await h?.close();
   });
 
+  it('settings open in the secondary window without the quick and floating tools, and hide toolbar entries', async () => {
+    const secondary = h.page('secondary');
+    await waitFor(
+      'the settings page after pressing vnd.lumora:setting',
+      async () => {
+        if (await secondary.$('[data-page="Setting"]')) return true;
+        await h.impress.press('setting');
+        await new Promise((r) => setTimeout(r, 700));
+        return !!(await secondary.$('[data-page="Setting"]'));
+      },
+      { timeoutMs: 30_000 },
+    );
+    await h.waitForVisibility('secondary', 'visible');
+    assert.equal(await h.readStore('app_type'), 'impress');
+    await secondary.waitForSelector('#switch-color');
+    assert.equal(await secondary.$('#switch-quick'), null, 'no quick tools column');
+    assert.equal(await secondary.$('#tool-5'), null, 'no floating tools box');
+    const shown = async () => (await h.impress.toolbar()).filter((e) => e.shown).map((e) => e.label);
+    assert.ok((await shown()).includes('配色方案'));
+    await screenshotScreen(join(h.outputDir, 'impress-settings.png'));
+    await secondary.click('#switch-color');
+    await waitFor('the colour tools to leave the toolbar', async () => !(await shown()).includes('配色方案'));
+    assert.ok(!(await shown()).includes('配色生成'));
+    assert.ok((await shown()).includes('随机化'));
+    await secondary.click('#switch-color');
+    await waitFor('the colour tools back on the toolbar', async () => (await shown()).includes('配色方案'));
+  });
+
   it('inserts a material from the browser as a picture of the asked size on the current slide', async () => {
     await h.impress.clear();
     await openTool('online_material', 'OnlineMaterial');

@@ -80,6 +80,9 @@ class Driver:
         finally:
             doc.close(True)
 
+    def op_toolbar(self):
+        return [{"label": name, "shown": shown} for name, shown in self.office.toolbar_items()]
+
     def op_log(self):
         return self.office.log_text()
 

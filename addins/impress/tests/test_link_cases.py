@@ -45,7 +45,14 @@ def test_link_case(office, link, pictures, case):
         office.select([office.add_rect(2000, 2000, 3000, 2000, fill=0x3366CC)])
     elif "given" in case:
         pytest.fail(f"unknown precondition {case['given']!r}")
-    clients = {name: link("23" if name == "host" else "21") for name in case["clients"]}
+    clients = {}
+    for name in case["clients"]:
+        greeting, origin = "23" if name == "host" else "21", case.get("origins", {}).get(name)
+        if name in case.get("refused", []):
+            with pytest.raises(Exception):
+                link(greeting, origin=origin)
+            continue
+        clients[name] = link(greeting, origin=origin)
     time.sleep(0.5)
     for step in case["steps"]:
         clients[step["from"]].send(step["send"].replace("{pictures}", pictures.base))

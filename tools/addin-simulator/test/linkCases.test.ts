@@ -16,6 +16,8 @@ interface Case {
   given?: string;
   clients: string[];
   steps: { from: string; send: string }[];
+  origins?: Record<string, string>;
+  refused?: string[];
   settle?: boolean;
   expect?: Record<string, Matcher[]>;
   never?: Record<string, Matcher[]>;
@@ -74,7 +76,12 @@ describe('link cases shared with the Impress extension', () => {
   it.each(table.cases.map((c) => [c.name, c] as const))('%s', async (_name, c) => {
     const clients: Record<string, Client> = {};
     for (const name of c.clients) {
-      clients[name] = await Client.open(r.wsUrl, name === 'host' ? '23' : '21');
+      const opening = Client.open(r.wsUrl, name === 'host' ? '23' : '21', c.origins?.[name]);
+      if (c.refused?.includes(name)) {
+        await expect(opening, `${name} is refused`).rejects.toThrow();
+        continue;
+      }
+      clients[name] = await opening;
       open.push(clients[name]);
     }
     await settle(r);

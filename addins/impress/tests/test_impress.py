@@ -125,20 +125,20 @@ def test_a_second_insert_while_one_runs_answers_wait(fresh, link, pictures):
 
 
 @pytest.mark.parametrize(
-    "payload",
+    "payload, inserted",
     [
-        "07file:///etc/hostname?width=10&height=10",
-        "07ftp://127.0.0.1/x.png?width=10&height=10",
-        "07{base}/missing?width=10&height=10",
-        "07{base}/pic/10x10.png",  # no size: still inserted
+        ("07file:///etc/hostname?width=10&height=10", False),
+        ("07ftp://127.0.0.1/x.png?width=10&height=10", False),
+        ("07{base}/missing?width=10&height=10", False),
+        # Without a size the picture keeps its own.
+        ("07{base}/pic/10x10.png", True),
     ],
 )
-def test_refused_or_failed_addresses_answer_nothing(fresh, link, pictures, payload):
+def test_only_fetched_pictures_are_inserted_and_confirmed(fresh, link, pictures, payload, inserted):
     host, page = greeted(link, "23", "21")
     host.wait_text("3")
     page.send(payload.format(base=pictures.base))
     time.sleep(1.5)
-    inserted = payload.endswith(".png")
     assert ("a" in host.received) == inserted
     assert len(fresh.graphics()) == int(inserted)
 
@@ -224,7 +224,7 @@ def test_get_slide_answers_a_one_slide_pptx_and_its_picture(fresh, link):
     "payload, read, low, high",
     [
         # Fill colour, controlled: lightness varied around HSL(120, 100, 50).
-        ("02001(120,100,50)200", lambda s: slide_ops.params.rgb_to_hsl(s.FillColor), None, None),
+        ("02001(120,100,50)200", lambda s: s.FillColor, None, None),
         ("023(30,60)00", lambda s: slide_ops.from_rotate_angle(s.RotateAngle), 30, 60),
         ("024(20,40)00", lambda s: s.FillTransparence, 20, 40),
         ("0211(50,100)00", lambda s: s.getSize().Height / (2540 / 72), 50, 100),
@@ -239,9 +239,12 @@ def test_randomizer_changes_the_selected_shapes_within_the_range(fresh, link, pa
     page.send(payload)
     fresh.wait_until(lambda: [read(s) for s in shapes] != before)
     values = [read(s) for s in shapes]
-    if low is None:  # the colour case: hue and saturation kept, lightness drawn
-        assert all(abs(h - 120) < 2 and abs(s - 100) < 2 for h, s, _ in values)
-        assert len({round(v[2]) for v in values}) > 1
+    if low is None:
+        # The colour case: hue 120 and saturation 100 kept, lightness drawn.
+        # Every such colour is pure green mixed with black or with white.
+        rgb = [((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in values]
+        assert all(r == b and (r == 0 or g == 255) for r, g, b in rgb), [f"{v:06x}" for v in values]
+        assert len(set(values)) > 1
     else:
         assert all(low - 0.5 <= v <= high + 0.5 for v in values), values
     assert read(untouched) == read(fresh.add_rect(1000, 9000, 2000, 2000, fill=0x808080))

@@ -73,6 +73,13 @@ def read_image_file(path):
         return f.read(FILE_LIMIT)
 
 
+def _alive(controller):
+    try:
+        return controller.getFrame() is not None
+    except Exception:
+        return False
+
+
 class _SelectionWatch(unohelper.Base, XSelectionChangeListener):
     def __init__(self, addin):
         self.addin = addin
@@ -378,7 +385,7 @@ class Addin:
 
     def watch_windows(self):
         """Main thread: a selection listener on every presentation window not watched yet."""
-        self._watched = [c for c in self._watched if c.getFrame() is not None]
+        self._watched = [c for c in self._watched if _alive(c)]
         for model in slide.presentations(self.desktop):
             self._had_window = True
             controller = model.getCurrentController()

@@ -250,6 +250,19 @@ def test_randomizer_changes_the_selected_shapes_within_the_range(fresh, link, pa
     assert read(untouched) == read(fresh.add_rect(1000, 9000, 2000, 2000, fill=0x808080))
 
 
+@pytest.mark.parametrize("target, read", [("1", lambda s: s.LineColor), ("2", lambda s: s.CharColor)])
+def test_randomizer_colours_lines_or_text_and_leaves_the_fill(fresh, link, target, read):
+    shapes = [fresh.add_rect(1000 + i * 3000, 2000, 2000, 2000, fill=0x808080) for i in range(3)]
+    for s in shapes:
+        s.setString("A")
+        s.LineColor = s.CharColor = 0x000001
+    fresh.select(shapes)
+    (page,) = greeted(link, "21")
+    page.send("020" + target + "0(0,0,100)000")
+    fresh.wait_until(lambda: all(read(s) != 0x000001 for s in shapes))
+    assert [s.FillColor for s in shapes] == [0x808080] * 3
+
+
 def test_randomizer_ascending_uniform_angles_step_evenly(fresh, link):
     shapes = [fresh.add_rect(1000 + i * 3000, 2000, 2000, 2000) for i in range(4)]
     fresh.select(shapes)

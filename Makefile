@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all bootstrap configure build run lint test test-host test-ui test-tools test-e2e test-asan asan-build bench package test-package fuzz faults clean
+.PHONY: all bootstrap configure build impress-addin run run-impress test-impress lint test test-host test-ui test-tools test-e2e test-asan asan-build bench package test-package fuzz faults clean
 
 all: build
 
@@ -19,6 +19,18 @@ build: configure
 
 run: build
 	@scripts/run
+
+# The LibreOffice Impress extension (build/addins/lumora-impress.oxt).
+impress-addin: configure
+	@cmake --build $(BUILD) --target lumora_impress_addin
+
+# The stand-in services, the host and Impress with the extension (a
+# throwaway profile) on a new presentation.
+run-impress: build
+	@scripts/run-impress
+
+test-impress: build
+	@scripts/test impress
 
 lint: bootstrap
 	@scripts/lint

@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 import { bridgeCall, hostLabel } from './bridge.js';
 import { waitFor, withTimeout } from './wait.js';
+import { Impress } from './impress.js';
 
 export type WindowLabel = 'main' | 'secondary';
 
@@ -30,8 +31,11 @@ export interface HarnessOptions {
   outputDir?: string;
   /** Bound on the whole start-up (stand-ins, host, both pages). */
   startTimeoutMs?: number;
-  /** Start the add-in simulator (default); without it the host's add-in port has nobody behind it. */
-  addin?: boolean;
+  /**
+   * Who plays the add-in: the simulator (default), LibreOffice Impress with
+   * our extension, or nobody (the host's add-in port has nobody behind it).
+   */
+  addin?: 'simulator' | 'impress' | 'none';
   /** Command-line arguments of the host. */
   hostArgs?: string[];
 }
@@ -205,14 +209,21 @@ export class Harness {
   devtoolsPort = 0;
   readonly outputDir: string;
   private readonly startTimeoutMs: number;
-  private readonly withAddin: boolean;
+  private readonly addinKind: 'simulator' | 'impress' | 'none';
   private readonly hostArgs: string[];
+  private impressOffice: Impress | null = null;
 
   private constructor(opts: HarnessOptions) {
     this.outputDir = opts.outputDir ?? process.env.LUMORA_E2E_OUTPUT ?? join(e2eDir, 'output');
     this.startTimeoutMs = opts.startTimeoutMs ?? 60_000;
-    this.withAddin = opts.addin ?? true;
+    this.addinKind = opts.addin ?? 'simulator';
     this.hostArgs = opts.hostArgs ?? [];
+  }
+
+  /** The LibreOffice playing the add-in (with `addin: 'impress'`). */
+  get impress(): Impress {
+    if (!this.impressOffice) throw new Error('this run has no Impress: start the harness with addin "impress"');
+    return this.impressOffice;
   }
 
   /** Starts everything; on any failure stops what did start and throws. */
@@ -325,7 +336,22 @@ export class Harness {
       logFile: join(logs, 'dev-services.log'),
     });
     this.children.push(dev);
-    if (this.withAddin) {
+    if (this.addinKind === 'impress') {
+      const devReady = await dev.readyLine<{ ports: { http: number }; urls: { admin: string } }>(this.startTimeoutMs);
+      this.servicesUrl = `http://127.0.0.1:${devReady.ports.http}`;
+      this.servicesAdminUrl = devReady.urls.admin;
+      this.addinPort = await freePort();
+      // The harness starts the host itself: the extension's own start of the
+      // companion is pointed at a program that does nothing.
+      this.impressOffice = await Impress.start(
+        this.addinPort,
+        { ...process.env, LUMORA_COMPANION: 'true' },
+        join(logs, 'impress.log'),
+      );
+      await this.startHost();
+      return;
+    }
+    if (this.addinKind === 'simulator') {
       const simulator = toolCommand('addin-simulator');
       const sim = new Child(
         'addin-simulator',
@@ -368,6 +394,7 @@ export class Harness {
       XDG_DATA_HOME: join(this.workDir, 'data'),
       XDG_CACHE_HOME: join(this.workDir, 'cache'),
       XDG_CONFIG_HOME: join(this.workDir, 'config'),
+      ...(this.impressOffice ? { LUMORA_ADDIN_EXPORT_DIR: this.impressOffice.exportDir } : {}),
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');
@@ -575,6 +602,10 @@ export class Harness {
     const order = [...this.children].reverse();
     for (const c of order) await c.stop();
     this.children = [];
+    if (this.impressOffice) {
+      await this.impressOffice.close();
+      this.impressOffice = null;
+    }
     process.removeListener('exit', this.exitHook);
     if (this.workDir) {
       rmSync(this.workDir, { recursive: true, force: true });

@@ -86,7 +86,7 @@ describe(
       pkg = unpack();
       tray = await startTray();
       process.env.LUMORA_HOST_BINARY = pkg.launcher();
-      h = await Harness.start({ addin: false });
+      h = await Harness.start({ addin: 'none' });
     });
 
     after(async () => {
@@ -166,7 +166,7 @@ describe(
     before(async () => {
       pkg = unpack();
       process.env.LUMORA_HOST_BINARY = pkg.launcher();
-      h = await Harness.start({ addin: false });
+      h = await Harness.start({ addin: 'none' });
     });
 
     after(async () => {

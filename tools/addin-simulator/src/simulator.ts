@@ -78,6 +78,12 @@ const IMAGE_TYPES: Record<string, string> = {
   '.svg': 'image/svg+xml',
   '.webp': 'image/webp',
 };
+/**
+ * Origins a connection may come from: none (the host, a native client) or our
+ * pages'. A web page open in a browser sends its own origin and is refused,
+ * so a site cannot drive the add-in or read the paths it answers with.
+ */
+const ALLOWED_ORIGINS = new Set([undefined, 'lumora://localhost']);
 /** A store answer is matched to the last GET_STORE asked within this time. */
 const STORE_ANSWER_WINDOW_MS = 3000;
 
@@ -128,7 +134,15 @@ export class AddinSimulator {
       this.workDir = await mkdtemp(join(tmpdir(), 'lumora-addin-simulator-'));
       this.ownWorkDir = true;
     }
-    const wss = new WebSocketServer({ host: this.config.host, port: this.config.wsPort });
+    const wss = new WebSocketServer({
+      host: this.config.host,
+      port: this.config.wsPort,
+      verifyClient: ({ origin }: { origin?: string }) => {
+        const ok = ALLOWED_ORIGINS.has(origin || undefined);
+        if (!ok) this.log(`[addin-simulator] refused a connection from origin ${JSON.stringify(origin)}`);
+        return ok;
+      },
+    });
     this.wss = wss;
     await new Promise<void>((resolve, reject) => {
       wss.once('listening', resolve);

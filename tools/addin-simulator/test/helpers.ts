@@ -59,8 +59,8 @@ export class Client {
     });
   }
 
-  static async open(url: string, greeting?: string): Promise<Client> {
-    const ws = new WebSocket(url);
+  static async open(url: string, greeting?: string, origin?: string): Promise<Client> {
+    const ws = new WebSocket(url, origin ? { origin } : {});
     await new Promise((resolve, reject) => {
       ws.once('open', resolve);
       ws.once('error', reject);

@@ -8,6 +8,7 @@ import { useTranslation } from 'react-i18next';
 import {
   columnOn,
   columnPositions,
+  offeredGroups,
   QUICK_TOOL_LABELS,
   setColumn,
   setQuickTool,
@@ -87,6 +88,7 @@ export function FunctionTab({
   onChange: (next: ToolFlags) => void;
 }) {
   const selectBoxes = columnPositions('select', appType);
+  const { quickTools } = offeredGroups(appType);
   const toolBox = (position: number) => (
     <ToolBox
       key={position}
@@ -109,18 +111,22 @@ export function FunctionTab({
       <ToolColumn column="select" title="select tools" {...switchFor('select')}>
         {selectBoxes.map(toolBox)}
       </ToolColumn>
-      <Divider orientation="vertical" flexItem />
-      <ToolColumn column="quick" title="Quick Tools" {...switchFor('quick')}>
-        {QUICK_TOOL_LABELS.map((label, index) => (
-          <ToolBox
-            key={label}
-            id={`quick-${index}`}
-            label={label}
-            checked={flags.quick[index] ?? true}
-            onChange={(on) => onChange(setQuickTool(flags, index, on))}
-          />
-        ))}
-      </ToolColumn>
+      {quickTools && (
+        <>
+          <Divider orientation="vertical" flexItem />
+          <ToolColumn column="quick" title="Quick Tools" {...switchFor('quick')}>
+            {QUICK_TOOL_LABELS.map((label, index) => (
+              <ToolBox
+                key={label}
+                id={`quick-${index}`}
+                label={label}
+                checked={flags.quick[index] ?? true}
+                onChange={(on) => onChange(setQuickTool(flags, index, on))}
+              />
+            ))}
+          </ToolColumn>
+        </>
+      )}
     </Box>
   );
 }

@@ -117,6 +117,17 @@ describe('settings page, function tab', { timeout: 30_000 }, () => {
     expect(newMessages()).toEqual(['0b110010', '0d1111111', '09']);
   });
 
+  it('with "impress" hides the floating tools box and the quick tools column, and still sends both strings', async () => {
+    await mountSetting({ app_type: 'impress', tools: '111111', quickTools: '1010101' });
+    expect(document.getElementById('tool-5')).toBeNull();
+    expect(document.getElementById('switch-quick')).toBeNull();
+    expect(document.getElementById('quick-0')).toBeNull();
+    expect(screen.queryByText('快捷工具')).toBeNull();
+    newMessages();
+    await click('switch-color');
+    expect(newMessages()).toEqual(['0b001111', '0d1010101', '09']);
+  });
+
   it('follows a change stored by another window without sending anything', async () => {
     await mountSetting();
     newMessages();

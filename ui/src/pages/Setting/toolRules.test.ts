@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import {
   columnOn,
+  columnPositions,
+  IMPRESS_APP_TYPE,
   joinFlags,
+  offeredGroups,
   parseFlags,
   setColumn,
   setQuickTool,
@@ -164,5 +167,16 @@ describe('tool rules', () => {
     // Under "wps" the hidden floating tools do not keep the select switch on.
     expect(switches(flags('000001', '0000000'), WPS_APP_TYPE)).toBe('off off off');
     expect(switches(flags('000010', '0000001'))).toBe('off off on');
+  });
+
+  it.each([
+    // app type, floating tools offered, quick tools offered, select column positions
+    ['', true, true, [2, 3, 5]],
+    ['powerpoint', true, true, [2, 3, 5]],
+    [WPS_APP_TYPE, false, true, [2, 3]],
+    [IMPRESS_APP_TYPE, false, false, [2, 3]],
+  ])('under app type %j offers floating tools %s, quick tools %s', (appType, floating, quick, select) => {
+    expect(offeredGroups(appType)).toEqual({ floatingTools: floating, quickTools: quick });
+    expect(columnPositions('select', appType)).toEqual(select);
   });
 });

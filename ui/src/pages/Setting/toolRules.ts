@@ -36,8 +36,21 @@ export const QUICK_TOOL_LABELS = [
   'TBL',
 ] as const;
 
-/** The presentation program type for which the floating tools are not offered. */
+/** Presentation program types ("app_type") whose add-in lacks some tool groups. */
 export const WPS_APP_TYPE = 'wps';
+export const IMPRESS_APP_TYPE = 'impress';
+
+/**
+ * The tool groups the connected program's add-in offers: the floating tools
+ * and the quick tools belong to the PowerPoint add-in; "wps" has no floating
+ * tools, Impress neither of the two.
+ */
+export function offeredGroups(appType: string): { floatingTools: boolean; quickTools: boolean } {
+  return {
+    floatingTools: appType !== WPS_APP_TYPE && appType !== IMPRESS_APP_TYPE,
+    quickTools: appType !== IMPRESS_APP_TYPE,
+  };
+}
 
 export interface ToolFlags {
   tools: boolean[];
@@ -52,7 +65,7 @@ export function columnPositions(column: Exclude<Column, 'quick'>, appType: strin
   const select: number[] = [Tool.RANDOMIZER, Tool.SMART_SELECTION];
   // Where the floating tools are not offered their box is hidden, and the
   // column's switch leaves their stored choice alone.
-  if (appType !== WPS_APP_TYPE) select.push(Tool.FLOATING_TOOLS);
+  if (offeredGroups(appType).floatingTools) select.push(Tool.FLOATING_TOOLS);
   return select;
 }
 

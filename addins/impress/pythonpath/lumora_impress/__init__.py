@@ -1,0 +1,1 @@
+"""The LUMORA add-in for LibreOffice Impress."""

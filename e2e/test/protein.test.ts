@@ -13,6 +13,7 @@ import { Harness } from '../src/harness.js';
 import { chooseOption } from '../src/menus.js';
 import { busEvents, dialogsAsked, watchChannel } from '../src/pageDialogs.js';
 import { answerFileDialog, cancelFileDialog } from '../src/saveDialog.js';
+import { readableTexts } from '../src/screenText.js';
 import { decodePng, pngSize } from '../src/png.js';
 import { waitFor } from '../src/wait.js';
 
@@ -875,32 +876,13 @@ describe('protein page', () => {
       await pick('Part to emphasise', 'Residue range');
       const transparent = await page().waitForSelector('::-p-aria([name="Transparent background"][role="checkbox"])');
       await transparent?.click();
-      const texts = async (): Promise<string[]> =>
-        page().evaluate(() => {
-          const out: string[] = [];
-          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-            const text = (node.textContent ?? '').trim();
-            const el = node.parentElement;
-            if (!text || !el || el.closest('script, style')) continue;
-            const box = el.getBoundingClientRect();
-            if (box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== 'hidden') out.push(text);
-          }
-          for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
-            for (const name of ['placeholder', 'aria-label', 'title']) {
-              const text = el.getAttribute(name)?.trim();
-              if (text) out.push(text);
-            }
-          }
-          return out;
-        });
-      const seen = await texts();
+      const seen = await readableTexts(page());
       // Each selector's items, as they show when it opens.
       const boxes = await page().$$('[role="combobox"]');
       for (const box of boxes) {
         await box.click();
         await page().waitForSelector('[role="listbox"]');
-        seen.push(...(await texts()));
+        seen.push(...(await readableTexts(page())));
         await page().keyboard.press('Escape');
         await page().waitForSelector('[role="listbox"]', { hidden: true });
       }

@@ -54,18 +54,17 @@ namespace {
 
 constexpr const char *LogConfigFile = "log4rs.yaml";
 
-// The update check of the compiled-in configuration: verified downloads go
-// to "LUMORA/updates" in the platform's cache folder; an update that
-// replaces a file replaces the running executable, never a file an
-// environment variable names.
-UpdaterSettings updaterSettings(const AppConfig &config) {
+// The update check of the compiled-in configuration: verified downloads are
+// staged in the program's private folder, which no page reaches and "Clear
+// cache" never empties; an update that replaces a file replaces the running
+// executable, never a file an environment variable names.
+UpdaterSettings updaterSettings(const AppConfig &config, const QString &privateFolder) {
     UpdaterSettings s;
     s.currentVersion = config.version;
     s.endpoint = QUrl(config.updateEndpoint);
     s.publicKey = config.updatePublicKey;
     s.platform = currentPlatformKey();
-    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                     .filePath(QStringLiteral("LUMORA/updates"));
+    s.downloadDir = QDir(privateFolder).filePath(QStringLiteral("updates"));
     s.executablePath = QCoreApplication::applicationFilePath();
     return s;
 }
@@ -112,6 +111,9 @@ int main(int argc, char *argv[]) {
     log::info(log::Base, "succeed to config log");
 
     const AppConfig config = AppConfig::fromEnvironment();
+    // Beside the store: what the program needs and the pages never reach.
+    const Result<QString> privateFolder = preparePrivateFolder(QDir::currentPath());
+    if (!privateFolder) stop(qPrintable(privateFolder.error().text));
     QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping and icon
     QApplication::setWindowIcon(applicationIcon());
 
@@ -151,6 +153,9 @@ int main(int argc, char *argv[]) {
     AssetScheme scheme(assetTable());
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
+    // The engine's own cache would otherwise lie in the pages' cache folder,
+    // which "Clear cache" removes while the engine uses it.
+    profile->setCachePath(QDir(privateFolder.value()).filePath(QStringLiteral("engine-cache")));
     installBridgeScripts(profile, QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort),
                          config.startMarks);
     scheme.warmStartAssets();
@@ -163,7 +168,7 @@ int main(int argc, char *argv[]) {
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
     // What pages may reach on disk: what dialogs and the add-in handed them,
     // and the marked cache folder; never the store.
-    PageGrants grants({storeDir, store, localAppDataFolder});
+    PageGrants grants({storeDir, store, localAppDataFolder, privateFolder.value()});
     grants.prepareDefaultCache();
     registerPageApi(commands, windows, workers.files, grants);
     windows.build();
@@ -196,7 +201,7 @@ int main(int argc, char *argv[]) {
         stop("Unsupported platform!");
 
     // The update check runs beside the windows and never holds them up.
-    Updater updater(updaterSettings(config), UpdaterHooks::defaults());
+    Updater updater(updaterSettings(config, privateFolder.value()), UpdaterHooks::defaults());
     updater.checkLater();
 
     // 10. Event loop.

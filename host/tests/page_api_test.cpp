@@ -161,6 +161,8 @@ QByteArray routes(const Received &r) {
     if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
     if (r.path == "/new") return httpResponse(200, "moved here");
     if (r.path == "/hold") return {};
+    if (r.path == "/big") return httpResponse(200, QByteArray(3 * 1024 * 1024, 'b'));
+    if (r.path.startsWith("/away?to=")) return httpResponse(302, "", {{"Location", r.path.mid(9)}});
     return httpResponse(200, r.body,
                         {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
                          {"X-Multi", "a"},
@@ -169,7 +171,7 @@ QByteArray routes(const Received &r) {
 
 class PageApiHttp : public ::testing::Test {
 protected:
-    void SetUp() override { addHttp(table, network); }
+    void SetUp() override { addHttp(table, network, HttpScope{{server.url(QString())}}); }
 
     QJsonObject request(const QString &url, const QString &method, const QString &responseType,
                         const QJsonValue &body = QJsonValue::Undefined, const QJsonObject &headers = {}) {
@@ -410,12 +412,66 @@ TEST_F(PageApiHttp, OnlyHttpAddressesLeave) {
 }
 
 TEST_F(PageApiHttp, ConnectionRefusedRejectsWithTheErrorText) {
-    const Answer a =
-        call(table, "http.fetch",
-             request(QStringLiteral("http://127.0.0.1:%1/").arg(test::freePort()), "GET", "text"));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(test::freePort());
+    CommandTable t;
+    addHttp(t, network, HttpScope{{url}});
+    const Answer a = call(t, "http.fetch", request(url, "GET", "text"));
     ASSERT_TRUE(a.answered);
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.error().contains("refused", Qt::CaseInsensitive)) << a.error().toStdString();
+}
+
+// What pages may reach through the host: the configured origins and no
+// other, with none of the headers that would make a request pass for the
+// browser's or another site's, and no reply larger than the cap.
+TEST_F(PageApiHttp, RequestsReachOnlyTheConfiguredOriginsWithThePagesOwnHeaders) {
+    RawHttpServer intranet{routes};
+    CommandTable scoped;
+    HttpScope scope;
+    scope.origins = {server.url(QString())};
+    scope.maxReplyBytes = 1024 * 1024;
+    addHttp(scoped, network, scope);
+    const QString port = QString::number(QUrl(server.url("/")).port());
+
+    const QString outside[] = {
+        intranet.url("/echo"),
+        "http://localhost:" + port + "/echo",
+        "https://127.0.0.1:" + port + "/echo",
+        "http://[::1]:" + port + "/echo",
+        "http://10.0.0.7/admin",
+        "http://169.254.169.254/latest/meta-data/",
+    };
+    for (const QString &url : outside) {
+        SCOPED_TRACE(url.toStdString());
+        const Answer a = call(scoped, "http.fetch", request(url, "GET", "text"));
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.error().startsWith("url not allowed")) << a.error().toStdString();
+    }
+    // A configured service may not send the request on elsewhere.
+    const Answer redirected =
+        call(scoped, "http.fetch", request(server.url("/away?to=" + intranet.url("/echo")), "GET", "text"));
+    EXPECT_FALSE(redirected.ok);
+    EXPECT_TRUE(redirected.error().contains("redirect")) << redirected.error().toStdString();
+    EXPECT_TRUE(intranet.received().empty());
+
+    for (const char *header : {"Host", "origin", "Cookie", "Referer", "Proxy-Authorization", "Sec-Fetch-Site"}) {
+        SCOPED_TRACE(header);
+        const Answer a =
+            call(scoped, "http.fetch", request(server.url("/echo"), "GET", "text", QJsonValue::Undefined,
+                                               {{QString::fromLatin1(header), "x"}}));
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error(), QStringLiteral("invalid args: header `%1` is not allowed").arg(header));
+    }
+
+    const size_t before = server.received().size();
+    const Answer within = call(scoped, "http.fetch", request(server.url("/echo"), "GET", "text"));
+    ASSERT_TRUE(within.ok) << within.error().toStdString();
+    ASSERT_EQ(server.received().size(), before + 1);
+
+    const Answer big = call(scoped, "http.fetch", request(server.url("/big"), "GET", "binary"));
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.error(), "the reply is larger than 1048576 bytes");
+    EXPECT_TRUE(intranet.received().empty());
 }
 
 // ---- files ------------------------------------------------------------------------------
@@ -719,7 +775,7 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
     CommandTable table;
     auto dialogs = std::make_shared<FakeDialogs>();
     int opened = 0;
-    addHttp(table, network);
+    addHttp(table, network, HttpScope{{QStringLiteral("http://127.0.0.1:1")}});
     Executor files(QStringLiteral("files"), 2);
     QTemporaryDir dir;
     PageGrants grants({dir.filePath("lumora_store"), nullptr, [&] { return dir.path(); }});

@@ -99,12 +99,13 @@ void addEvents(CommandTable &t) {
 
 }  // namespace
 
-void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants) {
+void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants,
+                     const HttpScope &http) {
     addWindowOps(table);
     addLabelledWindows(table, windows);
     addEvents(table);
     // The pages' HTTP client lives on the UI thread as long as the windows do.
-    addHttp(table, *new QNetworkAccessManager(&windows));
+    addHttp(table, *new QNetworkAccessManager(&windows), http);
     addFiles(table, files, grants);
     addDialogs(table, qtDialogs(), grants);
     addDesktop(table, systemUrlOpener());

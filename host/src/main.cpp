@@ -150,14 +150,14 @@ int main(int argc, char *argv[]) {
     Workers workers;
     registerCommands(commands, state,
                      CommandDeps{keychain, config.accountBase, emitEvent, localAppDataFolder, workers});
-    AssetScheme scheme(assetTable());
+    const QString addinLink = QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort);
+    AssetScheme scheme(assetTable(), {addinLink, config.mediaOrigins});
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
     // The engine's own cache would otherwise lie in the pages' cache folder,
     // which "Clear cache" removes while the engine uses it.
     profile->setCachePath(QDir(privateFolder.value()).filePath(QStringLiteral("engine-cache")));
-    installBridgeScripts(profile, QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort),
-                         config.startMarks);
+    installBridgeScripts(profile, addinLink, config.startMarks);
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(profile);
@@ -170,7 +170,9 @@ int main(int argc, char *argv[]) {
     // and the marked cache folder; never the store.
     PageGrants grants({storeDir, store, localAppDataFolder, privateFolder.value()});
     grants.prepareDefaultCache();
-    registerPageApi(commands, windows, workers.files, grants);
+    // What pages may reach on the network: the configured addresses alone.
+    registerPageApi(commands, windows, workers.files, grants,
+                    HttpScope{config.pageOrigins(), config.httpReplyLimit});
     windows.build();
 
     // 7. Both declared windows must exist.

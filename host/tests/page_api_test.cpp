@@ -8,14 +8,19 @@
 #include "bridge/Executor.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
+#include "bridge/PageEvents.h"
 #include "bridge/PageFiles.h"
+#include "bridge/PageGestures.h"
 #include "bridge/PageGrants.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "events/HostEvents.h"
 #include "store/Store.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -741,12 +746,15 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
     CommandTable table;
     QList<QUrl> opened;
     bool systemSucceeds = true;
-    addDesktop(table, [&](const QUrl &u) {
-        opened << u;
-        return systemSucceeds;
-    });
-    for (const char *url :
-         {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com"}) {
+    addDesktop(
+        table,
+        [&](const QUrl &u) {
+            opened << u;
+            return systemSucceeds;
+        },
+        [](const CallContext &) { return true; });
+    for (const char *url : {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com",
+                            "mailto:help@example.com?subject=Hi%20there&body=Line%0Atwo"}) {
         SCOPED_TRACE(url);
         EXPECT_TRUE(call(table, "shell.open", {{"url", url}}).ok);
         EXPECT_EQ(opened.back(), QUrl(url));
@@ -754,7 +762,9 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
     opened.clear();
     for (const char *url :
          {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)", "smb://host/share",
-          "ms-settings:privacy", "lumora://localhost/4", "mailto:", ""}) {
+          "ms-settings:privacy", "lumora://localhost/4", "mailto:", "",
+          "mailto:help@example.com?attach=~/.ssh/id_rsa", "mailto:help@example.com?subject=x&Attachment=/etc/passwd",
+          "mailto:help@example.com?body=x&cc=other@example.com", "mailto:help@example.com?bcc=b@example.com"}) {
         SCOPED_TRACE(url);
         const Answer a = call(table, "shell.open", {{"url", url}});
         EXPECT_FALSE(a.ok);
@@ -766,6 +776,82 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
     const Answer a = call(table, "shell.open", {{"url", "https://example.com/"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error(), "the system could not open the address");
+}
+
+// Leaving the program (the browser, the clipboard another program filled)
+// takes a press of the user's in that page's own window: one press, one
+// opening, for a few seconds.
+TEST(PageApiShell, OpeningAndReadingTheClipboardNeedAPressInThatWindow) {
+    QWidget mainWindow, otherWindow;
+    auto *button = new QPushButton(&mainWindow);  // where the press lands, inside the window
+    PageGestures &gestures = PageGestures::instance();
+    QWidget *caller = &mainWindow;
+    CommandTable table;
+    int opened = 0;
+    addDesktop(
+        table,
+        [&](const QUrl &) {
+            ++opened;
+            return true;
+        },
+        [&](const CallContext &) { return gestures.take(caller); });
+    auto press = [](QWidget *w) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto open = [&] { return call(table, "shell.open", {{"url", "https://example.com/"}}); };
+
+    const Answer unasked = open();
+    EXPECT_FALSE(unasked.ok);
+    EXPECT_TRUE(unasked.error().startsWith("refused: only right after the user")) << unasked.error().toStdString();
+
+    press(button);
+    EXPECT_TRUE(open().ok);
+    EXPECT_FALSE(open().ok) << "a second opening on the same press";
+    for (int i = 0; i < 30; ++i) open();
+    EXPECT_EQ(opened, 1);
+
+    press(&otherWindow);
+    EXPECT_FALSE(open().ok) << "a press in another window";
+    caller = &otherWindow;
+    EXPECT_TRUE(open().ok) << "that window's own opening";
+
+    caller = &mainWindow;
+    QApplication::clipboard()->setText(QStringLiteral("copied elsewhere"));
+    EXPECT_FALSE(call(table, "clipboard.readText", {}).ok);
+    press(button);
+    const Answer read = call(table, "clipboard.readText", {});
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.value.toString(), QStringLiteral("copied elsewhere"));
+    EXPECT_EQ(opened, 2);
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+// What the host tells every window ("logout", a download's outcome, ...) is
+// believed by every page: a page may not say it. Pages pass their own
+// events on as before.
+TEST(PageApiEvents, PagesEmitOnlyThePageToPageEvents) {
+    CommandTable table;
+    QStringList sent;
+    addEvents(table, [&](const QString &event, const QJsonValue &) {
+        sent << event;
+        return true;
+    });
+    for (QLatin1String hostEvent : {events::Logout, events::ConfirmDownload, events::WaitPreviousDownload,
+                                    events::SelectSlide, events::ShowProfileWindow, events::GetStore,
+                                    events::CloseRequested}) {
+        SCOPED_TRACE(hostEvent.data());
+        const Answer a = call(table, "event.emit", {{"event", hostEvent}, {"payload", "{}"}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error(), R"(refused: pages may emit only "changeLanguage", "updateColor")");
+    }
+    EXPECT_FALSE(call(table, "event.emit", {{"event", "somethingElse"}, {"payload", "{}"}}).ok);
+    EXPECT_TRUE(sent.isEmpty());
+    for (QLatin1String pageEvent : {events::ChangeLanguage, events::UpdateColor})
+        EXPECT_TRUE(call(table, "event.emit", {{"event", pageEvent}, {"payload", "{}"}}).ok);
+    EXPECT_EQ(sent, QStringList({"changeLanguage", "updateColor"}));
 }
 
 // ---- argument errors ------------------------------------------------------------------------
@@ -781,10 +867,13 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
     PageGrants grants({dir.filePath("lumora_store"), nullptr, [&] { return dir.path(); }});
     addFiles(table, files, grants);
     addDialogs(table, dialogs, grants);
-    addDesktop(table, [&](const QUrl &) {
-        ++opened;
-        return true;
-    });
+    addDesktop(
+        table,
+        [&](const QUrl &) {
+            ++opened;
+            return true;
+        },
+        [](const CallContext &) { return true; });
     const QString file = dir.filePath("x");
 
     const auto fetch = [](QJsonObject changes) {

@@ -94,13 +94,12 @@ int main(int argc, char *argv[]) {
     // One program per data folder: a second start shows the first one's main
     // window and ends, before it touches the store or the logs.
     SingleInstance instance(QDir::currentPath());
-    switch (instance.claim()) {
-    case SingleInstance::Outcome::First: break;
-    case SingleInstance::Outcome::Signalled:
+    const Result<SingleInstance::Outcome> claimed = instance.claim();
+    if (!claimed) stop(qPrintable(claimed.error().text));
+    if (claimed.value() == SingleInstance::Outcome::Signalled) {
         std::fprintf(stderr, "LUMORA already runs in %s; its main window was shown\n",
                      qPrintable(QDir::currentPath()));
         return 0;
-    case SingleInstance::Outcome::Failed: stop("another LUMORA holds this data folder and does not answer");
     }
 
     // 1. Logging.

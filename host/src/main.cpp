@@ -103,11 +103,9 @@ int main(int argc, char *argv[]) {
     }
 
     // 1. Logging.
-    log::configureFromFile(LogConfigFile);
-    std::unique_ptr<log::RefreshWatcher> logRefresh;
-    if (auto every = log::installedRefreshRate())
-        logRefresh = std::make_unique<log::RefreshWatcher>(LogConfigFile, *every);
-    log::info(log::Base, "succeed to config log");
+    // The file is watched even without a refresh interval: one added later counts.
+    if (log::configureFromFile(LogConfigFile)) log::info(log::Base, "succeed to config log");
+    log::RefreshWatcher logRefresh(LogConfigFile, log::installedRefreshRate());
 
     const AppConfig config = AppConfig::fromEnvironment();
     // Beside the store: what the program needs and the pages never reach.

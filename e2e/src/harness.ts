@@ -30,6 +30,8 @@ export interface HarnessOptions {
   outputDir?: string;
   /** Bound on the whole start-up (stand-ins, host, both pages). */
   startTimeoutMs?: number;
+  /** More environment for the host (the update endpoint and key of a test, a PATH). */
+  hostEnv?: NodeJS.ProcessEnv;
 }
 
 const e2eDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -201,10 +203,12 @@ export class Harness {
   devtoolsPort = 0;
   readonly outputDir: string;
   private readonly startTimeoutMs: number;
+  private readonly extraHostEnv: NodeJS.ProcessEnv;
 
   private constructor(opts: HarnessOptions) {
     this.outputDir = opts.outputDir ?? join(e2eDir, 'output');
     this.startTimeoutMs = opts.startTimeoutMs ?? 60_000;
+    this.extraHostEnv = opts.hostEnv ?? {};
   }
 
   /** Starts everything; on any failure stops what did start and throws. */
@@ -295,6 +299,9 @@ export class Harness {
     });
   }
 
+  /** Where the add-in (the simulator) writes the pictures it answers with. */
+  addinExportDir = '';
+
   /** The host's working directory (its store lives in lumora_store/ there). */
   get hostDir(): string {
     return this.workDir;
@@ -317,11 +324,25 @@ export class Harness {
       logFile: join(logs, 'dev-services.log'),
     });
     this.children.push(dev);
+    // The add-in's pictures go into a folder of the user's alone, which the
+    // host is told about: only fresh files there are the add-in's answers.
+    this.addinExportDir = join(this.workDir, 'addin-export');
+    mkdirSync(this.addinExportDir, { mode: 0o700 });
     const simulator = toolCommand('addin-simulator');
     const sim = new Child(
       'addin-simulator',
       simulator.bin,
-      ['src/main.ts', '--ws-port', '0', '--console-port', '0', '--show-on-connect', '0'],
+      [
+        'src/main.ts',
+        '--ws-port',
+        '0',
+        '--console-port',
+        '0',
+        '--show-on-connect',
+        '0',
+        '--work-dir',
+        this.addinExportDir,
+      ],
       { cwd: simulator.cwd, env: { ...process.env }, logFile: join(logs, 'addin-simulator.log') },
     );
     this.children.push(sim);
@@ -353,12 +374,14 @@ export class Harness {
     const env: NodeJS.ProcessEnv = {
       ...process.env,
       LUMORA_ADDIN_PORT: String(this.addinPort),
+      LUMORA_ADDIN_EXPORT_DIR: this.addinExportDir,
       LUMORA_DEV_SERVICES: this.servicesUrl,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.devtoolsPort}`,
       QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? '--no-sandbox --ignore-gpu-blocklist',
       XDG_DATA_HOME: join(this.workDir, 'data'),
       XDG_CACHE_HOME: join(this.workDir, 'cache'),
       XDG_CONFIG_HOME: join(this.workDir, 'config'),
+      ...this.extraHostEnv,
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');

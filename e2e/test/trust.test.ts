@@ -130,8 +130,16 @@ describe('what a hostile page can reach', () => {
     await h.callHost('main', 'get_window_id');
     await page.evaluate(
       (paths: string[], evil: string) => {
-        type T = { host: { call(id: number, n: string, a: string): void }; waiting: Map<number, (ok: boolean, r: string) => void>; nextId: number };
-        const w = window as unknown as { __e2eBridge: Promise<T>; e2eAttack?: Record<string, { ok: number; refused: number }>; e2eStop?: boolean };
+        type T = {
+          host: { call(id: number, n: string, a: string): void };
+          waiting: Map<number, (ok: boolean, r: string) => void>;
+          nextId: number;
+        };
+        const w = window as unknown as {
+          __e2eBridge: Promise<T>;
+          e2eAttack?: Record<string, { ok: number; refused: number }>;
+          e2eStop?: boolean;
+        };
         const tally: Record<string, { ok: number; refused: number }> = {};
         w.e2eAttack = tally;
         for (const p of paths) tally[p] = { ok: 0, refused: 0 };
@@ -182,7 +190,10 @@ describe('what a hostile page can reach', () => {
       assert.ok((tally[p]?.refused ?? 0) > 0, `${p} was tried`);
     }
     assert.ok((tally[targets[0]!]?.ok ?? 0) > 0, 'the page did write into its cache folder meanwhile');
-    assert.match(h.hostOutput(), /updater: .*lumora_private\/updates\/update-[^/]+\/lumora_9\.9\.9_amd64\.deb handed to the system/);
+    assert.match(
+      h.hostOutput(),
+      /updater: .*lumora_private\/updates\/update-[^/]+\/lumora_9\.9\.9_amd64\.deb handed to the system/,
+    );
   });
 
   it("a page reads the add-in's fresh answer once, and no other picture", async () => {

@@ -62,7 +62,8 @@ struct Rig {
                                      [](const QString &, const QJsonValue &) { return true; },
                                      [] { return QDir::tempPath(); }, workers});
         addDialogs(table, std::make_shared<NoDialogs>(), grants);
-        addDesktop(table, [](const QUrl &) { return true; }, [](const CallContext &) { return true; });
+        addDesktop(
+            table, [](const QUrl &) { return true; }, [](const CallContext &) { return true; });
         host = std::make_unique<HostObject>(table, CallContext{QStringLiteral("main"), {}},
                                             QStringLiteral("{}"));
     }

@@ -3,10 +3,10 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,8 @@ TEST(Assets, DocumentsConnectOnlyToTheAddinAndShowOnlyMediaPictures) {
         directives.insert(t.section(QLatin1Char(' '), 0, 0), t.section(QLatin1Char(' '), 1));
     }
     EXPECT_EQ(directives.value("connect-src"), "'self' data: blob: ws://127.0.0.1:4567");
-    EXPECT_EQ(directives.value("img-src"), "'self' data: blob: https://media.example http://127.0.0.1:9 https://x.examplescript-src*");
+    EXPECT_EQ(directives.value("img-src"),
+              "'self' data: blob: https://media.example http://127.0.0.1:9 https://x.examplescript-src*");
     EXPECT_EQ(directives.value("default-src"), "'self'");
     EXPECT_TRUE(directives.value("script-src").startsWith("'self'"));
     EXPECT_FALSE(directives.contains("script-src*"));

@@ -172,7 +172,8 @@ TEST(Logging, MissingOrBrokenFileFallsBackWithAWarningNamingIt) {
     };
     for (const Case &c : cases) {
         const QString path = wd.file(c.name);
-        if (!c.content.isNull()) writeText(path, c.partly ? c.content + "root:\n  appenders: [x]\n" : c.content);
+        if (!c.content.isNull())
+            writeText(path, c.partly ? c.content + "root:\n  appenders: [x]\n" : c.content);
         QFile::remove(wd.file("a.log"));
         testing::internal::CaptureStdout();
         const bool installed = log::configureFromFile(path.toStdString());
@@ -424,7 +425,8 @@ root:
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     QStringList made{wd.file("logs"), wd.file("logs/old"), wd.file("logs/host.log"), wd.file("plain"),
                      wd.file("plain/p.log")};
-    for (const QString &f : QDir(wd.file("logs/old")).entryList(QDir::Files)) made << wd.file("logs/old/" + f);
+    for (const QString &f : QDir(wd.file("logs/old")).entryList(QDir::Files))
+        made << wd.file("logs/old/" + f);
     ASSERT_GE(made.size(), 8);
     for (const QString &path : made) {
         SCOPED_TRACE(path.toStdString());

@@ -20,13 +20,13 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
@@ -459,11 +459,12 @@ TEST_F(PageApiHttp, RequestsReachOnlyTheConfiguredOriginsWithThePagesOwnHeaders)
     EXPECT_TRUE(redirected.error().contains("redirect")) << redirected.error().toStdString();
     EXPECT_TRUE(intranet.received().empty());
 
-    for (const char *header : {"Host", "origin", "Cookie", "Referer", "Proxy-Authorization", "Sec-Fetch-Site"}) {
+    for (const char *header :
+         {"Host", "origin", "Cookie", "Referer", "Proxy-Authorization", "Sec-Fetch-Site"}) {
         SCOPED_TRACE(header);
-        const Answer a =
-            call(scoped, "http.fetch", request(server.url("/echo"), "GET", "text", QJsonValue::Undefined,
-                                               {{QString::fromLatin1(header), "x"}}));
+        const Answer a = call(scoped, "http.fetch",
+                              request(server.url("/echo"), "GET", "text", QJsonValue::Undefined,
+                                      {{QString::fromLatin1(header), "x"}}));
         EXPECT_FALSE(a.ok);
         EXPECT_EQ(a.error(), QStringLiteral("invalid args: header `%1` is not allowed").arg(header));
     }
@@ -753,18 +754,20 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
             return systemSucceeds;
         },
         [](const CallContext &) { return true; });
-    for (const char *url : {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com",
-                            "mailto:help@example.com?subject=Hi%20there&body=Line%0Atwo"}) {
+    for (const char *url :
+         {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com",
+          "mailto:help@example.com?subject=Hi%20there&body=Line%0Atwo"}) {
         SCOPED_TRACE(url);
         EXPECT_TRUE(call(table, "shell.open", {{"url", url}}).ok);
         EXPECT_EQ(opened.back(), QUrl(url));
     }
     opened.clear();
-    for (const char *url :
-         {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)", "smb://host/share",
-          "ms-settings:privacy", "lumora://localhost/4", "mailto:", "",
-          "mailto:help@example.com?attach=~/.ssh/id_rsa", "mailto:help@example.com?subject=x&Attachment=/etc/passwd",
-          "mailto:help@example.com?body=x&cc=other@example.com", "mailto:help@example.com?bcc=b@example.com"}) {
+    for (const char *url : {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)",
+                            "smb://host/share", "ms-settings:privacy", "lumora://localhost/4", "mailto:", "",
+                            "mailto:help@example.com?attach=~/.ssh/id_rsa",
+                            "mailto:help@example.com?subject=x&Attachment=/etc/passwd",
+                            "mailto:help@example.com?body=x&cc=other@example.com",
+                            "mailto:help@example.com?bcc=b@example.com"}) {
         SCOPED_TRACE(url);
         const Answer a = call(table, "shell.open", {{"url", url}});
         EXPECT_FALSE(a.ok);
@@ -804,7 +807,8 @@ TEST(PageApiShell, OpeningAndReadingTheClipboardNeedAPressInThatWindow) {
 
     const Answer unasked = open();
     EXPECT_FALSE(unasked.ok);
-    EXPECT_TRUE(unasked.error().startsWith("refused: only right after the user")) << unasked.error().toStdString();
+    EXPECT_TRUE(unasked.error().startsWith("refused: only right after the user"))
+        << unasked.error().toStdString();
 
     press(button);
     EXPECT_TRUE(open().ok);
@@ -839,9 +843,9 @@ TEST(PageApiEvents, PagesEmitOnlyThePageToPageEvents) {
         sent << event;
         return true;
     });
-    for (QLatin1String hostEvent : {events::Logout, events::ConfirmDownload, events::WaitPreviousDownload,
-                                    events::SelectSlide, events::ShowProfileWindow, events::GetStore,
-                                    events::CloseRequested}) {
+    for (QLatin1String hostEvent :
+         {events::Logout, events::ConfirmDownload, events::WaitPreviousDownload, events::SelectSlide,
+          events::ShowProfileWindow, events::GetStore, events::CloseRequested}) {
         SCOPED_TRACE(hostEvent.data());
         const Answer a = call(table, "event.emit", {{"event", hostEvent}, {"payload", "{}"}});
         EXPECT_FALSE(a.ok);

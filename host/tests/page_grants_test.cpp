@@ -84,7 +84,8 @@ class ExportFolder {
 public:
     explicit ExportFolder(const QString &path) : path_(path), previous_(qgetenv("LUMORA_ADDIN_EXPORT_DIR")) {
         QDir().mkpath(path_);
-        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("LUMORA_ADDIN_EXPORT_DIR", path_.toUtf8());
     }
     ~ExportFolder() {
@@ -319,7 +320,8 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
 void age(const QString &path, int secondsAgo) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
 }
 
 // The add-in answers a page with the path of a picture it has just written
@@ -401,9 +403,9 @@ TEST(PageGrants, AddinPicturesAreFreshFilesOfTheAddinReadOnce) {
 
     // An export folder others may write into is nobody's answer.
     write(rig.exports.file("shape-3.png"), PngBytes);
-    ASSERT_TRUE(QFile::setPermissions(rig.exports.path(), QFile::permissions(rig.exports.path()) |
-                                                              QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                                              QFileDevice::WriteOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        rig.exports.path(), QFile::permissions(rig.exports.path()) | QFileDevice::WriteGroup |
+                                QFileDevice::ExeGroup | QFileDevice::WriteOther | QFileDevice::ExeOther));
     EXPECT_FALSE(read(rig.exports.file("shape-3.png")));
 }
 

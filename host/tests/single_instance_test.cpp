@@ -50,7 +50,8 @@ mode_t modeOf(const QString &path) {
 // temporary folder, and only its owner may connect.
 TEST(SingleInstance, LaterStartsFindTheFirstThroughAnOwnerOnlySocket) {
     QTemporaryDir data, runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const bool withRuntime : {true, false}) {
         SCOPED_TRACE(withRuntime ? "XDG_RUNTIME_DIR set" : "no XDG_RUNTIME_DIR");
         RuntimeDir env(withRuntime ? runtime.path() : QString());
@@ -90,6 +91,7 @@ TEST(SingleInstance, AFolderThatCannotHoldTheLockIsSaidPlainly) {
     const auto claimed = instance.claim(500);
     ASSERT_FALSE(claimed);
     EXPECT_EQ(claimed.error().code, "no-lock");
-    EXPECT_TRUE(claimed.error().text.contains("cannot make the lock file")) << claimed.error().text.toStdString();
+    EXPECT_TRUE(claimed.error().text.contains("cannot make the lock file"))
+        << claimed.error().text.toStdString();
     EXPECT_FALSE(claimed.error().text.contains("another")) << claimed.error().text.toStdString();
 }

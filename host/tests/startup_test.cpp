@@ -5,6 +5,7 @@
 #include "store/Store.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,13 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
     const QSet<QString> expected{QStringLiteral("lumora://localhost/4"),
                                  QStringLiteral("lumora://localhost/about")};
     for (int run = 0; run < 2; ++run) {  // the second start finds the store already there
+        // The first start has no logging configuration, the second one that
+        // logs to the console: only an applied file is "succeed to config log".
+        if (run == 1) {
+            QFile config(wd.file("log4rs.yaml"));
+            ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+            config.write("appenders:\n  c: {kind: console}\nroot: {level: info, appenders: [c]}\n");
+        }
         RunningHost host(wd.path());
         ASSERT_TRUE(host.process.waitForStarted(10000));
         QMap<QString, QString> seen;
@@ -62,7 +70,9 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
         host.process.terminate();
         ASSERT_TRUE(host.process.waitForFinished(15000));
         const QByteArray out = host.process.readAll();
-        EXPECT_TRUE(out.contains("succeed to config log")) << out.toStdString();
+        EXPECT_EQ(out.contains("succeed to config log"), run == 1) << out.toStdString();
+        EXPECT_EQ(out.contains("logging configuration log4rs.yaml is missing"), run == 0)
+            << out.toStdString();
         EXPECT_FALSE(out.contains("failed to")) << out.toStdString();
     }
 }

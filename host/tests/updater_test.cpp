@@ -594,7 +594,8 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
                     "/dl/lumora_1.4.0_x64_en-US.msi");
         EXPECT_EQ(rig.run(), Updater::Outcome::Installed);
         ASSERT_EQ(rig.installersStarted.size(), 1);
-        EXPECT_EQ(QFileInfo(rig.installersStarted[0]).fileName(), QStringLiteral("lumora_1.4.0_x64_en-US.msi"));
+        EXPECT_EQ(QFileInfo(rig.installersStarted[0]).fileName(),
+                  QStringLiteral("lumora_1.4.0_x64_en-US.msi"));
         EXPECT_EQ(test::readFile(rig.installersStarted[0]), msi);
         EXPECT_EQ(rig.quits, 1);
         EXPECT_TRUE(rig.targetUntouched());

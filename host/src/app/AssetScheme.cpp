@@ -60,7 +60,7 @@ void AssetScheme::requestStarted(QWebEngineUrlRequestJob *job) {
     // Documents get their policy's run-time sources; the rest shares the
     // cached bytes, no copy.
     buffer->setData(asset->mimeType.startsWith("text/html") ? withPolicySources(asset->bytes, sources_)
-                                                             : asset->bytes);
+                                                            : asset->bytes);
     buffer->open(QIODevice::ReadOnly);
     job->reply(asset->mimeType, buffer);
 }

@@ -28,7 +28,8 @@ QString originText(const QString &address) {
         return {};
     QString host = url.host().toLower();
     if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
-    return scheme + QStringLiteral("://") + host + (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
+    return scheme + QStringLiteral("://") + host +
+           (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
 }
 
 }  // namespace
@@ -109,7 +110,8 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &e, const BuildSe
 }
 
 QStringList AppConfig::pageOrigins() const {
-    QStringList all{accountBase, materialBase, paletteBase, supportBase, versionManifest, echoUrl, updateEndpoint};
+    QStringList all{accountBase,     materialBase, paletteBase,   supportBase,
+                    versionManifest, echoUrl,      updateEndpoint};
     for (const QString &archive : structureArchives) all << archive;
     all << mediaOrigins;
     QStringList origins;

@@ -64,7 +64,8 @@ struct AppConfig {
     // separated origins); by default the material, account and support
     // services' (the stand-ins in development).
     QStringList mediaOrigins;
-    qint64 httpReplyLimit = qint64(64) * 1024 * 1024;  // LUMORA_HTTP_REPLY_LIMIT: bytes a page's reply may have
+    qint64 httpReplyLimit =
+        qint64(64) * 1024 * 1024;  // LUMORA_HTTP_REPLY_LIMIT: bytes a page's reply may have
     // LUMORA_START_MARKS=1: each window's first page tells the add-in when it
     // has drawn (for the start-up benchmark, which plays the add-in).
     bool startMarks = false;

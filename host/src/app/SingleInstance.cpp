@@ -75,8 +75,9 @@ Result<SingleInstance::Outcome> SingleInstance::claim(int waitMs) {
                     QStringLiteral("cannot make the lock file %1 in the data folder %2 (is it read-only?)")
                         .arg(QLatin1String(LockName), folder_));
     const auto noAnswer = [this] {
-        return fail(QStringLiteral("no-answer"),
-                    QStringLiteral("another LUMORA holds the data folder %1 and does not answer").arg(folder_));
+        return fail(
+            QStringLiteral("no-answer"),
+            QStringLiteral("another LUMORA holds the data folder %1 and does not answer").arg(folder_));
     };
 
     // Held by a live process: it may still be starting, so try for a while.

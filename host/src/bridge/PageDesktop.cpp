@@ -38,7 +38,8 @@ const QString NoGesture = QStringLiteral("refused: only right after the user cli
 }  // namespace
 
 TakeGesture userGestures() {
-    return [](const CallContext &ctx) { return ctx.window && PageGestures::instance().take(ctx.window.data()); };
+    return
+        [](const CallContext &ctx) { return ctx.window && PageGestures::instance().take(ctx.window.data()); };
 }
 
 UrlOpener systemUrlOpener() {
@@ -48,15 +49,16 @@ UrlOpener systemUrlOpener() {
 void addDesktop(CommandTable &t, UrlOpener open, TakeGesture takeGesture) {
     // What another program copied (a password, a key) is the page's only
     // when the user asked for it there.
-    t.add(commands::ClipboardReadText, [takeGesture](const QJsonObject &, const CallContext &ctx, Reply reply) {
-        if (!takeGesture(ctx)) {
-            log::warn(log::Commands, "clipboard.readText refused in {}: no user action", ctx.windowLabel);
-            return reply(false, NoGesture);
-        }
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
-        reply(true, clipboard->text());
-    });
+    t.add(
+        commands::ClipboardReadText, [takeGesture](const QJsonObject &, const CallContext &ctx, Reply reply) {
+            if (!takeGesture(ctx)) {
+                log::warn(log::Commands, "clipboard.readText refused in {}: no user action", ctx.windowLabel);
+                return reply(false, NoGesture);
+            }
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
+            reply(true, clipboard->text());
+        });
 
     t.add(commands::ClipboardWriteText, [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
@@ -75,9 +77,9 @@ void addDesktop(CommandTable &t, UrlOpener open, TakeGesture takeGesture) {
               if (!a.ok()) return reply(false, a.error());
               const QUrl url(text, QUrl::StrictMode);
               if (!mayOpen(url))
-                  return reply(
-                      false, QStringLiteral("url not allowed: only http://, https:// and mailto: addresses "
-                                            "(with a subject and a body at most)"));
+                  return reply(false,
+                               QStringLiteral("url not allowed: only http://, https:// and mailto: addresses "
+                                              "(with a subject and a body at most)"));
               if (!takeGesture(ctx)) {
                   log::warn(log::Commands, "shell.open refused in {}: no user action", ctx.windowLabel);
                   return reply(false, NoGesture);

@@ -100,7 +100,8 @@ public:
     // LUMORA_ADDIN_EXPORT_DIR when set; else "lumora-impress" in
     // XDG_RUNTIME_DIR when that is set; else "lumora-impress-<uid>" in the
     // system's temporary folder. The add-in computes it the same way.
-    static QString addinExportFolder(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    static QString addinExportFolder(
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 
     // `path` with every existing part resolved (links followed), the rest
     // appended as given.
@@ -127,7 +128,7 @@ private:
 
     Places places_;
     QString home_;
-    QString storeDir_;  // resolved
+    QString storeDir_;    // resolved
     QString privateDir_;  // resolved
     QString exportDir_, tempDir_;
     mutable std::mutex mutex_;

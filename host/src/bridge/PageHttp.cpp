@@ -225,7 +225,8 @@ QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out
     if (!hasContentType && !defaultType.isEmpty()) request.setRawHeader("Content-Type", defaultType);
 
     // Each redirect is checked against the scope (see addHttp).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setTransferTimeout(TransferTimeoutMs);
     out.request = request;
@@ -318,7 +319,9 @@ void streamReply(QNetworkReply *net, qint64 cap, const std::shared_ptr<QByteArra
 
 QString originOf(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    const int defaultPort = scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1;
     if (defaultPort < 0 || url.host().isEmpty()) return {};
     return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(defaultPort));
 }
@@ -341,8 +344,8 @@ bool forbiddenRequestHeader(const QString &name) {
 void addHttp(CommandTable &table, QNetworkAccessManager &network, HttpScope scope) {
     auto transfers = std::make_shared<Transfers>();
 
-    table.add(commands::HttpFetch, [&network, transfers, scope](const QJsonObject &args, const CallContext &ctx,
-                                                                Reply reply) {
+    table.add(commands::HttpFetch, [&network, transfers, scope](const QJsonObject &args,
+                                                                const CallContext &ctx, Reply reply) {
         Outgoing out;
         QString error = parseRequest(args, scope, out);
         const std::optional<QString> progressId = progressIdOf(args, error);

@@ -106,8 +106,9 @@ void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConf
     a.roller = AppenderConfig::Roller::FixedWindow;
     if (kind != "fixed_window") {
         a.rollPattern = a.path + ".{}";
-        fallBack(fb, name, "unknown roller kind " + kind + ", keeping " + std::to_string(a.rollCount) +
-                               " files named " + a.rollPattern + " instead");
+        fallBack(fb, name,
+                 "unknown roller kind " + kind + ", keeping " + std::to_string(a.rollCount) +
+                     " files named " + a.rollPattern + " instead");
         return;
     }
     a.rollPattern = text(roller["pattern"]);
@@ -118,8 +119,9 @@ void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConf
         if (!a.rollPattern.ends_with(ext)) continue;
         const std::string compressed = a.rollPattern;
         a.rollPattern.resize(a.rollPattern.size() - std::string_view(ext).size());
-        fallBack(fb, name, "compressed rolled files (" + compressed + ") are not supported, keeping " +
-                               a.rollPattern + " uncompressed");
+        fallBack(fb, name,
+                 "compressed rolled files (" + compressed + ") are not supported, keeping " + a.rollPattern +
+                     " uncompressed");
     }
     if (a.rollCount > 1 && a.rollPattern.find("{}") == std::string::npos)
         refuse(name, "its roller pattern needs {} where the index goes");
@@ -253,7 +255,8 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
                 if (!n["kind"]) throw std::runtime_error("appender " + name + " has no kind");
                 a.kind = n["kind"].as<std::string>();
                 if (a.kind != "console" && a.kind != "file" && a.kind != "rolling_file") {
-                    fallBack(cfg.fallbacks, name, "unknown kind " + a.kind + ", writing to the console instead");
+                    fallBack(cfg.fallbacks, name,
+                             "unknown kind " + a.kind + ", writing to the console instead");
                     a.kind = "console";
                 }
                 if (a.kind != "console") {

@@ -37,7 +37,8 @@ RefreshWatcher::RefreshWatcher(std::string path, std::optional<std::chrono::seco
             auto cfg = parseConfig(ss.str(), &why);
             if (!cfg) {
                 if (every)
-                    warn(Base, "logging configuration {} is unusable ({}); keeping the previous one", path, why);
+                    warn(Base, "logging configuration {} is unusable ({}); keeping the previous one", path,
+                         why);
                 continue;
             }
             // Without refreshing in force, only a file that asks for it is taken.

@@ -72,7 +72,8 @@ void RollingFileSink::roll() {
         const fs::path newest(rolledName(base));
         if (newest.has_parent_path()) makeOwnerOnlyFolders(newest.parent_path().string());
         fs::rename(config_.path, newest, ec);
-        fs::permissions(newest, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+        fs::permissions(newest, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                        ec);
     }
     // Whatever happened to the old file, lines go on into a fresh one.
     makeOwnerOnlyFile(config_.path);

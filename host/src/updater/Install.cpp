@@ -97,7 +97,8 @@ constexpr QFileDevice::Permissions OwnerOnlyFolder =
 Result<QString> stagePackage(const QString &downloadDir, const QString &name, const QByteArray &bytes,
                              bool executable) {
     if (!QDir().mkpath(downloadDir) || !QFile::setPermissions(downloadDir, OwnerOnlyFolder))
-        return fail(QStringLiteral("io"), QStringLiteral("cannot make the folder %1 the user's alone").arg(downloadDir));
+        return fail(QStringLiteral("io"),
+                    QStringLiteral("cannot make the folder %1 the user's alone").arg(downloadDir));
     // What earlier checks handed over has been installed or given up.
     QDir dir(downloadDir);
     for (const QString &old : dir.entryList({QLatin1String(StagePrefix) + QLatin1Char('*')},
@@ -108,8 +109,8 @@ Result<QString> stagePackage(const QString &downloadDir, const QString &name, co
     // could have guessed and taken first.
     QTemporaryDir stage(dir.filePath(QLatin1String(StagePrefix) + QStringLiteral("XXXXXX")));
     if (!stage.isValid())
-        return fail(QStringLiteral("io"), QStringLiteral("cannot make a folder in %1: %2")
-                                              .arg(downloadDir, stage.errorString()));
+        return fail(QStringLiteral("io"),
+                    QStringLiteral("cannot make a folder in %1: %2").arg(downloadDir, stage.errorString()));
     stage.setAutoRemove(false);
     const QString path = stage.filePath(name);
     QFile out(path);
@@ -117,7 +118,8 @@ Result<QString> stagePackage(const QString &downloadDir, const QString &name, co
         !out.flush())
         return fail(QStringLiteral("io"), QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
 #ifdef Q_OS_UNIX
-    if (::fsync(out.handle()) != 0) return fail(QStringLiteral("io"), QStringLiteral("cannot sync %1").arg(path));
+    if (::fsync(out.handle()) != 0)
+        return fail(QStringLiteral("io"), QStringLiteral("cannot sync %1").arg(path));
 #endif
     out.close();
     QFileDevice::Permissions perms = QFileDevice::ReadOwner;
@@ -128,7 +130,8 @@ Result<QString> stagePackage(const QString &downloadDir, const QString &name, co
     // The copy is what the installer reads: it must be the verified bytes.
     QFile back(path);
     if (!back.open(QIODevice::ReadOnly) || back.readAll() != bytes)
-        return fail(QStringLiteral("refused"), QStringLiteral("%1 does not read back as the verified package").arg(path));
+        return fail(QStringLiteral("refused"),
+                    QStringLiteral("%1 does not read back as the verified package").arg(path));
     return path;
 }
 

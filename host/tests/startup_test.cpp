@@ -5,7 +5,9 @@
 #include "store/Store.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +64,13 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
                 30000);
             EXPECT_EQ(state, QStringLiteral("hidden")) << url.toStdString();
         }
+
+        // The pages' cache folder ("Clear cache" removes it) holds nothing of
+        // the program's own: the engine's cache lies in the private folder.
+        EXPECT_EQ(
+            QDir(wd.file("cache/LUMORA")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral(".lumora-cache")});
+        EXPECT_TRUE(QFileInfo(wd.file("lumora_private/engine-cache")).isDir());
 
         auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
         ASSERT_TRUE(store);

@@ -291,6 +291,7 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, QBy
         }
         break;
     }
+    bytes = QByteArray();  // the body holds its own copy: one copy the less while answering
     reply(true, QJsonObject{{QStringLiteral("status"), status.toInt()},
                             {QStringLiteral("headers"), headers},
                             {QStringLiteral("body"), body}});

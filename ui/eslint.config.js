@@ -62,7 +62,7 @@ for (const page of pageDirs) {
 }
 
 export default tseslint.config(
-  { ignores: ['dist/**', 'node_modules/**', 'bench/**'] },
+  { ignores: ['dist/**', 'node_modules/**', 'bench/**', 'src/generated/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

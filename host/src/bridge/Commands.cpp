@@ -2,9 +2,9 @@
 
 #include "account/AccountSession.h"
 #include "app/WindowSet.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Executor.h"
+#include "contract/Contract.h"
 #include "events/HostEvents.h"
 #include "link/LoginReports.h"
 #include "link/Wire.h"

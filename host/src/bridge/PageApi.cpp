@@ -3,13 +3,13 @@
 #include "app/PageWindow.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
 #include "bridge/PageFiles.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "bridge/PageDesktop.h"
 
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
+#include "contract/Contract.h"
 #include "logging/Log.h"
 
 #include <QClipboard>

@@ -6,7 +6,7 @@ import { base64ToBytes, bytesToBase64 } from './base64';
 import { DEV_CONFIG } from './config';
 import { downloadCountKey, NOTIFYING_KEYS, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
 import type { BridgeCallName, CallArgs, CallResult, HostBackend, HostConfig, WindowCreateOptions } from './types';
-import { HostError } from './types';
+import { EVENT_TEXTS, HostError } from './types';
 
 type Handler<K extends BridgeCallName> = (args: CallArgs<K>) => CallResult<K> | Promise<CallResult<K>>;
 type Handlers = { [K in BridgeCallName]?: Handler<K> };
@@ -111,7 +111,7 @@ export class FakeHost implements HostBackend {
     if (account !== undefined) this.passwords.delete(account);
     this.store.delete(STORE_KEYS.emailOrPhone);
     this.store.delete(STORE_KEYS.token);
-    this.fire('logout', { message: 'You are logged out' });
+    this.fire('logout', { message: EVENT_TEXTS.LoggedOut });
     return null;
   }
 
@@ -128,7 +128,7 @@ export class FakeHost implements HostBackend {
           return this.passwords.get(emailOrPhoneOption) ?? '';
         }
         const value = this.store.get(key);
-        if (value === undefined && key === STORE_KEYS.token) this.fire('logout', { message: 'You are logged out' });
+        if (value === undefined && key === STORE_KEYS.token) this.fire('logout', { message: EVENT_TEXTS.LoggedOut });
         return value ?? STORE_DEFAULTS[key] ?? '';
       },
       set_store: ({ key, value }) => {

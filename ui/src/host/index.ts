@@ -31,9 +31,9 @@ export {
   NOTIFYING_KEYS,
   STORE_KEYS,
   downloadCountKey,
-  firstDownloadDateKey,
   passwordSetKey,
   type StoreKey,
+  type StoreKeyName,
 } from './storeKeys';
 export { bytesToBase64, base64ToBytes } from './base64';
 

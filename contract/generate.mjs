@@ -47,7 +47,16 @@ export function readDeclaration(path = declarationPath) {
 
 /** Throws on a declaration the generated code could not carry; returns it otherwise. */
 export function checkDeclaration(d) {
-  for (const part of ['commands', 'events', 'eventTexts', 'storeKeys', 'storeKeyPrefixes', 'pageConfig', 'wire']) {
+  for (const part of [
+    'commands',
+    'events',
+    'eventTexts',
+    'storeKeys',
+    'storeKeyPrefixes',
+    'windows',
+    'pageConfig',
+    'wire',
+  ]) {
     if (typeof d[part] !== 'object' || d[part] === null) fail(`lacks "${part}"`);
   }
   uniqueNames(d.commands, 'command');
@@ -71,6 +80,12 @@ export function checkDeclaration(d) {
     if (k.default !== undefined && k.defaultComputed) fail(`store key ${id} has a default and a computed one`);
   }
   uniqueNames(d.storeKeyPrefixes, 'store key prefix', (p) => p.prefix);
+  uniqueNames(d.windows, 'window', (w) => w.label);
+  if (!d.windows.Main || !d.windows.Secondary) fail('declares the Main and the Secondary window');
+  for (const [id, w] of Object.entries(d.windows)) {
+    if (!/^\/[a-z0-9_]+$/.test(ascii(w.start, `start of window ${id}`))) fail(`window ${id} starts on a page path`);
+    if (!Number.isInteger(w.id)) fail(`window ${id} lacks its id`);
+  }
   uniqueNames(d.pageConfig, 'configuration key');
   for (const [id, c] of Object.entries(d.pageConfig)) {
     if (!['string', 'integer', 'map'].includes(c.type)) fail(`configuration key ${id}: type is string, integer or map`);
@@ -147,6 +162,20 @@ export function cppHeader(d) {
     ),
   );
   out.push('\n}  // namespace lumora::keys\n');
+
+  out.push('namespace lumora::windows {\n');
+  out.push(
+    "// A window the host creates at start-up: its label, the route it starts on, get_window_id's answer in it.",
+  );
+  out.push('struct Declared {\n    QLatin1String label;\n    QLatin1String start;\n    int id;\n};');
+  for (const [id, w] of Object.entries(d.windows)) {
+    out.push(
+      comment(w.doc) +
+        `inline constexpr Declared ${id}{QLatin1String(${cstr(w.label)}), QLatin1String(${cstr(w.start)}), ${w.id}};`,
+    );
+  }
+  out.push(list('Declared', 'All', Object.keys(d.windows)));
+  out.push('\n}  // namespace lumora::windows\n');
 
   out.push('namespace lumora::pageconfig {\n');
   for (const [id, c] of Object.entries(d.pageConfig)) out.push(comment(c.doc) + latin1(id, c.name));
@@ -281,6 +310,19 @@ export function tsModule(d) {
         .map((k) => k.name),
     )});\n`,
   );
+
+  out.push('// ---- windows\n');
+  out.push("/** The windows the host creates at start-up: label, start route, get_window_id's answer. */");
+  out.push(
+    `export const WINDOWS = ${tsRecord(
+      Object.entries(d.windows).map(([id, w]) => [
+        lowerFirst(id),
+        `{ label: ${tsstr(w.label)}, start: ${tsstr(w.start)}, id: ${w.id} }`,
+        w.doc,
+      ]),
+    )} as const;`,
+  );
+  out.push('export type WindowName = keyof typeof WINDOWS;\n');
 
   out.push('// ---- page configuration\n');
   const tsType = { string: 'string', integer: 'number', map: 'Record<string, string>' };

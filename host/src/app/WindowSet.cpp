@@ -10,12 +10,12 @@ namespace lumora {
 WindowSet::WindowSet(QWebEngineProfile *profile) : profile_(profile) {}
 
 void WindowSet::build() {
-    for (const Declared &d : Declaration) {
+    for (const windows::Declared &d : windows::All) {
         QUrl url;
         url.setScheme(QString::fromLatin1(AssetScheme::Scheme));
         url.setHost(QStringLiteral("localhost"));
-        url.setPath(QString::fromLatin1(d.route));
-        open(QString::fromLatin1(d.label), url);
+        url.setPath(d.start);
+        open(d.label, url);
     }
 }
 

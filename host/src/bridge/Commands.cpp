@@ -199,7 +199,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
     });
 
     table.add(commands::GetWindowId, [](const QJsonObject &, const CallContext &ctx, Reply reply) {
-        reply(true, ctx.windowLabel == QLatin1String(WindowSet::Main) ? 0 : 1);
+        reply(true, ctx.windowLabel == windows::Main.label ? windows::Main.id : windows::Secondary.id);
     });
 
     table.add(commands::TauriLog, [](const QJsonObject &o, const CallContext &, Reply reply) {

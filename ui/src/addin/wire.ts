@@ -78,6 +78,11 @@ export interface ParseContext {
   shapeAnswer?: boolean;
 }
 
+/** The first character of the add-in's route messages for `window`. */
+export function routePrefix(window: 'main' | 'secondary'): string {
+  return window === 'main' ? P.ROUTE_MAIN : P.ROUTE_SECONDARY;
+}
+
 /** Reads one message from the add-in. Nothing here throws; unknown texts come back as 'unknown'. */
 export function parseAddinMessage(text: string, context: ParseContext = {}): AddinMessage {
   const pictureAnswer = context.shapeAnswer === true && text.length > 1 && text.charAt(0) === P.PICTURE;

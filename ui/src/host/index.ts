@@ -23,7 +23,9 @@ import type {
   SaveDialogOptions,
   TransferProgress,
   WindowCreateOptions,
+  WindowName,
 } from './types';
+import { WINDOWS } from './types';
 
 export * from './types';
 export { FakeHost } from './fake';
@@ -152,6 +154,16 @@ export function hostConfig(): HostConfig {
 /** This window's label ("main", "secondary", ...). */
 export function windowLabel(): string {
   return readyBackend().label;
+}
+
+/** The window a label names: the main window's label is "main", every other label is the secondary window's. */
+export function windowOfLabel(label: string): WindowName {
+  return label === WINDOWS.main.label ? 'main' : 'secondary';
+}
+
+/** The window a `get_window_id` answer names, by the same rule. */
+export function windowOfId(id: number): WindowName {
+  return id === WINDOWS.main.id ? 'main' : 'secondary';
 }
 
 /** Writes one line "[scope] content" to the host log; a failure goes to the console. */

@@ -5,8 +5,15 @@
 
 import type { BusEvents, HostCommands, HostConfig, PlatformCalls, WindowEvents } from '../generated/contract';
 
-export type { BusEvents, HostCommands, HostConfig, PlatformCalls, WindowEvents } from '../generated/contract';
-export { BRIDGE_CALLS, EVENT_NAMES, EVENT_TEXTS } from '../generated/contract';
+export type {
+  BusEvents,
+  HostCommands,
+  HostConfig,
+  PlatformCalls,
+  WindowEvents,
+  WindowName,
+} from '../generated/contract';
+export { BRIDGE_CALLS, EVENT_NAMES, EVENT_TEXTS, WINDOWS } from '../generated/contract';
 export * from './shapes';
 
 /** Every host command a page may invoke, by name. */

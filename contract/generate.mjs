@@ -64,6 +64,7 @@ export function checkDeclaration(d) {
     if (c.group !== 'application' && c.group !== 'platform') fail(`command ${id}: group is application or platform`);
     if (typeof c.result !== 'string') fail(`command ${id} lacks a result type`);
     if (typeof c.args !== 'string' && (typeof c.args !== 'object' || c.args === null)) fail(`command ${id} lacks args`);
+    if (c.group === 'application' && typeof c.args === 'string') fail(`application command ${id} lists its args`);
   }
   uniqueNames(d.events, 'event');
   for (const [id, e] of Object.entries(d.events)) {
@@ -207,6 +208,14 @@ const tsdoc = (doc, indent = '') => (doc ? `${indent}/** ${doc.replace(/\*\//g, 
 const lowerFirst = (id) => id.charAt(0).toLowerCase() + id.slice(1);
 const LOCAL_TYPES = new Set(['StoreKeyName', 'Record', 'Readonly', 'Array']);
 
+// What the host checks of an argument of the given type text.
+function argKind(type) {
+  if (type === 'string' || type === 'StoreKeyName') return 'text';
+  if (type === 'number' || type === 'boolean') return type;
+  if (type.startsWith('[')) return 'array';
+  return 'any';
+}
+
 function argsType(args) {
   if (typeof args === 'string') return args;
   const fields = Object.entries(args);
@@ -250,6 +259,22 @@ export function tsModule(d) {
   out.push(`export interface HostCommands {\n${callTable(d, 'application')}\n}\n`);
   out.push('/** Arguments and result of each platform call of the bridge. */');
   out.push(`export interface PlatformCalls {\n${callTable(d, 'platform')}\n}\n`);
+  out.push("/** How the host reads each application command's arguments, in its order: name, kind, required. */");
+  out.push(
+    `export const COMMAND_ARGS = ${tsRecord(
+      Object.values(d.commands)
+        .filter((c) => c.group === 'application')
+        .map((c) => [
+          tsstr(c.name),
+          `[${Object.entries(c.args)
+            .map(([field, type]) => {
+              const optional = field.endsWith('?');
+              return `[${tsstr(optional ? field.slice(0, -1) : field)}, ${tsstr(argKind(type))}, ${!optional}]`;
+            })
+            .join(', ')}]`,
+        ]),
+    )} as const;\n`,
+  );
   out.push('/** Every name the bridge accepts. */');
   out.push(`export const BRIDGE_CALLS = ${tsArray(Object.values(d.commands).map((c) => c.name))};\n`);
 

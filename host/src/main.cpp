@@ -128,15 +128,16 @@ int main(int argc, char *argv[]) {
 
     // 4. Store, in its fixed directory under the working directory.
     const QString storeDir = QDir::current().filePath(QString::fromLatin1(Store::DirectoryName));
-    const auto store = Store::open(storeDir);
-    if (!store) stop("open");
+    auto opened = Store::open(storeDir);
+    if (!opened) stop("open");
+    const std::shared_ptr<Store> store = std::move(opened).value();
 
     // 5. Store self-test.
-    if (!store->insert(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
-    const Store::Read probe = store->get(keys::SelfTest);
-    if (probe.status != Store::Status::Ok) {
+    if (!store->write(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
+    const auto probe = store->read(keys::SelfTest);
+    if (!probe || !probe.value()) {
         log::error(log::Base, "failed to get result");
-    } else if (probe.value != QByteArray(keys::SelfTestValue.data())) {
+    } else if (*probe.value() != QByteArray(keys::SelfTestValue.data())) {
         stop("store self-test read back a different value");
     }
 

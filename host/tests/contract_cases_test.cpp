@@ -46,7 +46,7 @@ struct CaseHost {
     CaseHost() {
         auto [tx, rx] = TextChannel::create();
         toAddin_ = std::move(rx);
-        registerCommands(table, MyState{Store::open(wd.file("store")), std::move(tx)},
+        registerCommands(table, MyState{Store::open(wd.file("store")).value(), std::move(tx)},
                          CommandDeps{keychain, QStringLiteral("http://127.0.0.1:1"),
                                      [this](const QString &event, const QJsonValue &payload) {
                                          std::lock_guard lock(m);

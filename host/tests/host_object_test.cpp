@@ -68,7 +68,7 @@ TEST(HostObject, AnswerRacingTheWindowsDestructionIsDropped) {
         for (volatile int spin = 0; spin < (i % 50) * 20; ++spin) {}
         delete host;
         worker.join();
-        saved = nullptr;
+        saved = Reply();
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered.load(), 0);

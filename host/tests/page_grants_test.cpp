@@ -78,7 +78,7 @@ struct BridgeRig {
     TempHome home;
     QString dataDir = home.path(".local/share/LUMORA");
     QString storeDir = dataDir + "/lumora_store";
-    std::shared_ptr<Store> store = Store::open(storeDir);
+    std::shared_ptr<Store> store = Store::open(storeDir).value();
     FakeKeychain keychain;
     QueueReceiver toAddin;
     std::shared_ptr<ChosenDialogs> dialogs = std::make_shared<ChosenDialogs>();

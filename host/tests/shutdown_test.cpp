@@ -79,7 +79,7 @@ private:
 
 TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     ScopedWorkDir wd;
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     ASSERT_TRUE(store->insert("token", "tok"));
     ASSERT_TRUE(store->insert("accountId", "42"));
     ASSERT_TRUE(store->insert("downloaded_count-42", "0"));

@@ -55,7 +55,7 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
             EXPECT_EQ(state, QStringLiteral("hidden")) << url.toStdString();
         }
 
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->get("test").value, QByteArray("test-value"));
 
@@ -74,7 +74,7 @@ TEST(Startup, TerminatedDuringASlowTokenCheckAndALinkBurstExitsInOrder) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "needs an X display (run under xvfb-run)";
     test::ScopedWorkDir wd;
     {
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store && store->insert("token", "tok"));
     }
     QTcpServer silent;  // takes the token check and never answers

@@ -316,13 +316,17 @@ describe('echo watcher of a hidden window', () => {
     expect(echo).not.toHaveBeenCalled();
 
     hidden = false;
-    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
     expect(echo).toHaveBeenCalledTimes(1);
     await wait(10_000);
     expect(echo).toHaveBeenCalledTimes(3);
 
     hidden = true;
-    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
     await wait(60_000);
     expect(echo).toHaveBeenCalledTimes(3);
   });

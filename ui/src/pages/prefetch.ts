@@ -100,7 +100,8 @@ export function prefetchPages(pages: readonly PageDefinition[], options: Prefetc
       } catch (err) {
         loading = Promise.reject(err);
       }
-      loading
+      // Never rejects: a failure is told to onError, and the queue goes on.
+      void loading
         .then(
           () => undefined,
           (err: unknown) => onError?.(item.page, err),

@@ -2,6 +2,7 @@ import FavoriteIcon from '@mui/icons-material/Favorite';
 import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
 import { useState, type MouseEvent } from 'react';
+import { logError } from '../../host';
 import type { Material } from '../../utils/material';
 import { toggleFavourite } from './actions';
 
@@ -31,7 +32,9 @@ export function FavouriteToggle({
     event.stopPropagation();
     if (pending) return;
     setPending(true);
-    toggleFavourite(material, favouriteId, refreshFavourites).finally(() => setPending(false));
+    void toggleFavourite(material, favouriteId, refreshFavourites)
+      .catch((err: unknown) => logError('material', 'toggling the favourite failed', err))
+      .finally(() => setPending(false));
   };
   return (
     <Tooltip title={favourite ? '取消收藏' : '收藏'}>

@@ -1,5 +1,10 @@
-// Start-up of the host: logging, queues, link client, store, windows, link
-// handler, shadows, event loop — in that order.
+// Start-up of the host, in this order: the application and its web engine
+// switches; the data folder (when started from the desktop menu) and the one
+// instance per folder; then the numbered steps below — logging, the two
+// queues, the link client, the store and its self-test, the command table,
+// page API and windows, the check that both declared windows exist, the link
+// handler, the window shadows — with the update check beside them; then the
+// event loop, and the shut-down after it.
 
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
@@ -181,9 +186,9 @@ int main(int argc, char *argv[]) {
         std::move(inboundRx), std::move(handlerTx), store,
         {std::make_shared<WindowHandle>(mainWindow), std::make_shared<WindowHandle>(secondaryWindow),
          [] {
-             // Called on the handler's thread: the exit is posted to the event loop.
-             QMetaObject::invokeMethod(
-                 QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+             // Called on the handler's thread: the exit hops onto the event loop
+             // (dropped when the program is already shutting down).
+             UiThread::post([] { QCoreApplication::exit(0); });
          }},
         keychain, config.accountBase, emitEvent);
     handler.start();

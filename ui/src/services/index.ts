@@ -25,5 +25,5 @@ export {
 } from './client';
 export { FetchData } from './request';
 export { sendCode } from './verificationCode';
-export { failureText, parseJsonBody } from './replies';
+export { failureText, isRefusal, parseJsonBody, readEnvelope, serviceText } from './replies';
 export { useServiceMutation, useServiceQuery, retryDelay, SERVICE_RETRY } from './query';

@@ -22,11 +22,6 @@ import { COMM_VSTO_COMMAND, toAddin } from './addin/wire';
 export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
 
 /**
- * The pages of a window, chosen by the address path (matched exactly and
- * case-sensitively in the page table). "/" and unknown paths show the
- * window's start page, so the window keeps a page and its route follower.
- */
-/**
  * A page's component: the one loaded ahead of the first render, else its lazy
  * chunk. Its effect runs once the page itself (not the loading state) is in
  * the document, which for the window's first page is the start mark's moment.
@@ -40,6 +35,11 @@ function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponen
   return <Loaded />;
 }
 
+/**
+ * The pages of a window, chosen by the address path (matched exactly and
+ * case-sensitively in the page table). "/" and unknown paths show the
+ * window's start page, so the window keeps a page and its route follower.
+ */
 export function AppRoutes() {
   const { pathname } = useLocation();
   const entry = pageEntry(pathname);

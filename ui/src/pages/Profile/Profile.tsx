@@ -10,6 +10,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { invoke, logError, STORE_KEYS } from '../../host';
+import { startPath } from '../../components/page';
 import { useHostEvent } from '../../hooks/useHostEvent';
 import { useProfileStore } from '../../stores';
 import { PRIMARY_MAIN } from '../../utils/constants';
@@ -35,14 +36,16 @@ export const Profile = observer(function Profile() {
   // as it mounts, so a sign-in kept only in the local store counts as well.
   useEffect(() => {
     if (store.token !== '') return;
+    // Signed out: back to the main window's start page, the sign-in page.
+    const signIn = startPath('main');
     let live = true;
     invoke('get_store', { key: STORE_KEYS.token })
       .then((stored) => {
-        if (live && store.token === '' && (typeof stored !== 'string' || stored === '')) void navigate('/4');
+        if (live && store.token === '' && (typeof stored !== 'string' || stored === '')) void navigate(signIn);
       })
       .catch((err: unknown) => {
         logError('profile', 'reading the stored token failed', err);
-        if (live) void navigate('/4');
+        if (live) void navigate(signIn);
       });
     return () => {
       live = false;

@@ -242,7 +242,7 @@ root:
 )");
     ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
     // One line from each module: the link handler, a page command, and here.
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     test::FakeKeychain keychain;
     auto [inTx, inRx] = TextChannel::create();
     auto [outTx, outRx] = TextChannel::create();
@@ -363,7 +363,7 @@ root:
   appenders: [file]
 )");
     ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     test::FakeKeychain keychain;
     auto [outTx, outRx] = TextChannel::create();
     CommandTable table;

@@ -1,7 +1,7 @@
 #include "bridge/PageHttp.h"
 
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 

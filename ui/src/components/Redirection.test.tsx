@@ -86,7 +86,8 @@ describe('route messages', () => {
     ['secondary', '/about', '10', '/about POP', null],
     ['secondary', '/about', 'a1', '/a1 REPLACE', null],
     ['secondary', '/about', '4setting', '/setting REPLACE', null],
-    ['secondary', '/about', '4feedback', '/about POP', '/feedback'],
+    ['secondary', '/about', '4feedback', '/feedback REPLACE', null],
+    ['secondary', '/feedback', '4feedback', '/feedback REPLACE', null],
     ['secondary', '/about', '4help?catalog', '/about POP', null],
   ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after, reloaded) => {
     setup(label);

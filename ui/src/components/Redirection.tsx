@@ -6,7 +6,6 @@ import { hostLog, invoke, listen, logError, STORE_KEYS } from '../host';
 import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
 import { useProfileStore } from '../stores';
-import { pageReload } from '../utils/pageReload';
 import { switchAhead } from './page/switchAhead';
 import { Detector } from './detector/Detector';
 import { MyDetector } from './detector/MyDetector';
@@ -66,14 +65,6 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
         switchTo(`/${message}`);
       } else if (mine) {
         const route = message.slice(own.length);
-        if (route === 'feedback') {
-          // The feedback page starts in a fresh document: the address switches
-          // and the document reloads on it, without drawing the page (or
-          // sizing the window for it) in the document that is going away.
-          hostLog(SCOPE, `switched to /${route}`);
-          pageReload.reloadAt(`/${route}`);
-          return;
-        }
         switchTo(`/${route}`);
         hostLog(SCOPE, `switched to /${route}`);
       }

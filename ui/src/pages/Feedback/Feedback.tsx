@@ -9,6 +9,7 @@ import { useCallback, useEffect, useState } from 'react';
 import type { FileRejection } from 'react-dropzone';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
+import { useLocation } from 'react-router';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
 import { fieldProps } from '../../components/form';
@@ -66,11 +67,23 @@ function CategoryChip({ label, selected, onClick }: { label: string; selected: b
 }
 
 /**
- * The feedback page: a category, the text, up to four screenshots and a
- * contact address, sent to the support service. An add-in route message
- * reloads the page, so every visit starts empty.
+ * The feedback page. Every visit starts empty: each route switch to the page
+ * (one per add-in route message, even to the page already shown) brings a
+ * new location key, and the form is mounted anew under it, so its fields,
+ * chip, attachments, notices, timers and add-in link are those of a first
+ * open. What a visit left running (a send, a pushed picture being read)
+ * settles into the form it was started from, which is gone.
  */
-export const Feedback = observer(function Feedback() {
+export function Feedback() {
+  const { key } = useLocation();
+  return <FeedbackForm key={key} />;
+}
+
+/**
+ * The form: a category, the text, up to four screenshots and a contact
+ * address, sent to the support service.
+ */
+const FeedbackForm = observer(function FeedbackForm() {
   const { t } = useTranslation();
   const store = useProfileStore();
   const message = useMessage();

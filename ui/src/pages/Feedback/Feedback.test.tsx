@@ -320,11 +320,14 @@ describe('feedback page', { timeout: 30_000 }, () => {
       expect(notice('error')).toContain('anim.gif');
       fireEvent.blur(email());
 
+      const centred = fake.window.centered;
       for (const m of messages) {
         routeMessage(m);
         await connect();
       }
       await vi.waitFor(() => expect(document.querySelector('[data-page="Feedback"]')).toBeTruthy());
+      // The window is centred again for this visit, as at a first open.
+      expect(fake.window.centered).toBe(centred + messages.length);
 
       expect(textarea().value).toBe('');
       expect(email().value).toBe('');

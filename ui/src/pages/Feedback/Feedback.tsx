@@ -5,7 +5,7 @@ import CircularProgress from '@mui/material/CircularProgress';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { observer } from 'mobx-react-lite';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { FileRejection } from 'react-dropzone';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
@@ -14,7 +14,7 @@ import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
 import { fieldProps } from '../../components/form';
 import { zodResolver } from '../../components/form/zodResolver';
-import { hostLog, logError } from '../../host';
+import { currentWindow, hostLog, logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { currentLanguage } from '../../i18n';
@@ -76,6 +76,15 @@ function CategoryChip({ label, selected, onClick }: { label: string; selected: b
  */
 export function Feedback() {
   const { key } = useLocation();
+  // A visit to the page already shown keeps the page's frame, which centres
+  // the window only when it mounts: centre it here, as a first open does.
+  const firstKey = useRef(key);
+  useEffect(() => {
+    if (key === firstKey.current) return;
+    currentWindow()
+      .center()
+      .catch((err: unknown) => logError(SCOPE, 'centring the window failed', err));
+  }, [key]);
   return <FeedbackForm key={key} />;
 }
 

@@ -229,7 +229,7 @@ for (const r of readings) {
   );
 }
 const base = readings.find((r) => r.what === 'after round 1, collected');
-const end = readings[readings.length - 1];
+const end = readings.find((r) => r.what === `after round ${ROUNDS}, collected`);
 if (base && end) {
   console.log(
     `  growth from round 1 to round ${ROUNDS}, both collected: PSS ${(end.pss - base.pss).toFixed(1)} MiB, private ${(end.privateMib - base.privateMib).toFixed(1)} MiB`,

@@ -45,9 +45,8 @@ async function screenPoint(selector: string, label: WindowLabel = 'main'): Promi
 }
 
 /**
- * A look into a page that may be between two documents (a route message
- * reloads the feedback page) or held up drawing a structure on the software
- * renderer: either counts as "not yet".
+ * A look into a page that may be between two documents or held up drawing a
+ * structure on the software renderer: either counts as "not yet".
  */
 async function look<T>(label: WindowLabel, fn: (page: Page) => Promise<T>, otherwise: T): Promise<T> {
   try {

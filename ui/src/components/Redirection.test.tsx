@@ -4,7 +4,6 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
 import { defaultStore } from '../stores';
 import { FakeWebSocket } from '../test/fakeWebSocket';
-import { pageReload } from '../utils/pageReload';
 import { TOKEN_CHECK_INTERVAL_MS } from './detector/MyDetector';
 import { watchPolicy, type WatchAction, type WatchReport } from './detector/policy';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -27,7 +26,7 @@ beforeAll(() =>
     ...['/0', '/4', '/a1', '/a2', '/online_material'].map((p) => standIn(p, 'main')),
     standIn('/5', 'main', { shownBy: 'show_profile_window' }),
     ...['/about', '/help', '/setting'].map((p) => standIn(p, 'secondary')),
-    standIn('/feedback', 'secondary', { freshDocument: true }),
+    standIn('/feedback', 'secondary'),
   ]),
 );
 
@@ -99,35 +98,34 @@ afterEach(() => {
 
 describe('route messages', () => {
   it.each([
-    // window, start, message, route afterwards (of this document's router), document reloaded at
-    ['main', '/4', '10', '/0 REPLACE', null],
-    ['main', '/4', '1online_material', '/online_material REPLACE', null],
-    ['main', '/4', '4about', '/4 POP', null],
-    ['main', '/4', 'a2', '/a2 REPLACE', null],
-    ['main', '/4', '1catalog', '/4 POP', null],
-    ['main', '/4', '3catalog', '/4 POP', null],
-    ['main', '/4', '21', '/4 POP', null],
-    ['main', '/4', '', '/4 POP', null],
-    ['secondary', '/about', '4help', '/help REPLACE', null],
-    ['secondary', '/about', '10', '/about POP', null],
-    ['secondary', '/about', 'a1', '/a1 REPLACE', null],
-    ['secondary', '/about', '4setting', '/setting REPLACE', null],
-    ['secondary', '/about', '4feedback', '/about POP', '/feedback'],
-    ['secondary', '/about', '4help?catalog', '/about POP', null],
+    // window, start, message, route afterwards (of this document's router)
+    ['main', '/4', '10', '/0 REPLACE'],
+    ['main', '/4', '1online_material', '/online_material REPLACE'],
+    ['main', '/4', '4about', '/4 POP'],
+    ['main', '/4', 'a2', '/a2 REPLACE'],
+    ['main', '/4', '1catalog', '/4 POP'],
+    ['main', '/4', '3catalog', '/4 POP'],
+    ['main', '/4', '21', '/4 POP'],
+    ['main', '/4', '', '/4 POP'],
+    ['secondary', '/about', '4help', '/help REPLACE'],
+    ['secondary', '/about', '10', '/about POP'],
+    ['secondary', '/about', 'a1', '/a1 REPLACE'],
+    ['secondary', '/about', '4setting', '/setting REPLACE'],
+    ['secondary', '/about', '4feedback', '/feedback REPLACE'],
+    ['secondary', '/feedback', '4feedback', '/feedback REPLACE'],
+    ['secondary', '/about', '4help?catalog', '/about POP'],
     // A route to no page shows the window's start page (never an empty window).
-    ['main', '/0', '1does-not-exist', '/4 REPLACE', null],
-    ['main', '/0', '1//evil.example', '/4 REPLACE', null],
-    ['main', '/0', 'azz', '/4 REPLACE', null],
-    ['secondary', '/help', '4https://evil.example/', '/about REPLACE', null],
-    ['secondary', '/help', '4', '/about REPLACE', null],
-  ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after, reloaded) => {
+    ['main', '/0', '1does-not-exist', '/4 REPLACE'],
+    ['main', '/0', '1//evil.example', '/4 REPLACE'],
+    ['main', '/0', 'azz', '/4 REPLACE'],
+    ['secondary', '/help', '4https://evil.example/', '/about REPLACE'],
+    ['secondary', '/help', '4', '/about REPLACE'],
+  ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after) => {
     setup(label);
-    const reload = vi.spyOn(pageReload, 'reloadAt').mockImplementation(() => {});
     const { socket } = await mount(start);
     expect(socket.sent).toEqual(['21']);
     act(() => socket.receive(message));
     expect(where()).toBe(after);
-    expect(reload.mock.calls).toEqual(reloaded ? [[reloaded]] : []);
   });
 
   it('logs each message with the window prefix, but not the catalog ones', async () => {

@@ -7,8 +7,7 @@ import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
 import { parseAddinMessage, routePrefix } from '../addin/wire';
 import { useProfileStore } from '../stores';
-import { pageReload } from '../utils/pageReload';
-import { knownPages, pageAt, routeTarget, switchAhead } from './page/pageTable';
+import { knownPages, routeTarget, switchAhead } from './page/pageTable';
 import { Detector } from './detector/Detector';
 import { MyDetector } from './detector/MyDetector';
 import { watchPolicy, type OfflineReason, type WatcherKind } from './detector/policy';
@@ -56,13 +55,6 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
     (route: string) => {
       const path = routeTarget(route, whichRef.current);
       if (path !== route) hostLog(SCOPE, `no page at ${route}; showing the start page ${path}`);
-      if (pageAt(path)?.freshDocument) {
-        // The page starts in a fresh document: the address switches and the
-        // document reloads on it, without drawing the page (or sizing the
-        // window for it) in the document that is going away.
-        pageReload.reloadAt(path);
-        return path;
-      }
       // A switch to another page starts its first request at once, while the
       // page renders (a switch to the page shown changes nothing).
       if (path !== pathRef.current) switchAhead(path);

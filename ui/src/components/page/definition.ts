@@ -26,8 +26,6 @@ export interface PageDefinition {
   layout: WindowLayout;
   /** The title bar the frame draws; null when the page draws its own bar (and mounts `Redirection`). */
   titleBar: Omit<LUMORABarProps, 'helpWindow'> | null;
-  /** A route switch to the page reloads the document on it, so the page always starts fresh. */
-  freshDocument?: boolean;
   /** A host event after which the route follower switches the window to the page. */
   shownBy?: BusEvent;
   /** Loads the page's code on first visit (its own chunk). */

@@ -4,7 +4,6 @@ export default definePage({
   name: 'Feedback',
   path: '/feedback',
   window: 'secondary',
-  freshDocument: true,
   layout: { width: 453, height: 706, center: true },
   titleBar: { title: composedTitle('Feedback'), height: 48, noMargin: true },
   load: () => import('./Feedback').then((m) => ({ default: m.Feedback })),

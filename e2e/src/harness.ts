@@ -30,6 +30,8 @@ export interface HarnessOptions {
   outputDir?: string;
   /** Bound on the whole start-up (stand-ins, host, both pages). */
   startTimeoutMs?: number;
+  /** Extra environment of the host (e.g. a display scale). */
+  hostEnv?: NodeJS.ProcessEnv;
 }
 
 const e2eDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -201,10 +203,12 @@ export class Harness {
   devtoolsPort = 0;
   readonly outputDir: string;
   private readonly startTimeoutMs: number;
+  private readonly extraHostEnv: NodeJS.ProcessEnv;
 
   private constructor(opts: HarnessOptions) {
     this.outputDir = opts.outputDir ?? join(e2eDir, 'output');
     this.startTimeoutMs = opts.startTimeoutMs ?? 60_000;
+    this.extraHostEnv = opts.hostEnv ?? {};
   }
 
   /** Starts everything; on any failure stops what did start and throws. */
@@ -359,6 +363,7 @@ export class Harness {
       XDG_DATA_HOME: join(this.workDir, 'data'),
       XDG_CACHE_HOME: join(this.workDir, 'cache'),
       XDG_CONFIG_HOME: join(this.workDir, 'config'),
+      ...this.extraHostEnv,
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');

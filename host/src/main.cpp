@@ -159,7 +159,7 @@ int main(int argc, char *argv[]) {
                          config.startMarks);
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
-    WindowSet windows(profile);
+    WindowSet windows(profile, store);
     // The engine's freed memory goes back to the system after page changes.
     HeapTrim heapTrim;
     heapTrim.follow(windows);

@@ -7,7 +7,8 @@
 
 namespace lumora {
 
-WindowSet::WindowSet(QWebEngineProfile *profile) : profile_(profile) {}
+WindowSet::WindowSet(QWebEngineProfile *profile, std::shared_ptr<Store> store)
+    : profile_(profile), places_(std::move(store)) {}
 
 void WindowSet::build() {
     for (const Declared &d : Declaration) {
@@ -15,7 +16,7 @@ void WindowSet::build() {
         url.setScheme(QString::fromLatin1(AssetScheme::Scheme));
         url.setHost(QStringLiteral("localhost"));
         url.setPath(QString::fromLatin1(d.route));
-        open(QString::fromLatin1(d.label), url);
+        open(QString::fromLatin1(d.label), url)->rememberPlaces(&places_);
     }
 }
 

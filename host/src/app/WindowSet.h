@@ -5,6 +5,9 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/PageWindowPlace.h"
+
+#include <memory>
 #include <vector>
 
 class QWebEngineProfile;
@@ -12,10 +15,13 @@ class QWebEngineProfile;
 namespace lumora {
 
 class PageWindow;
+class Store;
 
 // The windows declared at build time: "main" on "/4" and "secondary" on
 // "/about", both 800 x 600, undecorated, hidden and not resizable until a
-// page sizes them. Windows that pages open at run time are added here too.
+// page sizes them. Each keeps the place the user moves it to, for the run and
+// (with a store) across runs on the same screen. Windows that pages open at
+// run time are added here too.
 // When the last window has gone, the application quits.
 class WindowSet : public QObject {
     Q_OBJECT
@@ -28,7 +34,7 @@ public:
     static constexpr const char *Secondary = "secondary";
     static constexpr Declared Declaration[] = {{Main, "/4"}, {Secondary, "/about"}};
 
-    explicit WindowSet(QWebEngineProfile *profile);
+    explicit WindowSet(QWebEngineProfile *profile, std::shared_ptr<Store> store = nullptr);
 
     // Creates the declared windows (hidden).
     void build();
@@ -48,6 +54,7 @@ private:
     void track(PageWindow *w);
 
     QWebEngineProfile *profile_;
+    WindowPlaces places_;
     std::vector<QPointer<PageWindow>> windows_;
 };
 

@@ -37,6 +37,10 @@ inline QString firstDownloadDate(const QString &accountId) {
     return QLatin1String("first_download_date-") + accountId;
 }
 
+// Per declared window ("main", "secondary"): where the user last put it and
+// on which screen, written and read by the host only.
+inline QString windowPlace(const QString &label) { return QLatin1String("window_place-") + label; }
+
 // get_store of an absent key answers these; every other key answers "" (the
 // cache folder is computed, see cacheDefault).
 struct Default {

@@ -16,8 +16,6 @@
 #include <QWebEngineSettings>
 #include <QWindow>
 
-#include <cmath>
-
 namespace lumora {
 
 namespace {

@@ -39,8 +39,9 @@ public:
 
     // Logical size; the window stays non-resizable. A size larger than the
     // screen's available area is shrunk to fit it (the page is zoomed out by
-    // as much, so its layout keeps the size it asked for), and a window that
-    // would then reach past the area is placed again (see place()).
+    // as much, so its layout keeps the size it asked for). The window then
+    // goes back where the user put it if it fits there, and is placed again
+    // (see place()) if it would reach past the area where it is.
     void setLogicalSize(double width, double height);
     void centerOnScreen();
     // Where the user last put the window, if it fits there whole; otherwise

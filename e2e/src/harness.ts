@@ -38,7 +38,7 @@ export interface HarnessOptions {
   addin?: 'simulator' | 'impress' | 'none';
   /** Command-line arguments of the host. */
   hostArgs?: string[];
-  /** More environment for the host (the update endpoint and key of a test, a PATH). */
+  /** More environment for the host (an update endpoint and key, a PATH, a display scale). */
   hostEnv?: NodeJS.ProcessEnv;
 }
 

@@ -191,7 +191,7 @@ int main(int argc, char *argv[]) {
     installBridgeScripts(profile, addinLink, config.startMarks);
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
-    WindowSet windows(profile);
+    WindowSet windows(profile, store);
     // The engine's freed memory goes back to the system after page changes.
     HeapTrim heapTrim;
     heapTrim.follow(windows);

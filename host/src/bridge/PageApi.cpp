@@ -37,8 +37,10 @@ void addWindowOps(CommandTable &t) {
         w.setLogicalSize(width, height);
         reply(true, QJsonValue::Null);
     });
+    // A page centres its window unless the user has put the window somewhere:
+    // then it goes back there, as long as it fits there whole.
     op(commands::WindowCenter, [](PageWindow &w, const QJsonObject &, Reply reply) {
-        w.centerOnScreen();
+        w.place();
         reply(true, QJsonValue::Null);
     });
     op(commands::WindowHide, [](PageWindow &w, const QJsonObject &, Reply reply) {

@@ -15,6 +15,9 @@ namespace lumora::keys {
 inline QString downloadCount(const QString &accountId) { return DownloadCountPrefix + accountId; }
 inline QString firstDownloadDate(const QString &accountId) { return FirstDownloadDatePrefix + accountId; }
 
+// Per declared window: where the user last put it (written and read by the host only).
+inline QString windowPlace(const QString &label) { return WindowPlacePrefix + label; }
+
 // The cache folder unless the user chose another: the local application-data
 // folder joined with "LUMORA".
 inline QString cacheDefault(const QString &localAppData) {

@@ -194,7 +194,9 @@ function setInterceptClose(value: boolean): void {
 }
 
 export interface CurrentWindow {
+  /** Sizes the window; one too large for its screen is shrunk, the page zoomed out by as much. */
   setSize(width: number, height: number): Promise<void>;
+  /** Centres the window, or puts it back where the user last moved it, if it fits there. */
   center(): Promise<void>;
   hide(): Promise<void>;
   show(): Promise<void>;

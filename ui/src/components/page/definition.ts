@@ -6,7 +6,12 @@ import { ComposedTitle, type LUMORABarProps } from '../LUMORABar';
 export interface WindowLayout {
   width: number;
   height: number;
-  /** Centre the window after sizing it. */
+  /**
+   * Place the window after sizing it: centred, or where the user last put
+   * it while it fits there whole (the host keeps that place per window).
+   * Without it the window stays where it is. Either way the host keeps the
+   * window inside its screen, shrinking a page too large for it.
+   */
   center: boolean;
   alwaysOnTop?: boolean;
 }

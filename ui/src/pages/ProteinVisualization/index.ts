@@ -7,7 +7,7 @@ export default definePage({
   name: 'ProteinVisualization',
   path: '/a2',
   window: 'main',
-  layout: { width: 900, height: 620, center: false },
+  layout: { width: 900, height: 620, center: true },
   titleBar: { title: composedTitle('3D protein'), height: 0.09 * 620, noMargin: true },
   load: () => import('./ProteinVisualization').then((m) => ({ default: m.ProteinVisualization })),
 });

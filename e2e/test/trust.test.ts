@@ -172,7 +172,7 @@ describe('what a hostile page can reach', () => {
         return Object.values(t).every((e) => e.ok + e.refused > 0);
       }),
     );
-    await pressInDialog('LUMORA update', 'Return', 30_000);
+    await pressInDialog('LUMORA 更新', 'Return', 30_000);
     await waitFor('the system handler to have read the package', async () => existsSync(installed), {
       timeoutMs: 30_000,
     });

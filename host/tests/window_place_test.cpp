@@ -124,7 +124,7 @@ TEST(PageWindowPlacement, APageTallerThanTheScreenGetsAWindowInsideIt) {
 
 TEST(PageWindowPlacement, AMovedWindowStaysMovedPerWindowAndAcrossRuns) {
     ScopedWorkDir wd;
-    const auto store = Store::open(wd.file("store"));
+    const auto store = Store::open(wd.file("store")).value();
     ASSERT_TRUE(store);
     {
         Windows windows(store);

@@ -64,7 +64,8 @@ struct Rig {
         registerCommands(table, MyState{store, std::move(tx)},
                          CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
         addDialogs(table, std::make_shared<NoDialogs>(), grants);
-        addDesktop(table, [](const QUrl &) { return true; });
+        addDesktop(
+            table, [](const QUrl &) { return true; }, [](const CallContext &) { return true; });
         host = std::make_unique<HostObject>(table, CallContext{QStringLiteral("main"), {}},
                                             QStringLiteral("{}"));
     }

@@ -60,18 +60,17 @@ namespace {
 
 constexpr const char *LogConfigFile = "log4rs.yaml";
 
-// The update check of the compiled-in configuration: verified downloads go
-// to "LUMORA/updates" in the platform's cache folder; an update that
-// replaces a file replaces the running executable, never a file an
-// environment variable names.
-UpdaterSettings updaterSettings(const AppConfig &config) {
+// The update check of the compiled-in configuration: verified downloads are
+// staged in the program's private folder, which no page reaches and "Clear
+// cache" never empties; an update that replaces a file replaces the running
+// executable, never a file an environment variable names.
+UpdaterSettings updaterSettings(const AppConfig &config, const QString &privateFolder) {
     UpdaterSettings s;
     s.currentVersion = config.version;
     s.endpoint = QUrl(config.updateEndpoint);
     s.publicKey = config.updatePublicKey;
     s.platform = currentPlatformKey();
-    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                     .filePath(QStringLiteral("LUMORA/updates"));
+    s.downloadDir = QDir(privateFolder).filePath(QStringLiteral("updates"));
     s.executablePath = QCoreApplication::applicationFilePath();
     return s;
 }
@@ -110,27 +109,27 @@ int main(int argc, char *argv[]) {
     // One program per data folder: a second start shows the first one's main
     // window and ends, before it touches the store or the logs.
     SingleInstance instance(QDir::currentPath());
-    switch (instance.claim()) {
-    case SingleInstance::Outcome::First: break;
-    case SingleInstance::Outcome::Signalled:
+    const Result<SingleInstance::Outcome> claimed = instance.claim();
+    if (!claimed) stop(qPrintable(claimed.error().text));
+    if (claimed.value() == SingleInstance::Outcome::Signalled) {
         std::fprintf(stderr, "LUMORA already runs in %s; its main window was shown\n",
                      qPrintable(QDir::currentPath()));
         return 0;
-    case SingleInstance::Outcome::Failed: stop("another LUMORA holds this data folder and does not answer");
     }
 
     // 1. Logging.
-    log::configureFromFile(LogConfigFile);
-    std::unique_ptr<log::RefreshWatcher> logRefresh;
-    if (auto every = log::installedRefreshRate())
-        logRefresh = std::make_unique<log::RefreshWatcher>(LogConfigFile, *every);
-    log::info(log::Base, "succeed to config log");
+    // The file is watched even without a refresh interval: one added later counts.
+    if (log::configureFromFile(LogConfigFile)) log::info(log::Base, "succeed to config log");
+    log::RefreshWatcher logRefresh(LogConfigFile, log::installedRefreshRate());
 
     const AppConfig config = AppConfig::fromEnvironment();
     if (config.release) {
         if (const auto checked = config.checkReleaseAddresses(); !checked)
             stop(qPrintable(checked.error().text));
     }
+    // Beside the store: what the program needs and the pages never reach.
+    const Result<QString> privateFolder = preparePrivateFolder(QDir::currentPath());
+    if (!privateFolder) stop(qPrintable(privateFolder.error().text));
     QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping and icon
     QApplication::setWindowIcon(applicationIcon());
 
@@ -176,11 +175,14 @@ int main(int argc, char *argv[]) {
     CommandTable commands;
     Workers workers;
     registerCommands(commands, state, CommandDeps{account, emitEvent, localAppDataFolder, workers});
-    AssetScheme scheme(assetTable());
+    const QString addinLink = QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort);
+    AssetScheme scheme(assetTable(), {addinLink, config.mediaOrigins});
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
-    installBridgeScripts(profile, QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort),
-                         config.startMarks);
+    // The engine's own cache would otherwise lie in the pages' cache folder,
+    // which "Clear cache" removes while the engine uses it.
+    profile->setCachePath(QDir(privateFolder.value()).filePath(QStringLiteral("engine-cache")));
+    installBridgeScripts(profile, addinLink, config.startMarks);
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
     WindowSet windows(profile);
@@ -191,9 +193,11 @@ int main(int argc, char *argv[]) {
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
     // What pages may reach on disk: what dialogs and the add-in handed them,
     // and the marked cache folder; never the store.
-    PageGrants grants({storeDir, store, localAppDataFolder});
+    PageGrants grants({storeDir, store, localAppDataFolder, privateFolder.value()});
     grants.prepareDefaultCache();
-    registerPageApi(commands, windows, workers.files, grants);
+    // What pages may reach on the network: the configured addresses alone.
+    registerPageApi(commands, windows, workers.files, grants,
+                    HttpScope{config.pageOrigins(), config.httpReplyLimit});
     windows.build();
 
     // 7. Both declared windows must exist.
@@ -241,7 +245,7 @@ int main(int argc, char *argv[]) {
     // The update check runs beside the windows and never holds them up. A
     // copy the package manager installed is updated by it alone. Its dialogs
     // speak the language the user chose for the pages.
-    Updater updater(updaterSettings(config), UpdaterHooks::defaults([store] {
+    Updater updater(updaterSettings(config, privateFolder.value()), UpdaterHooks::defaults([store] {
                         const Store::Read r = store->get(keys::Language);
                         return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
                     }));

@@ -159,7 +159,7 @@ TEST(Contracts, TheBridgeRegistersExactlyTheDeclaredCommands) {
     registerCommands(table, MyState{store, std::move(tx)},
                      CommandDeps{*account, emit, [&] { return wd.path(); }, workers});
     PageGrants grants{{wd.file("lumora_store"), nullptr, [&] { return wd.path(); }}};
-    registerPageApi(table, windows, workers.files, grants);
+    registerPageApi(table, windows, workers.files, grants, HttpScope{});
     const QStringList names = table.names();
     const std::set<QString> registered(names.begin(), names.end());
     std::set<QString> declared;

@@ -7,7 +7,9 @@
 #include "bridge/CommandTable.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
+#include "bridge/PageEvents.h"
 #include "bridge/PageFiles.h"
+#include "bridge/PageGestures.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
 #include "events/EventBus.h"
@@ -85,29 +87,20 @@ void addWindowOps(CommandTable &t) {
     });
 }
 
-void addEvents(CommandTable &t) {
-    t.add(commands::EventEmit, [](const QJsonObject &o, const CallContext &, Reply reply) {
-        Args a(o);
-        const QString event = a.text("event");
-        const QJsonValue payload = o.value(QStringLiteral("payload"));
-        if (!a.ok()) return reply(false, a.error());
-        if (!EventBus::instance().emitAll(event, payload))
-            return reply(false, QStringLiteral("failed to emit event"));
-        reply(true, QJsonValue::Null);
-    });
-}
-
 }  // namespace
 
-void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants) {
+void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants,
+                     const HttpScope &http) {
     addWindowOps(table);
     addLabelledWindows(table, windows);
-    addEvents(table);
+    addEvents(table, EventBus::emitter());
     // The pages' HTTP client lives on the UI thread as long as the windows do.
-    addHttp(table, *new QNetworkAccessManager(&windows));
+    addHttp(table, *new QNetworkAccessManager(&windows), http);
     addFiles(table, files, grants);
     addDialogs(table, qtDialogs(), grants);
-    addDesktop(table, systemUrlOpener());
+    // Watching from now on: the user's presses allow what leaves the program.
+    PageGestures::instance();
+    addDesktop(table, systemUrlOpener(), userGestures());
 }
 
 }  // namespace lumora

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QLatin1String>
+#include <QStringList>
 
 namespace lumora::events {
 
@@ -25,6 +26,22 @@ inline constexpr QLatin1String UpdateColor{"updateColor"};
 inline constexpr QLatin1String All[] = {
     GetStore,          Logout,         ConfirmDownload, WaitPreviousDownload, SelectSlide,
     ShowProfileWindow, CloseRequested, ChangeLanguage,  UpdateColor};
+
+// The events a page may put on the bus (event.emit); every other one is the host's.
+inline constexpr QLatin1String FromPages[] = {ChangeLanguage, UpdateColor};
+
+inline bool fromPages(const QString &event) {
+    for (QLatin1String e : FromPages)
+        if (event == e) return true;
+    return false;
+}
+
+// "\"changeLanguage\", \"updateColor\"", for refusals.
+inline QString pageEventList() {
+    QStringList names;
+    for (QLatin1String e : FromPages) names << QLatin1Char('"') + QString(e) + QLatin1Char('"');
+    return names.join(QStringLiteral(", "));
+}
 
 inline constexpr QLatin1String LoggedOut{"You are logged out"};
 inline constexpr QLatin1String Inserted{"The material is successfully inserted into powerpoint"};

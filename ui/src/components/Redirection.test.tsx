@@ -32,6 +32,11 @@ function setup(label: 'main' | 'secondary', storedToken?: string) {
   setHostBackend(fake);
 }
 
+/** The echo probes the page sent through the host. */
+function echoProbes(): HttpRequest[] {
+  return fetches.filter((r) => r.url === 'http://127.0.0.1:8787/echo');
+}
+
 async function settle(): Promise<void> {
   await act(async () => {
     for (let i = 0; i < 5; i++) await Promise.resolve();
@@ -271,13 +276,12 @@ describe('status watcher', () => {
 
   it('uses the echo watcher in the secondary window even when signed in', async () => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0');
-    const echo = vi.fn(() => Promise.resolve(new Response('ok', { status: 200 })));
-    vi.stubGlobal('fetch', echo);
     await mountSignedIn('secondary');
     await minute();
     expect(tokenChecks()).toEqual([]);
-    expect(echo).toHaveBeenCalled();
-    expect(echo.mock.calls[0]).toEqual(['http://127.0.0.1:8787/echo', expect.objectContaining({ method: 'GET' })]);
+    // Through the host, like every request of a page.
+    expect(echoProbes().length).toBeGreaterThan(0);
+    expect(echoProbes()[0]).toEqual(expect.objectContaining({ method: 'GET', headers: {} }));
     expect(FakeWebSocket.instances).toHaveLength(1);
   });
 });
@@ -287,9 +291,8 @@ describe('echo watcher of a hidden window', () => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0');
     let hidden = true;
     vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden);
-    const echo = vi.fn(() => Promise.resolve(new Response('ok', { status: 200 })));
-    vi.stubGlobal('fetch', echo);
     setup('secondary');
+    const echo = { calls: () => echoProbes().length };
     vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval'] });
     await mount('/about');
     const wait = (ms: number) =>
@@ -297,18 +300,19 @@ describe('echo watcher of a hidden window', () => {
         await vi.advanceTimersByTimeAsync(ms);
       });
     await wait(60_000);
-    expect(echo).not.toHaveBeenCalled();
+    expect(echo.calls()).toBe(0);
 
     hidden = false;
     act(() => document.dispatchEvent(new Event('visibilitychange')));
-    expect(echo).toHaveBeenCalledTimes(1);
+    await settle();
+    expect(echo.calls()).toBe(1);
     await wait(10_000);
-    expect(echo).toHaveBeenCalledTimes(3);
+    expect(echo.calls()).toBe(3);
 
     hidden = true;
     act(() => document.dispatchEvent(new Event('visibilitychange')));
     await wait(60_000);
-    expect(echo).toHaveBeenCalledTimes(3);
+    expect(echo.calls()).toBe(3);
   });
 });
 

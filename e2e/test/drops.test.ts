@@ -11,7 +11,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import type { Page } from 'puppeteer-core';
 import { DragSource, windowRect } from '../src/dragSource.js';
 import { Harness, type WindowLabel } from '../src/harness.js';
-import { encodePng } from '../src/pngEncode.js';
+import { encodePng } from '../src/png.js';
 import { openSmartErase } from '../src/smartErase.js';
 import { waitFor } from '../src/wait.js';
 

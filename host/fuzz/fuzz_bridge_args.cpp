@@ -88,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (data[0] < 0x80) name = QString::fromLatin1(Commands[data[0] % std::size(Commands)]);
     rig.host->call(int(size), name, args);
     QCoreApplication::processEvents();  // the answers
-    while (rig.toAddin.tryReceive()) {}
+    while (rig.toAddin.tryReceive().ok()) {}
     return 0;
 }

@@ -1,5 +1,10 @@
-// Start-up of the host: logging, queues, link client, store, windows, link
-// handler, shadows, event loop — in that order.
+// Start-up of the host, in this order: the application and its web engine
+// switches; the data folder (when started from the desktop menu) and the one
+// instance per folder; then the numbered steps below — logging, the two
+// queues, the link client, the store and its self-test, the command table,
+// page API and windows, the check that both declared windows exist, the link
+// handler, the window shadows — with the update check beside them; then the
+// event loop, and the shut-down after it.
 
 #include "account/AccountSession.h"
 #include "app/AppIcon.h"
@@ -153,15 +158,16 @@ int main(int argc, char *argv[]) {
 
     // 4. Store, in its fixed directory under the working directory.
     const QString storeDir = QDir::current().filePath(QString::fromLatin1(Store::DirectoryName));
-    const auto store = Store::open(storeDir);
-    if (!store) stop("open");
+    auto opened = Store::open(storeDir);
+    if (!opened) stop("open");
+    const std::shared_ptr<Store> store = std::move(opened).value();
 
     // 5. Store self-test.
-    if (!store->insert(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
-    const Store::Read probe = store->get(keys::SelfTest);
-    if (probe.status != Store::Status::Ok) {
+    if (!store->write(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
+    const auto probe = store->read(keys::SelfTest);
+    if (!probe || !probe.value()) {
         log::error(log::Base, "failed to get result");
-    } else if (probe.value != QByteArray(keys::SelfTestValue.data())) {
+    } else if (*probe.value() != QByteArray(keys::SelfTestValue.data())) {
         stop("store self-test read back a different value");
     }
 
@@ -210,9 +216,9 @@ int main(int argc, char *argv[]) {
     // The program's end, whoever asks: the windows are asked to close (the
     // pages turn that into hiding), then the event loop ends with 0.
     const auto endProgram = [] {
-        // Called on any thread: the exit is posted to the event loop.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        // Called on any thread: the exit hops onto the event loop (dropped
+        // when the program is already shutting down).
+        UiThread::post([] { QCoreApplication::exit(0); });
     };
 
     // 8. Link handler.

@@ -242,7 +242,7 @@ root:
 )");
     ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
     // One line from each module: the link handler, a page command, and here.
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     test::FakeKeychain keychain;
     auto [inTx, inRx] = TextChannel::create();
     auto [outTx, outRx] = TextChannel::create();
@@ -363,15 +363,15 @@ root:
   appenders: [file]
 )");
     ASSERT_TRUE(log::configureFromFile(wd.file("log.yaml").toStdString()));
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     test::FakeKeychain keychain;
     auto [outTx, outRx] = TextChannel::create();
     CommandTable table;
     Workers workers;
-    registerCommands(
-        table, MyState{store, outTx},
-        CommandDeps{keychain, "http://127.0.0.1:9", [](const QString &, const QJsonValue &) { return true; },
-                    [] { return QDir::tempPath(); }, workers});
+    const auto emit = [](const QString &, const QJsonValue &) { return true; };
+    auto account = test::accountSession(store, keychain, "http://127.0.0.1:9", outTx, emit);
+    registerCommands(table, MyState{store, outTx},
+                     CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
     const QString forged = QStringLiteral("x\n2027-01-01 00:00:00 error base - forged\r\x1b[2J\x7f\u2028end");
     table.dispatch("tauri_log", {{"scope", "App\nerror base - fake scope"}, {"content", forged}},
                    CallContext{"main", {}}, [](bool, const QJsonValue &) {});

@@ -107,7 +107,7 @@ struct BridgeRig {
     ExportFolder exports{home.path("run/lumora-impress")};
     QString dataDir = home.path(".local/share/LUMORA");
     QString storeDir = dataDir + "/lumora_store";
-    std::shared_ptr<Store> store = Store::open(storeDir);
+    std::shared_ptr<Store> store = Store::open(storeDir).value();
     FakeKeychain keychain;
     QueueReceiver toAddin;
     std::unique_ptr<AccountSession> account;

@@ -72,7 +72,7 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
             QStringList{QStringLiteral(".lumora-cache")});
         EXPECT_TRUE(QFileInfo(wd.file("lumora_private/engine-cache")).isDir());
 
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->get("test").value, QByteArray("test-value"));
 
@@ -93,7 +93,7 @@ TEST(Startup, TerminatedDuringASlowTokenCheckAndALinkBurstExitsInOrder) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "needs an X display (run under xvfb-run)";
     test::ScopedWorkDir wd;
     {
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store && store->insert("token", "tok"));
     }
     QTcpServer silent;  // takes the token check and never answers

@@ -653,8 +653,11 @@ TEST(UpdaterCheck, HandedPackageLiesInAFreshOwnerOnlyFolder) {
 TEST(UpdaterCheck, FailuresAreLoggedAndEndTheCheck) {
     test::ScopedWorkDir logDir;
     log::Config config;
-    config.appenders["file"] = log::AppenderConfig{
-        .kind = "file", .path = logDir.file("updater.log").toStdString(), .pattern = "%l %v"};
+    log::AppenderConfig file;
+    file.kind = "file";
+    file.path = logDir.file("updater.log").toStdString();
+    file.pattern = "%l %v";
+    config.appenders["file"] = file;
     config.root.level = spdlog::level::info;
     config.root.appenders = {"file"};
     log::install(config);

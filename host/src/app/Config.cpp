@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/UpdateKey.h"
+#include "contract/Contract.h"
 
 #include <QHostAddress>
 #include <QProcessEnvironment>
@@ -221,19 +222,19 @@ QJsonObject AppConfig::toPageJson() const {
     for (auto it = structureArchives.cbegin(); it != structureArchives.cend(); ++it)
         archives.insert(it.key(), it.value());
     return QJsonObject{
-        {QStringLiteral("accountBase"), accountBase},
-        {QStringLiteral("materialBase"), materialBase},
-        {QStringLiteral("paletteBase"), paletteBase},
-        {QStringLiteral("supportBase"), supportBase},
-        {QStringLiteral("versionManifest"), versionManifest},
-        {QStringLiteral("echoUrl"), echoUrl},
-        {QStringLiteral("structureBase"), structureBase},
-        {QStringLiteral("structureArchives"), archives},
-        {QStringLiteral("addinHost"), addinHost},
-        {QStringLiteral("addinPort"), addinPort},
-        {QStringLiteral("materialKeyPhrase"), materialKeyPhrase},
-        {QStringLiteral("version"), version},
-        {QStringLiteral("updates"), selfUpdate ? QStringLiteral("program") : QStringLiteral("package")},
+        {pageconfig::AccountBase, accountBase},
+        {pageconfig::MaterialBase, materialBase},
+        {pageconfig::PaletteBase, paletteBase},
+        {pageconfig::SupportBase, supportBase},
+        {pageconfig::VersionManifest, versionManifest},
+        {pageconfig::EchoUrl, echoUrl},
+        {pageconfig::StructureBase, structureBase},
+        {pageconfig::StructureArchives, archives},
+        {pageconfig::AddinHost, addinHost},
+        {pageconfig::AddinPort, addinPort},
+        {pageconfig::MaterialKeyPhrase, materialKeyPhrase},
+        {pageconfig::Version, version},
+        {pageconfig::Updates, selfUpdate ? QStringLiteral("program") : QStringLiteral("package")},
     };
 }
 

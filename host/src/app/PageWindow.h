@@ -32,7 +32,6 @@ public:
     // While set, a close request raises closeRequested() instead of closing
     // the window.
     void setInterceptClose(bool on) { interceptClose_ = on; }
-    bool interceptsClose() const { return interceptClose_; }
 
     // Logical size; the window stays non-resizable.
     void setLogicalSize(double width, double height);

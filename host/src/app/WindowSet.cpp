@@ -18,8 +18,7 @@ QUrl WindowSet::pageUrl(const QString &route) {
 }
 
 void WindowSet::build() {
-    for (const Declared &d : Declaration)
-        open(QString::fromLatin1(d.label), pageUrl(QString::fromLatin1(d.route)));
+    for (const windows::Declared &d : windows::All) open(d.label, pageUrl(d.start));
 }
 
 PageWindow *WindowSet::open(const QString &label, const QUrl &url) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/Contract.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,20 +15,15 @@ namespace lumora {
 
 class PageWindow;
 
-// The windows declared at build time: "main" on "/4" and "secondary" on
-// "/about", both 800 x 600, undecorated, hidden and not resizable until a
-// page sizes them. Windows that pages open at run time are added here too.
+// The windows declared in contract/contract.json (lumora::windows: "main"
+// on "/4" and "secondary" on "/about"), both 800 x 600, undecorated, hidden
+// and not resizable until a page sizes them. Windows that pages open at run time are added here too.
 // When the last window has gone, the application quits.
 class WindowSet : public QObject {
     Q_OBJECT
 public:
-    struct Declared {
-        const char *label;
-        const char *route;
-    };
-    static constexpr const char *Main = "main";
-    static constexpr const char *Secondary = "secondary";
-    static constexpr Declared Declaration[] = {{Main, "/4"}, {Secondary, "/about"}};
+    static constexpr const char *Main = windows::Main.label.data();
+    static constexpr const char *Secondary = windows::Secondary.label.data();
 
     explicit WindowSet(QWebEngineProfile *profile);
 

@@ -3,7 +3,6 @@
 #include "app/PageWindow.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
@@ -12,6 +11,7 @@
 #include "bridge/PageGestures.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 
 #include <QNetworkAccessManager>

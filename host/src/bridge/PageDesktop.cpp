@@ -1,9 +1,9 @@
 #include "bridge/PageDesktop.h"
 
 #include "app/PageWindow.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageGestures.h"
+#include "contract/Contract.h"
 #include "logging/Log.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "bridge/PageEvents.h"
 
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
+#include "contract/Contract.h"
 #include "events/HostEvents.h"
 #include "logging/Log.h"
 

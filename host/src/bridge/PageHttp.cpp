@@ -1,8 +1,8 @@
 #include "bridge/PageHttp.h"
 
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageHttpTransport.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 

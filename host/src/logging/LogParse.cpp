@@ -93,7 +93,7 @@ void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConf
     } else {
         fallBack(fb, name,
                  "unknown trigger kind " + text(trigger["kind"]) + ", rolling over at " +
-                     std::to_string(a.maxSize / (1024 * 1024)) + " MB instead");
+                     std::to_string(a.maxSize / (1024ULL * 1024ULL)) + " MB instead");
     }
 
     const YAML::Node roller = policy["roller"];

@@ -326,7 +326,7 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
     const Result<QString> staged =
         stagePackage(settings_.downloadDir, name, bytes, action == InstallAction::RunInstallerAndQuit);
     if (!staged) return failed(staged.error().text);
-    const QString cached = staged.value();
+    const QString &cached = staged.value();
     log::info(log::Base, "updater: version {} saved to {}", offer.version, cached);
 
     switch (action) {

@@ -1,6 +1,6 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter, useLocation, useNavigationType } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
 import { defaultStore } from '../stores';
 import { FakeWebSocket } from '../test/fakeWebSocket';
@@ -8,7 +8,28 @@ import { pageReload } from '../utils/pageReload';
 import { TOKEN_CHECK_INTERVAL_MS } from './detector/MyDetector';
 import { watchPolicy, type WatchAction, type WatchReport } from './detector/policy';
 import { ErrorBoundary } from './ErrorBoundary';
+import { definePage, knowPages, type PageDefinition } from './page';
 import { Redirection, type RedirectionProps } from './Redirection';
+
+// Stand-ins for the window's pages (the follower reads them from the page table).
+const standIn = (path: string, window: 'main' | 'secondary', extra: Partial<PageDefinition> = {}) =>
+  definePage({
+    name: path,
+    path,
+    window,
+    layout: { width: 100, height: 100, center: false },
+    titleBar: null,
+    load: () => Promise.reject(new Error('not loaded here')),
+    ...extra,
+  });
+beforeAll(() =>
+  knowPages([
+    ...['/0', '/4', '/a1', '/a2', '/online_material'].map((p) => standIn(p, 'main')),
+    standIn('/5', 'main', { shownBy: 'show_profile_window' }),
+    ...['/about', '/help', '/setting'].map((p) => standIn(p, 'secondary')),
+    standIn('/feedback', 'secondary', { freshDocument: true }),
+  ]),
+);
 
 let fake: FakeHost;
 let fetches: HttpRequest[];
@@ -93,6 +114,12 @@ describe('route messages', () => {
     ['secondary', '/about', '4setting', '/setting REPLACE', null],
     ['secondary', '/about', '4feedback', '/about POP', '/feedback'],
     ['secondary', '/about', '4help?catalog', '/about POP', null],
+    // A route to no page shows the window's start page (never an empty window).
+    ['main', '/0', '1does-not-exist', '/4 REPLACE', null],
+    ['main', '/0', '1//evil.example', '/4 REPLACE', null],
+    ['main', '/0', 'azz', '/4 REPLACE', null],
+    ['secondary', '/help', '4https://evil.example/', '/about REPLACE', null],
+    ['secondary', '/help', '4', '/about REPLACE', null],
   ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after, reloaded) => {
     setup(label);
     const reload = vi.spyOn(pageReload, 'reloadAt').mockImplementation(() => {});
@@ -303,14 +330,18 @@ describe('echo watcher of a hidden window', () => {
     expect(echo.calls()).toBe(0);
 
     hidden = false;
-    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
     await settle();
     expect(echo.calls()).toBe(1);
     await wait(10_000);
     expect(echo.calls()).toBe(3);
 
     hidden = true;
-    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
     await wait(60_000);
     expect(echo.calls()).toBe(3);
   });

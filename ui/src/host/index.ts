@@ -24,7 +24,9 @@ import type {
   SaveDialogOptions,
   TransferProgress,
   WindowCreateOptions,
+  WindowName,
 } from './types';
+import { WINDOWS } from './types';
 
 export * from './types';
 export { FakeHost } from './fake';
@@ -32,9 +34,9 @@ export {
   NOTIFYING_KEYS,
   STORE_KEYS,
   downloadCountKey,
-  firstDownloadDateKey,
   passwordSetKey,
   type StoreKey,
+  type StoreKeyName,
 } from './storeKeys';
 export { bytesToBase64, base64ToBytes } from './base64';
 
@@ -153,6 +155,16 @@ export function hostConfig(): HostConfig {
 /** This window's label ("main", "secondary", ...). */
 export function windowLabel(): string {
   return readyBackend().label;
+}
+
+/** The window a label names: the main window's label is "main", every other label is the secondary window's. */
+export function windowOfLabel(label: string): WindowName {
+  return label === WINDOWS.main.label ? 'main' : 'secondary';
+}
+
+/** The window a `get_window_id` answer names, by the same rule. */
+export function windowOfId(id: number): WindowName {
+  return id === WINDOWS.main.id ? 'main' : 'secondary';
 }
 
 /** Writes one line "[scope] content" to the host log; a failure goes to the console. */
@@ -282,9 +294,9 @@ export const fs = {
 export const dialog = {
   open: (options: OpenDialogOptions = {}): Promise<string | string[] | null> => call('dialog.open', options),
   save: (options: SaveDialogOptions = {}): Promise<string | null> => call('dialog.save', options),
-  message: (message: string, options: MessageDialogOptions = {}): Promise<void> =>
+  message: (message: string, options: Omit<MessageDialogOptions, 'message'> = {}): Promise<void> =>
     call('dialog.message', { message, ...options }).then(done),
-  confirm: (message: string, options: MessageDialogOptions = {}): Promise<boolean> =>
+  confirm: (message: string, options: Omit<MessageDialogOptions, 'message'> = {}): Promise<boolean> =>
     call('dialog.confirm', { message, ...options }),
 };
 

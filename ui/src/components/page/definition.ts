@@ -1,4 +1,5 @@
 import { createElement, type ComponentType, type ReactNode } from 'react';
+import type { BusEvent, WindowName } from '../../host';
 import { ComposedTitle, type LUMORABarProps } from '../LUMORABar';
 
 /** Size and placement a page gives its window when it mounts, in logical pixels. */
@@ -20,9 +21,15 @@ export interface PageDefinition {
   name: string;
   /** The route, matched exactly and case-sensitively. */
   path: string;
+  /** The window the page is shown in (the add-in routes it there; its title bar keeps that window's on-top flag). */
+  window: WindowName;
   layout: WindowLayout;
   /** The title bar the frame draws; null when the page draws its own bar (and mounts `Redirection`). */
-  titleBar: LUMORABarProps | null;
+  titleBar: Omit<LUMORABarProps, 'helpWindow'> | null;
+  /** A route switch to the page reloads the document on it, so the page always starts fresh. */
+  freshDocument?: boolean;
+  /** A host event after which the route follower switches the window to the page. */
+  shownBy?: BusEvent;
   /** Loads the page's code on first visit (its own chunk). */
   load: () => Promise<{ default: ComponentType }>;
   /**

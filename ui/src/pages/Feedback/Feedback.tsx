@@ -13,7 +13,7 @@ import { dropReasons } from '../../components/dropReason';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
 import { fieldProps } from '../../components/form';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { hostLog, logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { useSingleRun } from '../../hooks/useSingleRun';

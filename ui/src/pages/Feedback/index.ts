@@ -3,7 +3,9 @@ import { composedTitle, definePage } from '../../components/page';
 export default definePage({
   name: 'Feedback',
   path: '/feedback',
+  window: 'secondary',
+  freshDocument: true,
   layout: { width: 453, height: 706, center: true },
-  titleBar: { title: composedTitle('Feedback'), height: 48, noMargin: true, helpWindow: true },
+  titleBar: { title: composedTitle('Feedback'), height: 48, noMargin: true },
   load: () => import('./Feedback').then((m) => ({ default: m.Feedback })),
 });

@@ -103,7 +103,7 @@ namespace {
 
 size_t onBody(char *data, size_t size, size_t count, void *user) {
     auto &r = *static_cast<HttpTransport::Running *>(user);
-    const qint64 length = qint64(size * count);
+    const qint64 length = qint64(size) * qint64(count);
     const qint64 cap = r.job.maxReplyBytes;
     const auto giveUp = [&] {
         r.refused = QStringLiteral("the reply is larger than %1 bytes").arg(cap);
@@ -235,12 +235,13 @@ void HttpTransport::submit(HttpJob job, Done done) {
     r->job = std::move(job);
     r->done = std::move(done);
     {
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            queued_.push_back(std::move(r));
+        std::unique_lock lock(mutex_);
+        if (stopping_) {
+            lock.unlock();
+            return r->finish(HttpOutcome::Cancelled);
         }
+        queued_.push_back(std::move(r));
     }
-    if (r) return r->finish(HttpOutcome::Cancelled);
     curl_multi_wakeup(multiOf(multi_));
 }
 

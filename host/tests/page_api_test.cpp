@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace lumora;
@@ -87,7 +88,8 @@ QByteArray allBytes() {
 
 struct Received {
     QByteArray method, path, body;
-    QMap<QByteArray, QByteArray> headers;  // lower-case names
+    QMap<QByteArray, QByteArray> headers;        // lower-case names
+    QList<QPair<QByteArray, QByteArray>> lines;  // every header line as it came, in order
 };
 
 QByteArray httpResponse(int status, const QByteArray &body,
@@ -133,8 +135,9 @@ private:
         r.path = first.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            if (colon <= 0) continue;
+            r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            r.lines.append({lines[i].left(colon), lines[i].mid(colon + 1).trimmed()});
         }
         const qsizetype length = r.headers.value("content-length", "0").toLongLong();
         if (buffer.size() < end + 4 + length) return;  // body still coming
@@ -165,8 +168,12 @@ QByteArray routes(const Received &r) {
         return httpResponse(200, allBytes(), {{"Content-Type", "application/octet-stream"}});
     if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
     if (r.path == "/new") return httpResponse(200, "moved here");
+    if (r.path == "/see-other") return httpResponse(303, "", {{"Location", "/echo"}});
+    if (r.path == "/temp") return httpResponse(307, "", {{"Location", "/echo"}});
     if (r.path == "/hold") return {};
     if (r.path == "/big") return httpResponse(200, QByteArray(3 * 1024 * 1024, 'b'));
+    if (r.path == "/unsized")  // no length: the body ends when the connection does
+        return "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n" + QByteArray(3 * 1024 * 1024, 'u');
     if (r.path.startsWith("/away?to=")) return httpResponse(302, "", {{"Location", r.path.mid(9)}});
     return httpResponse(200, r.body,
                         {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
@@ -281,6 +288,192 @@ TEST_F(PageApiHttp, MethodsHeadersAndBodiesArriveIntact) {
     // Response headers: lower-case names, repeated ones joined.
     EXPECT_EQ(a.value["headers"]["x-multi"].toString(), "a, b");
     EXPECT_EQ(a.value["headers"]["content-type"].toString(), "application/json");
+}
+
+// A request carries the headers the page gave and nothing the network
+// layer would add of its own (a language, encodings, an agent, Expect),
+// apart from Host and the framing of a body; redirects included.
+TEST_F(PageApiHttp, RequestsCarryExactlyThePagesHeaders) {
+    using Lines = QList<QPair<QByteArray, QByteArray>>;
+    struct Case {
+        const char *name;
+        const char *path;
+        const char *method;
+        QJsonValue body;
+        QJsonObject headers;
+        Lines expected;  // besides Host; Content-Length is checked against the body
+    };
+    const QJsonObject form{{"type", "form"},
+                           {"fields", QJsonArray{QJsonObject{{"name", "a"}, {"value", "b"}},
+                                                 QJsonObject{{"name", "f"},
+                                                             {"base64", base64(allBytes())},
+                                                             {"fileName", "x.bin"},
+                                                             {"mime", "image/png"}}}}};
+    const QByteArray large(2 * 1024 * 1024, 'L');  // large enough for an "Expect: 100-continue"
+    const Case cases[] = {
+        {"no headers", "/echo", "GET", QJsonValue::Undefined, {}, {}},
+        {"the page's own",
+         "/echo",
+         "GET",
+         QJsonValue::Undefined,
+         {{"X-Trace", "t 1"}, {"Authorization", "Token abc"}},
+         {{"X-Trace", "t 1"}, {"Authorization", "Token abc"}}},
+        {"an empty value", "/echo", "DELETE", QJsonValue::Undefined, {{"X-Empty", ""}}, {{"X-Empty", ""}}},
+        {"the page's agent, accept and language",
+         "/echo",
+         "GET",
+         QJsonValue::Undefined,
+         {{"User-Agent", "probe/1"}, {"Accept", "text/csv"}, {"Accept-Language", "en"}},
+         {{"User-Agent", "probe/1"}, {"Accept", "text/csv"}, {"Accept-Language", "en"}}},
+        {"a text body",
+         "/echo",
+         "POST",
+         QJsonObject{{"type", "text"}, {"text", "hi"}},
+         {},
+         {{"Content-Type", "text/plain;charset=UTF-8"}}},
+        {"a large body",
+         "/echo",
+         "PUT",
+         QJsonObject{{"type", "binary"}, {"base64", base64(large)}},
+         {{"Content-Type", "application/x-thing"}},
+         {{"Content-Type", "application/x-thing"}}},
+        {"an empty POST", "/echo", "POST", QJsonValue::Undefined, {}, {}},
+        {"a form", "/echo", "POST", form, {}, {{"Content-Type", "multipart/form-data; boundary=*"}}},
+        {"both hops of a redirect",
+         "/old",
+         "GET",
+         QJsonValue::Undefined,
+         {{"X-Trace", "r"}},
+         {{"X-Trace", "r"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.received().size();
+        const Answer a =
+            call(table, "http.fetch", request(server.url(c.path), c.method, "text", c.body, c.headers));
+        ASSERT_TRUE(a.ok) << a.error().toStdString();
+        ASSERT_GT(server.received().size(), before);
+        for (size_t i = before; i < server.received().size(); ++i) {
+            const Received &r = server.received()[i];
+            SCOPED_TRACE(r.path.toStdString());
+            Lines got;
+            int hosts = 0, lengths = 0;
+            for (const auto &[name, value] : r.lines) {
+                if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+                    ++hosts;
+                    EXPECT_EQ(value, QUrl(server.url("/")).authority().toLatin1());
+                } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+                    ++lengths;
+                    EXPECT_EQ(value.toLongLong(), r.body.size());
+                } else if (name.compare("Content-Type", Qt::CaseInsensitive) == 0 &&
+                           value.startsWith("multipart/form-data; boundary=")) {
+                    got.append({name, "multipart/form-data; boundary=*"});
+                } else {
+                    got.append({name, value});
+                }
+            }
+            EXPECT_EQ(hosts, 1);
+            // A body goes with its length; a request without one (POST aside) has none.
+            const bool framed = r.method == "POST" || r.method == "PUT" || !r.body.isEmpty();
+            EXPECT_EQ(lengths, framed ? 1 : 0);
+            const auto sorted = [](const Lines &l) {
+                std::vector<std::string> out;
+                for (const auto &[name, value] : l)
+                    out.push_back((name.toLower() + ": " + value).toStdString());
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+            EXPECT_EQ(sorted(got), sorted(c.expected));
+        }
+    }
+    EXPECT_EQ(server.received().back().path, "/new");
+}
+
+// Redirects go on as a browser's do: a POST moved by 301/302, and anything
+// but GET and HEAD by 303, becomes a GET without its body; 307 keeps both;
+// credentials stay with the origin the page addressed.
+TEST_F(PageApiHttp, RedirectsKeepOrDropMethodBodyAndCredentialsAsBrowsersDo) {
+    struct Case {
+        const char *path;
+        const char *method;
+        const char *method2;
+        QByteArray body2;
+    };
+    const Case cases[] = {
+        {"/old", "POST", "GET", ""},
+        {"/see-other", "PUT", "GET", ""},
+        {"/temp", "POST", "POST", "sent"},
+        {"/old", "PUT", "PUT", "sent"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.method);
+        const Answer a =
+            call(table, "http.fetch",
+                 request(server.url(c.path), c.method, "text",
+                         QJsonObject{{"type", "text"}, {"text", "sent"}}, {{"Authorization", "T"}}));
+        ASSERT_TRUE(a.ok) << a.error().toStdString();
+        const Received &r = server.received().back();
+        EXPECT_NE(r.path, QByteArray(c.path));
+        EXPECT_EQ(r.method, c.method2);
+        EXPECT_EQ(r.body, c.body2);
+        EXPECT_EQ(r.headers.contains("content-type"), !c.body2.isEmpty());
+        EXPECT_EQ(r.headers.value("authorization"), "T");  // the same origin
+    }
+
+    RawHttpServer other{routes};
+    CommandTable both;
+    addHttp(both, network, HttpScope{{server.url(QString()), other.url(QString())}});
+    const Answer moved = call(both, "http.fetch",
+                              request(server.url("/away?to=" + other.url("/echo")), "GET", "text",
+                                      QJsonValue::Undefined, {{"Authorization", "T"}, {"X-Trace", "x"}}));
+    ASSERT_TRUE(moved.ok) << moved.error().toStdString();
+    ASSERT_EQ(other.received().size(), 1u);
+    EXPECT_FALSE(other.received()[0].headers.contains("authorization"));
+    EXPECT_EQ(other.received()[0].headers.value("x-trace"), "x");
+}
+
+TEST_F(PageApiHttp, ASilentServiceTimesOutAndTheTransportEndsWithItsOwner) {
+    CommandTable quick;
+    HttpScope scope{{server.url(QString())}};
+    scope.transferTimeoutMs = 1000;
+    addHttp(quick, network, scope);
+    const Answer silent = call(quick, "http.fetch", request(server.url("/hold"), "GET", "text"));
+    EXPECT_FALSE(silent.ok);
+    EXPECT_EQ(silent.error(), "request timed out: no data for 1 s");
+
+    auto owner = std::make_unique<QObject>();
+    CommandTable owned;
+    addHttp(owned, *owner, HttpScope{{server.url(QString())}});
+    auto held = std::make_shared<Answer>();
+    owned.dispatch("http.fetch", request(server.url("/hold"), "GET", "text"), {},
+                   [held](bool ok, const QJsonValue &v) {
+                       *held = {true, ok, v};
+                   });
+    const size_t before = server.received().size();
+    test::waitUntil([&] { return server.received().size() > before; }, 10000);
+    owner.reset();
+    test::waitUntil([&] { return held->answered; }, 10000);
+    EXPECT_FALSE(held->ok);
+    EXPECT_EQ(held->error(), "request cancelled");
+    const Answer after = call(owned, "http.fetch", request(server.url("/echo"), "GET", "text"));
+    EXPECT_FALSE(after.ok);
+    EXPECT_EQ(after.error(), "request cancelled");
+}
+
+TEST_F(PageApiHttp, AReplyWithoutALengthIsGivenUpOnceItPassesTheCap) {
+    CommandTable capped;
+    HttpScope scope{{server.url(QString())}};
+    scope.maxReplyBytes = 1024 * 1024;
+    addHttp(capped, network, scope);
+    const Answer big = call(capped, "http.fetch", request(server.url("/unsized"), "GET", "binary"));
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.error(), "the reply is larger than 1048576 bytes");
+    scope.maxReplyBytes = 4 * 1024 * 1024;
+    CommandTable roomy;
+    addHttp(roomy, network, scope);
+    const Answer whole = call(roomy, "http.fetch", request(server.url("/unsized"), "GET", "text"));
+    ASSERT_TRUE(whole.ok) << whole.error().toStdString();
+    EXPECT_EQ(whole.value["body"].toString(), QString(3 * 1024 * 1024, QChar('u')));
 }
 
 TEST_F(PageApiHttp, NamedUploadReportsProgressAndCanBeCancelled) {

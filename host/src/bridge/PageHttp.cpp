@@ -1,48 +1,37 @@
 #include "bridge/PageHttp.h"
 
 #include "bridge/CommandTable.h"
+#include "bridge/PageHttpTransport.h"
 #include "contract/Contract.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QObject>
 #include <QUrl>
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace lumora {
 
 namespace {
 
-// A request that moves no data for this long is given up.
-constexpr int TransferTimeoutMs = 30000;
-constexpr int MaxRedirects = 10;
-
 enum class ResponseType { Text, Json, Binary };
 
-// Set on a reply the page cancelled with `http.abort`.
-constexpr const char *CancelledProperty = "lumoraCancelled";
-// Set on a reply given up by the host: a redirect out of scope, a reply over the cap.
-constexpr const char *RefusedProperty = "lumoraRefused";
 constexpr qsizetype MaxProgressIdLength = 100;
 
 // Transfers a page named with `progressId`, so it can ask how far the upload
 // got (`http.progress`) and cancel it (`http.abort`). Keyed by window label
-// and id; an entry lives while its request is in flight. UI thread only.
-struct Transfer {
-    QPointer<QNetworkReply> reply;
-    qint64 sent = 0;
-    qint64 total = -1;
+// and id; an entry lives while its request is in flight. The commands use
+// it on the UI thread, the transport when a transfer ends.
+struct Transfers {
+    std::mutex mutex;
+    std::map<QString, std::shared_ptr<TransferState>> named;
 };
-using Transfers = std::map<QString, Transfer>;
 
 QString transferKey(const CallContext &ctx, const QString &id) { return ctx.windowLabel + QChar(0x1f) + id; }
 
@@ -60,10 +49,7 @@ std::optional<QString> progressIdOf(const QJsonObject &args, QString &error) {
 }
 
 struct Outgoing {
-    QNetworkRequest request;
-    QByteArray method;
-    QByteArray data;
-    std::unique_ptr<QHttpMultiPart> multipart;
+    HttpJob job;
     ResponseType responseType = ResponseType::Text;
 };
 
@@ -88,13 +74,6 @@ std::optional<QByteArray> strictBase64(const QString &text) {
     return *decoded;
 }
 
-// A quoted parameter of Content-Disposition, escaped the way browsers do.
-QByteArray dispositionValue(const QString &s) {
-    QByteArray out = s.toUtf8();
-    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-    return '"' + out + '"';
-}
-
 // Names a nested argument in an Args error: "`name`" -> "`body.name`".
 QString nested(const Args &a, const QString &prefix) {
     QString text = a.error().toString();
@@ -103,8 +82,7 @@ QString nested(const Args &a, const QString &prefix) {
     return text;
 }
 
-QString buildMultipart(const QJsonArray &fields, std::unique_ptr<QHttpMultiPart> &out) {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+QString parseForm(const QJsonArray &fields, std::vector<FormPart> &out) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString at = QStringLiteral("body.fields[%1]").arg(i);
         if (!fields[i].isObject()) return QStringLiteral("invalid args: `%1` must be an object").arg(at);
@@ -120,21 +98,16 @@ QString buildMultipart(const QJsonArray &fields, std::unique_ptr<QHttpMultiPart>
         if (mime && hasLineBreakOrNul(*mime))
             return QStringLiteral("invalid args: `%1.mime` is not a media type").arg(at);
 
-        QHttpPart part;
-        QByteArray disposition = "form-data; name=" + dispositionValue(name);
-        if (fileName) disposition += "; filename=" + dispositionValue(*fileName);
-        part.setRawHeader("Content-Disposition", disposition);
-        if (mime) part.setRawHeader("Content-Type", mime->toUtf8());
+        FormPart part{name, {}, fileName, mime};
         if (value) {
-            part.setBody(value->toUtf8());
+            part.data = value->toUtf8();
         } else {
             const auto bytes = strictBase64(*base64);
             if (!bytes) return QStringLiteral("invalid args: `%1.base64` is not base64").arg(at);
-            part.setBody(*bytes);
+            part.data = *bytes;
         }
-        multipart->append(part);
+        out.push_back(std::move(part));
     }
-    out = std::move(multipart);
     return {};
 }
 
@@ -146,24 +119,25 @@ QString parseBody(const QJsonObject &b, Outgoing &out, QByteArray &defaultType) 
     if (type == QLatin1String("text")) {
         const QString text = a.text("text");
         if (!a.ok()) return nested(a, QStringLiteral("body."));
-        out.data = text.toUtf8();
+        out.job.data = text.toUtf8();
         defaultType = "text/plain;charset=UTF-8";
     } else if (type == QLatin1String("json")) {
         if (!b.contains(QStringLiteral("json")))
             return QStringLiteral("invalid args: missing required key `body.json`");
-        out.data = toJsonText(b.value(QStringLiteral("json"))).toUtf8();
+        out.job.data = toJsonText(b.value(QStringLiteral("json"))).toUtf8();
         defaultType = "application/json";
     } else if (type == QLatin1String("binary")) {
         const QString base64 = a.text("base64");
         if (!a.ok()) return nested(a, QStringLiteral("body."));
         const auto bytes = strictBase64(base64);
         if (!bytes) return QStringLiteral("invalid args: `body.base64` is not base64");
-        out.data = *bytes;
+        out.job.data = *bytes;
         defaultType = "application/octet-stream";
     } else if (type == QLatin1String("form")) {
         const QJsonArray fields = a.array("fields");
         if (!a.ok()) return nested(a, QStringLiteral("body."));
-        return buildMultipart(fields, out.multipart);
+        out.job.form.emplace();
+        return parseForm(fields, *out.job.form);
     } else {
         return QStringLiteral("invalid args: `body.type` must be \"text\", \"json\", \"binary\" or \"form\"");
     }
@@ -207,7 +181,6 @@ QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out
         if (!error.isEmpty()) return error;
     }
 
-    QNetworkRequest request(url);
     bool hasContentType = false;
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         if (!isToken(it.key()))
@@ -217,20 +190,17 @@ QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out
         if (!it.value().isString() || hasLineBreakOrNul(it.value().toString()))
             return QStringLiteral("invalid args: header `%1` must be a one-line string").arg(it.key());
         if (it.key().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
-            if (out.multipart) continue;  // the multipart body sets its own, with the boundary
+            if (out.job.form) continue;  // the multipart body sets its own, with the boundary
             hasContentType = true;
         }
-        request.setRawHeader(it.key().toLatin1(), it.value().toString().toUtf8());
+        out.job.headers.append({it.key().toLatin1(), it.value().toString().toUtf8()});
     }
-    if (!hasContentType && !defaultType.isEmpty()) request.setRawHeader("Content-Type", defaultType);
+    if (!hasContentType && !defaultType.isEmpty()) out.job.headers.append({"Content-Type", defaultType});
 
-    // Each redirect is checked against the scope (see addHttp).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    request.setTransferTimeout(TransferTimeoutMs);
-    out.request = request;
-    out.method = method.toLatin1().toUpper();
+    out.job.url = url;
+    out.job.method = method.toLatin1().toUpper();
+    out.job.maxReplyBytes = scope.maxReplyBytes;
+    out.job.timeoutMs = scope.transferTimeoutMs;
     return {};
 }
 
@@ -243,77 +213,48 @@ std::optional<QJsonValue> parseJson(const QByteArray &bytes) {
     return doc.array().first();
 }
 
-void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, QByteArray bytes,
-            const Reply &reply) {
-    if (net->property(CancelledProperty).toBool()) return reply(false, QStringLiteral("request cancelled"));
-    if (const QString refused = net->property(RefusedProperty).toString(); !refused.isEmpty()) {
-        log::warn(log::Commands, "http.fetch {} {} given up: {}", method,
-                  net->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), refused);
-        return reply(false, refused);
-    }
-    const QVariant status = net->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = net->error();
-    // Errors below 200 are transport failures (connection, TLS, proxy, timeout);
-    // the others stand for HTTP statuses, which are answers like any other.
-    if ((error != QNetworkReply::NoError && error < 200) || !status.isValid()) {
-        const QString text =
-            error == QNetworkReply::OperationCanceledError
-                ? QStringLiteral("request timed out: no data for %1 s").arg(TransferTimeoutMs / 1000)
-                : net->errorString();
-        // No query or user info in the log: they may carry tokens.
-        log::warn(log::Commands, "http.fetch {} {} failed: {}", method,
-                  net->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), text);
-        return reply(false, text);
+// No query or user info in the log: they may carry tokens.
+QString forLog(const QUrl &url) { return url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo); }
+
+void answer(HttpOutcome o, const QByteArray &method, ResponseType type, const Reply &reply) {
+    switch (o.kind) {
+    case HttpOutcome::Cancelled: return reply(false, QStringLiteral("request cancelled"));
+    case HttpOutcome::Refused:
+        log::warn(log::Commands, "http.fetch {} {} given up: {}", method, forLog(o.url), o.error);
+        return reply(false, o.error);
+    case HttpOutcome::Failed:
+        log::warn(log::Commands, "http.fetch {} {} failed: {}", method, forLog(o.url), o.error);
+        return reply(false, o.error);
+    case HttpOutcome::Answer: break;
     }
 
     QJsonObject headers;
     std::map<QString, QString> joined;  // repeated headers joined as one, like fetch()
-    for (const auto &[name, value] : net->rawHeaderPairs()) {
+    for (const auto &[name, value] : o.headers) {
         const QString key = QString::fromLatin1(name).toLower();
         auto [it, fresh] = joined.try_emplace(key, QString::fromUtf8(value));
         if (!fresh) it->second += QStringLiteral(", ") + QString::fromUtf8(value);
     }
     for (const auto &[name, value] : joined) headers.insert(name, value);
 
-    bytes += net->readAll();
     QJsonValue body;
     switch (type) {
-    case ResponseType::Text: body = QString::fromUtf8(bytes); break;
-    case ResponseType::Binary: body = QString::fromLatin1(bytes.toBase64()); break;
+    case ResponseType::Text: body = QString::fromUtf8(o.body); break;
+    case ResponseType::Binary: body = QString::fromLatin1(o.body.toBase64()); break;
     case ResponseType::Json:
-        if (bytes.trimmed().isEmpty()) {
+        if (o.body.trimmed().isEmpty()) {
             body = QJsonValue::Null;  // e.g. 204 No Content
-        } else if (auto parsed = parseJson(bytes)) {
+        } else if (auto parsed = parseJson(o.body)) {
             body = *parsed;
         } else {
-            return reply(false,
-                         QStringLiteral("response body is not JSON (HTTP status %1)").arg(status.toInt()));
+            return reply(false, QStringLiteral("response body is not JSON (HTTP status %1)").arg(o.status));
         }
         break;
     }
-    bytes = QByteArray();  // the body holds its own copy: one copy the less while answering
-    reply(true, QJsonObject{{QStringLiteral("status"), status.toInt()},
+    o.body = QByteArray();  // the body holds its own copy: one copy the less while answering
+    reply(true, QJsonObject{{QStringLiteral("status"), o.status},
                             {QStringLiteral("headers"), headers},
                             {QStringLiteral("body"), body}});
-}
-
-// Reads the reply as it arrives into `into`, and gives it up once it
-// passes `cap` (by its Content-Length or by what came).
-void streamReply(QNetworkReply *net, qint64 cap, const std::shared_ptr<QByteArray> &into) {
-    const auto giveUp = [net, cap] {
-        net->setProperty(RefusedProperty, QStringLiteral("the reply is larger than %1 bytes").arg(cap));
-        net->abort();
-    };
-    QObject::connect(net, &QNetworkReply::metaDataChanged, net, [net, cap, into, giveUp] {
-        const QVariant length = net->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > cap) return giveUp();
-        if (length.isValid()) into->reserve(qsizetype(length.toLongLong()));
-    });
-    QObject::connect(net, &QNetworkReply::readyRead, net, [net, cap, into, giveUp] {
-        if (!net->property(RefusedProperty).isNull()) return;
-        if (into->size() + net->bytesAvailable() > cap) return giveUp();
-        into->append(net->readAll());
-    });
 }
 
 }  // namespace
@@ -342,51 +283,56 @@ bool forbiddenRequestHeader(const QString &name) {
            n.startsWith(QLatin1String("sec-"));
 }
 
-void addHttp(CommandTable &table, QNetworkAccessManager &network, HttpScope scope) {
+void addHttp(CommandTable &table, QObject &owner, HttpScope scope) {
     auto transfers = std::make_shared<Transfers>();
+    // The transport's thread ends with `owner` (or with the table, whichever goes first).
+    auto transport = std::make_shared<std::unique_ptr<HttpTransport>>(std::make_unique<HttpTransport>());
+    auto guard = std::make_shared<std::mutex>();
+    QObject::connect(&owner, &QObject::destroyed, [transport, guard] {
+        std::lock_guard lock(*guard);
+        transport->reset();
+    });
 
-    table.add(commands::HttpFetch, [&network, transfers, scope](const QJsonObject &args,
-                                                                const CallContext &ctx, Reply reply) {
+    table.add(commands::HttpFetch, [transport, guard, transfers, scope](const QJsonObject &args,
+                                                                        const CallContext &ctx, Reply reply) {
         Outgoing out;
         QString error = parseRequest(args, scope, out);
         const std::optional<QString> progressId = progressIdOf(args, error);
         if (!error.isEmpty()) return reply(false, error);
         const QString key = progressId ? transferKey(ctx, *progressId) : QString();
-        if (progressId && transfers->count(key))
-            return reply(false, QStringLiteral("progressId %1 is already in use").arg(*progressId));
-
-        QNetworkReply *net = nullptr;
-        if (out.multipart) {
-            net = network.sendCustomRequest(out.request, out.method, out.multipart.get());
-            out.multipart.release()->setParent(net);
-        } else {
-            net = network.sendCustomRequest(out.request, out.method, out.data);
-        }
         if (progressId) {
-            (*transfers)[key] = Transfer{net};
-            QObject::connect(net, &QNetworkReply::uploadProgress, net,
-                             [transfers, key](qint64 sent, qint64 total) {
-                                 auto it = transfers->find(key);
-                                 if (it == transfers->end()) return;
-                                 it->second.sent = sent;
-                                 it->second.total = total;
-                             });
+            std::lock_guard lock(transfers->mutex);
+            if (transfers->named.count(key))
+                return reply(false, QStringLiteral("progressId %1 is already in use").arg(*progressId));
+            transfers->named.emplace(key, out.job.state);
         }
-        QObject::connect(net, &QNetworkReply::redirected, net, [net, scope](const QUrl &to) {
-            if (scope.admits(to)) return Q_EMIT net->redirectAllowed();
-            net->setProperty(RefusedProperty,
-                             QStringLiteral("redirect to %1 not allowed: none of the program's services")
-                                 .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to)));
-            net->abort();
-        });
-        auto bytes = std::make_shared<QByteArray>();
-        streamReply(net, scope.maxReplyBytes, bytes);
-        QObject::connect(net, &QNetworkReply::finished, net,
-                         [net, method = out.method, type = out.responseType, reply, transfers, key, bytes] {
-                             if (!key.isEmpty()) transfers->erase(key);
-                             answer(net, method, type, std::move(*bytes), reply);
-                             net->deleteLater();
-                         });
+        // Each redirect is checked against the scope before it is followed.
+        out.job.refuseRedirect = [scope](const QUrl &to) {
+            if (scope.admits(to)) return QString();
+            return QStringLiteral("redirect to %1 not allowed: none of the program's services")
+                .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to));
+        };
+        const auto state = out.job.state;
+        // On the transport's thread; the reply makes the one hop to the page.
+        auto done = [method = out.job.method, type = out.responseType, reply, transfers, key,
+                     state](HttpOutcome o) {
+            if (!key.isEmpty()) {
+                // A cancel that found the transfer still named wins, even over
+                // an answer that came in the meantime.
+                std::lock_guard lock(transfers->mutex);
+                const auto it = transfers->named.find(key);
+                if (it != transfers->named.end() && it->second == state) transfers->named.erase(it);
+                if (state->cancelled) o.kind = HttpOutcome::Cancelled;
+            }
+            answer(std::move(o), method, type, reply);
+        };
+        std::lock_guard lock(*guard);
+        if (!*transport) {
+            HttpOutcome ended;
+            ended.kind = HttpOutcome::Cancelled;
+            return done(std::move(ended));
+        }
+        (*transport)->submit(std::move(out.job), std::move(done));
     });
 
     // How far the upload of a named transfer got: {sent, total} in bytes
@@ -396,26 +342,35 @@ void addHttp(CommandTable &table, QNetworkAccessManager &network, HttpScope scop
                   Args a(args);
                   const QString id = a.text("progressId");
                   if (!a.ok()) return reply(false, a.error());
-                  const auto it = transfers->find(transferKey(ctx, id));
-                  if (it == transfers->end()) return reply(true, QJsonValue::Null);
-                  reply(true, QJsonObject{{QStringLiteral("sent"), double(it->second.sent)},
-                                          {QStringLiteral("total"), double(it->second.total)}});
+                  std::unique_lock lock(transfers->mutex);
+                  const auto it = transfers->named.find(transferKey(ctx, id));
+                  if (it == transfers->named.end()) return reply(true, QJsonValue::Null);
+                  const QJsonObject progress{{QStringLiteral("sent"), double(it->second->sent)},
+                                             {QStringLiteral("total"), double(it->second->total)}};
+                  lock.unlock();
+                  reply(true, progress);
               });
 
     // Cancels a named transfer; its `http.fetch` fails with "request cancelled".
     // Answers whether a transfer was in flight.
-    table.add(commands::HttpAbort, [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
-        Args a(args);
-        const QString id = a.text("progressId");
-        if (!a.ok()) return reply(false, a.error());
-        const auto it = transfers->find(transferKey(ctx, id));
-        if (it == transfers->end() || !it->second.reply) return reply(true, false);
-        QNetworkReply *net = it->second.reply.data();
-        net->setProperty(CancelledProperty, true);
-        log::info(log::Commands, "http.fetch {} cancelled by the page", id.toStdString());
-        net->abort();
-        reply(true, true);
-    });
+    table.add(commands::HttpAbort,
+              [transport, guard, transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
+                  Args a(args);
+                  const QString id = a.text("progressId");
+                  if (!a.ok()) return reply(false, a.error());
+                  {
+                      std::lock_guard lock(transfers->mutex);
+                      const auto it = transfers->named.find(transferKey(ctx, id));
+                      if (it == transfers->named.end()) return reply(true, false);
+                      it->second->cancelled = true;
+                  }
+                  log::info(log::Commands, "http.fetch {} cancelled by the page", id.toStdString());
+                  {
+                      std::lock_guard lock(*guard);
+                      if (*transport) (*transport)->wake();
+                  }
+                  reply(true, true);
+              });
 }
 
 }  // namespace lumora

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class QObject;
 
 namespace lumora {
 
@@ -16,6 +16,7 @@ class CommandTable;
 struct HttpScope {
     QStringList origins;  // any address of each origin; only its origin counts
     qint64 maxReplyBytes = qint64(64) * 1024 * 1024;
+    int transferTimeoutMs = 30000;  // a request that moves no data this long is given up
 
     bool admits(const QUrl &url) const;
 };
@@ -29,10 +30,11 @@ QString originOf(const QUrl &url);
 // Referer, Proxy-*, Sec-*).
 bool forbiddenRequestHeader(const QString &name);
 
-// `http.fetch`: the pages' HTTP client, within `scope`. The request runs
-// asynchronously on `network` (which lives on the UI thread); the reply is
-// read as it arrives and given up once it passes the cap. Any HTTP status
-// is an answer; only a failed transfer is an error.
-void addHttp(CommandTable &table, QNetworkAccessManager &network, HttpScope scope);
+// `http.fetch`: the pages' HTTP client, within `scope`. Requests run on a
+// thread of their own (PageHttpTransport) and carry only the headers the page
+// gave; the reply is read as it arrives and given up once it passes the cap.
+// Any HTTP status is an answer; only a failed transfer is an error. The
+// transport ends with `owner`.
+void addHttp(CommandTable &table, QObject &owner, HttpScope scope);
 
 }  // namespace lumora

@@ -4,6 +4,6 @@ export default definePage({
   name: 'About',
   path: '/about',
   layout: { width: 565, height: 302, center: true },
-  titleBar: { title: '', height: 48, noMargin: true, helpWindow: true },
+  titleBar: { title: '', noMargin: true, helpWindow: true },
   load: () => import('./About').then((m) => ({ default: m.About })),
 });

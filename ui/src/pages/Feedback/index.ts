@@ -4,6 +4,6 @@ export default definePage({
   name: 'Feedback',
   path: '/feedback',
   layout: { width: 453, height: 706, center: true },
-  titleBar: { title: composedTitle('Feedback'), height: 48, noMargin: true, helpWindow: true },
+  titleBar: { title: composedTitle('Feedback'), noMargin: true, helpWindow: true },
   load: () => import('./Feedback').then((m) => ({ default: m.Feedback })),
 });

@@ -4,6 +4,6 @@ export default definePage({
   name: 'Help',
   path: '/help',
   layout: { width: 550, height: 489, center: true },
-  titleBar: { title: composedTitle('Help'), height: 48, noMargin: true, helpWindow: true },
+  titleBar: { title: composedTitle('Help'), noMargin: true, helpWindow: true },
   load: () => import('./Help').then((m) => ({ default: m.Help })),
 });

@@ -4,6 +4,6 @@ export default definePage({
   name: 'Setting',
   path: '/setting',
   layout: { width: 556, height: 446, center: true },
-  titleBar: { title: composedTitle('Setting'), height: 0.13 * 446, noMargin: true, helpWindow: true },
+  titleBar: { title: composedTitle('Setting'), noMargin: true, helpWindow: true },
   load: () => import('./Setting').then((m) => ({ default: m.Setting })),
 });

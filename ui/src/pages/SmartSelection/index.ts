@@ -4,6 +4,6 @@ export default definePage({
   name: 'SmartSelection',
   path: '/3',
   layout: { width: 530, height: 316.88, center: true },
-  titleBar: { title: composedTitle('Smart Selection'), height: 48, noMargin: true, ignoreOff: true },
+  titleBar: { title: composedTitle('Smart Selection'), noMargin: true, ignoreOff: true },
   load: () => import('./SmartSelection').then((m) => ({ default: m.SmartSelection })),
 });

@@ -2,7 +2,8 @@
 # Both install what is missing first (scripts/bootstrap).
 
 BUILD ?= build
-JOBS ?= 2
+# Parallel compile jobs: one per core the machine has.
+JOBS ?= $(shell nproc)
 
 .PHONY: all bootstrap configure build impress-addin run run-impress test-impress lint test test-host test-ui test-tools test-e2e test-asan asan-build bench package test-package fuzz faults clean
 

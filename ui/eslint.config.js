@@ -61,8 +61,15 @@ for (const page of pageDirs) {
   });
 }
 
+/** The type-aware rules, shared with the stand-ins' and the end-to-end suite's configuration. */
+export const typeChecked = {
+  '@typescript-eslint/no-floating-promises': 'error',
+  '@typescript-eslint/no-misused-promises': ['error', { checksVoidReturn: { attributes: false } }],
+  '@typescript-eslint/await-thenable': 'error',
+};
+
 export default tseslint.config(
-  { ignores: ['dist/**', 'node_modules/**', 'bench/**'] },
+  { ignores: ['dist/**', 'node_modules/**', 'bench/**', 'src/generated/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
@@ -79,5 +86,12 @@ export default tseslint.config(
   {
     files: ['src/**/*.test.{ts,tsx}', 'src/test/**'],
     rules: { '@typescript-eslint/no-non-null-assertion': 'off' },
+  },
+  // Checks that need the types: a promise is awaited, returned, or handed
+  // to something that handles its failure (`void` marks one left on purpose).
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    languageOptions: { parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname } },
+    rules: typeChecked,
   },
 );

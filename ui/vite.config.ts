@@ -1,6 +1,11 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { thirdPartyNotices } from './build/thirdPartyNotices';
+import { generateTs } from '../contract/generate.mjs';
+
+// The pages' contract module (src/generated/contract.ts) comes from
+// contract/contract.json; every build and test run writes it first.
+generateTs();
 
 // The webview is Chromium 102 (Qt WebEngine 6.4). The host embeds dist/ and
 // serves it from the root of its own scheme, so paths are absolute and every

@@ -12,7 +12,7 @@ import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
-import { encodePng } from '../src/pngEncode.js';
+import { encodePng } from '../src/png.js';
 import { openSmartErase } from '../src/smartErase.js';
 
 const WIDTH = 4000;

@@ -6,18 +6,28 @@
 // protocol.
 // Figures, not pass/fail.
 //   scripts/bench-tools   (runs this after the open times; SKIP_SOAK=1 leaves it out)
-// SOAK_ROUNDS=<n> (default 20); BENCH_TABLE=<file> appends the row
-// "soak PSS<TAB><after round 1><TAB><after the last><TAB>MiB" (both after a collection).
+// Then both windows hide (the add-in's hide) for HIDDEN_SECONDS (default 60)
+// and the tree is read again, as left and collected: what a closed tool gives
+// back, beside the tree with the start pages rendered. Last, both windows
+// show again and every tool opens once more, timed as the warm opens of
+// tools.bench.ts: a release on hide must cost the next open nothing.
+// SOAK_ROUNDS=<n> (default 20); BENCH_TABLE=<file> appends the rows
+// "soak PSS<TAB><after round 1><TAB><after the last><TAB>MiB" (both after a
+// collection), the hidden-minute readings beside the rendered start, and
+// the slowest open after it beside the warm goal.
 
 import { appendFileSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import type { Harness, WindowLabel } from '../src/harness.js';
-import { goTo, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
+import { elsewhere, goTo, median, openTool, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
 
 const ROUNDS = Number(process.env.SOAK_ROUNDS ?? 20);
 // A collected reading half-way too: what grows over the second half is not
 // the warming up of the first rounds (caches filling, code compiled as it
 // grows hot).
 const HALF = Math.floor(ROUNDS / 2);
+const HIDDEN_MS = Number(process.env.HIDDEN_SECONDS ?? 60) * 1000;
+// The add-in's command that hides both windows.
+const HIDE_BOTH = '1';
 
 function readOr(path: string): string {
   try {
@@ -156,6 +166,7 @@ interface Reading {
 
 const h = await startShown();
 const readings: Reading[] = [];
+const reopened: { name: string; ms: number }[] = [];
 try {
   const root = hostPid(h);
   const read = async (what: string) => {
@@ -182,6 +193,25 @@ try {
   await read(`after round ${ROUNDS}`);
   await collect(h);
   await read(`after round ${ROUNDS}, collected`);
+
+  await h.sendToHost(HIDE_BOTH);
+  for (const label of WINDOWS) await h.waitForVisibility(label, 'hidden');
+  await settle(HIDDEN_MS);
+  await read('after the hidden minute');
+  await collect(h);
+  await read('after the hidden minute, collected');
+
+  await h.sendToHost('00');
+  await h.sendToHost('01');
+  for (const label of WINDOWS) await h.waitForVisibility(label, 'visible');
+  await settle(2000);
+  for (const tool of TOOL_PAGES) {
+    // From the window's other page, as the warm opens are.
+    await visit(h, tool.window, elsewhere(tool));
+    await settle();
+    reopened.push({ name: tool.name, ms: (await openTool(h, tool)).page });
+    await settle();
+  }
 } finally {
   await h.close();
 }
@@ -199,7 +229,7 @@ for (const r of readings) {
   );
 }
 const base = readings.find((r) => r.what === 'after round 1, collected');
-const end = readings[readings.length - 1];
+const end = readings.find((r) => r.what === `after round ${ROUNDS}, collected`);
 if (base && end) {
   console.log(
     `  growth from round 1 to round ${ROUNDS}, both collected: PSS ${(end.pss - base.pss).toFixed(1)} MiB, private ${(end.privateMib - base.privateMib).toFixed(1)} MiB`,
@@ -212,3 +242,28 @@ if (base && end) {
   if (process.env.BENCH_TABLE)
     appendFileSync(process.env.BENCH_TABLE, `soak PSS\t${base.pss.toFixed(1)}\t${end.pss.toFixed(1)}\tMiB\n`);
 }
+
+const byName = (what: string) => readings.find((r) => r.what === what);
+const started = byName('after start');
+const rows: string[] = [];
+if (started) {
+  for (const what of ['after the hidden minute', 'after the hidden minute, collected']) {
+    const r = byName(what);
+    if (!r) continue;
+    console.log(
+      `  ${what}: PSS ${(r.pss / started.pss).toFixed(2)}x the rendered start (goal 1.3x), private ${(r.privateMib / started.privateMib).toFixed(2)}x`,
+    );
+    rows.push(
+      `PSS ${what.replace('after the ', '')} / rendered start (goal 1.3x)\t${started.pss.toFixed(1)}\t${r.pss.toFixed(1)}\tMiB`,
+    );
+  }
+}
+if (reopened.length > 0) {
+  const slowest = reopened.reduce((a, b) => (b.ms > a.ms ? b : a));
+  console.log(
+    `  opens after the hidden minute (ms): ${reopened.map((r) => `${r.name} ${r.ms.toFixed(0)}`).join(', ')}; median ${median(reopened.map((r) => r.ms)).toFixed(0)}`,
+  );
+  rows.push(`open after the hidden minute, slowest (${slowest.name})\t50\t${slowest.ms.toFixed(0)}\tms`);
+}
+if (process.env.BENCH_TABLE && rows.length > 0)
+  appendFileSync(process.env.BENCH_TABLE, rows.map((r) => `${r}\n`).join(''));

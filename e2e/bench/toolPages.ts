@@ -77,7 +77,6 @@ export const TOOL_PAGES: readonly ToolPage[] = (
       window: 'secondary',
       route: 'feedback',
       control: '#feedback-submit',
-      reloads: true,
     },
     { name: 'About', window: 'secondary', route: 'about', control: '#check-update' },
     { name: 'Help', window: 'secondary', route: 'help', control: '#help-search' },

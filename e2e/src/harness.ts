@@ -38,6 +38,8 @@ export interface HarnessOptions {
   addin?: 'simulator' | 'impress' | 'none';
   /** Command-line arguments of the host. */
   hostArgs?: string[];
+  /** More environment for the host (an update endpoint and key, a PATH, a display scale). */
+  hostEnv?: NodeJS.ProcessEnv;
 }
 
 const e2eDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -212,12 +214,14 @@ export class Harness {
   private readonly addinKind: 'simulator' | 'impress' | 'none';
   private readonly hostArgs: string[];
   private impressOffice: Impress | null = null;
+  private readonly extraHostEnv: NodeJS.ProcessEnv;
 
   private constructor(opts: HarnessOptions) {
     this.outputDir = opts.outputDir ?? process.env.LUMORA_E2E_OUTPUT ?? join(e2eDir, 'output');
     this.startTimeoutMs = opts.startTimeoutMs ?? 60_000;
     this.addinKind = opts.addin ?? 'simulator';
     this.hostArgs = opts.hostArgs ?? [];
+    this.extraHostEnv = opts.hostEnv ?? {};
   }
 
   /** The LibreOffice playing the add-in (with `addin: 'impress'`). */
@@ -314,6 +318,9 @@ export class Harness {
     });
   }
 
+  /** Where the add-in (the simulator) writes the pictures it answers with. */
+  addinExportDir = '';
+
   /** The host's working directory (its store lives in lumora_store/ there). */
   get hostDir(): string {
     return this.workDir;
@@ -352,11 +359,25 @@ export class Harness {
       return;
     }
     if (this.addinKind === 'simulator') {
+      // The add-in's pictures go into a folder of the user's alone, which the
+      // host is told about: only fresh files there are the add-in's answers.
+      this.addinExportDir = join(this.workDir, 'addin-export');
+      mkdirSync(this.addinExportDir, { mode: 0o700 });
       const simulator = toolCommand('addin-simulator');
       const sim = new Child(
         'addin-simulator',
         simulator.bin,
-        ['src/main.ts', '--ws-port', '0', '--console-port', '0', '--show-on-connect', '0'],
+        [
+          'src/main.ts',
+          '--ws-port',
+          '0',
+          '--console-port',
+          '0',
+          '--show-on-connect',
+          '0',
+          '--work-dir',
+          this.addinExportDir,
+        ],
         { cwd: simulator.cwd, env: { ...process.env }, logFile: join(logs, 'addin-simulator.log') },
       );
       this.children.push(sim);
@@ -388,6 +409,7 @@ export class Harness {
     const env: NodeJS.ProcessEnv = {
       ...process.env,
       LUMORA_ADDIN_PORT: String(this.addinPort),
+      ...(this.addinExportDir ? { LUMORA_ADDIN_EXPORT_DIR: this.addinExportDir } : {}),
       LUMORA_DEV_SERVICES: this.servicesUrl,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.devtoolsPort}`,
       QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? '--no-sandbox --ignore-gpu-blocklist',
@@ -395,6 +417,7 @@ export class Harness {
       XDG_CACHE_HOME: join(this.workDir, 'cache'),
       XDG_CONFIG_HOME: join(this.workDir, 'config'),
       ...(this.impressOffice ? { LUMORA_ADDIN_EXPORT_DIR: this.impressOffice.exportDir } : {}),
+      ...this.extraHostEnv,
     };
     if (!env.DISPLAY && !env.WAYLAND_DISPLAY)
       throw new Error('no display: run the suite under xvfb-run (see e2e/README.md)');

@@ -1,6 +1,6 @@
 // Pictures for the palette flows.
 
-import { encodePng } from './pngEncode.js';
+import { encodePng } from './png.js';
 
 /** A PNG split into vertical bands of the given colours ("#rrggbb"). */
 export function bandedPng(width: number, height: number, colours: string[]): Buffer {

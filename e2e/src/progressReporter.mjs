@@ -4,7 +4,9 @@
 // failures again at the end. Plain text: no colour codes, whatever the output is.
 
 import { relative } from 'node:path';
+import process from 'node:process';
 import { Transform } from 'node:stream';
+import { clearInterval, setInterval } from 'node:timers';
 
 /** A quiet stretch longer than this gets a line saying what still runs. */
 const QUIET_MS = 25_000;

@@ -67,3 +67,22 @@ export async function cancelFileDialog(title: string, timeoutMs = 15_000): Promi
     intervalMs: 200,
   });
 }
+
+/** Waits for the host's message box titled `title` and presses `key` in it (Return takes its default button). */
+export async function pressInDialog(title: string, key: string, timeoutMs = 20_000): Promise<void> {
+  let id = '';
+  await waitFor(
+    `a dialog titled "${title}"`,
+    async () => {
+      id = (await windowsTitled(title))[0] ?? '';
+      return id !== '';
+    },
+    { timeoutMs, intervalMs: 200 },
+  );
+  await xdotool('windowfocus', '--sync', id);
+  await xdotool('key', key);
+  await waitFor(`the dialog "${title}" to close`, async () => (await windowsTitled(title)).length === 0, {
+    timeoutMs,
+    intervalMs: 200,
+  });
+}

@@ -11,7 +11,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import type { Page } from 'puppeteer-core';
 import { DragSource, windowRect } from '../src/dragSource.js';
 import { Harness, type WindowLabel } from '../src/harness.js';
-import { encodePng } from '../src/pngEncode.js';
+import { encodePng } from '../src/png.js';
 import { openSmartErase } from '../src/smartErase.js';
 import { waitFor } from '../src/wait.js';
 
@@ -45,9 +45,8 @@ async function screenPoint(selector: string, label: WindowLabel = 'main'): Promi
 }
 
 /**
- * A look into a page that may be between two documents (a route message
- * reloads the feedback page) or held up drawing a structure on the software
- * renderer: either counts as "not yet".
+ * A look into a page that may be between two documents or held up drawing a
+ * structure on the software renderer: either counts as "not yet".
  */
 async function look<T>(label: WindowLabel, fn: (page: Page) => Promise<T>, otherwise: T): Promise<T> {
   try {

@@ -50,7 +50,7 @@ describe('the structure viewer with LibreOffice Impress', () => {
     );
     const path = join(out, 'slide.png');
     await click('导出无背景超清2D图');
-    await answerFileDialog('Save PNG Image', path, 400_000);
+    await answerFileDialog('保存PNG图片', path, 400_000);
     const shapes = await waitForSlide(
       h,
       'the picture on the slide',

@@ -13,6 +13,7 @@ import {
   simulatorSlide,
   waitForServiceRequest,
 } from '../src/material.js';
+import { clipboardText } from '../src/clipboard.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -174,8 +175,7 @@ describe('online material browser', () => {
     assert.ok(citation.includes(licence) && citation.includes(String(id)), `the citation: ${citation}`);
     await page.click('[data-testid="copy-citation"]');
     await waitFor('the citation on the clipboard', async () => {
-      const read = await h.callHost('main', 'clipboard.readText', {});
-      return read.ok && read.result === citation;
+      return (await clipboardText()) === citation;
     });
     await h.screenshot('main', 'material-citation');
     await page.mouse.move(5, 460);

@@ -13,6 +13,7 @@ import { describeFindings, seriousViolations } from '../src/a11y.js';
 import { Harness } from '../src/harness.js';
 import { answerFileDialog } from '../src/saveDialog.js';
 import { hanOnScreen } from '../src/screenText.js';
+import { clipboardText } from '../src/clipboard.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -167,8 +168,7 @@ describe('data scales', () => {
     assert.equal((await focused()).action, 'copy');
     await page().keyboard.press('Enter');
     await waitFor('the hex codes on the clipboard', async () => {
-      const copied = await h.callHost('main', 'clipboard.readText');
-      return copied.ok && copied.result === nine.join(', ');
+      return (await clipboardText()) === nine.join(', ');
     });
     await h.screenshot('main', 'palettes-data-scales-en');
     assert.deepEqual(await hanOnScreen(page()), []);

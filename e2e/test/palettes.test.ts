@@ -11,6 +11,7 @@ import type { ElementHandle } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { bandedPng } from '../src/palettes.js';
 import { pngSize } from '../src/png.js';
+import { clipboardText } from '../src/clipboard.js';
 import { waitFor } from '../src/wait.js';
 
 let h: Harness;
@@ -155,8 +156,7 @@ describe('palette pages', () => {
     // A click on the drop copies its code.
     await h.page('main').click(last);
     await h.page('main').waitForSelector('#myMessageWrapper [data-notice="success"]', { timeout: 5000 });
-    const copied = await h.callHost('main', 'clipboard.readText');
-    if (copied.ok) assert.equal(copied.result, lastColour);
+    await waitFor('the code on the clipboard', async () => (await clipboardText()) === lastColour);
     assert.deepEqual(pageErrors, []);
   });
 

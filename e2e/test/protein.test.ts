@@ -13,6 +13,7 @@ import { Harness } from '../src/harness.js';
 import { chooseOption } from '../src/menus.js';
 import { busEvents, dialogsAsked, watchChannel } from '../src/pageDialogs.js';
 import { answerFileDialog, cancelFileDialog } from '../src/saveDialog.js';
+import { readableTexts } from '../src/screenText.js';
 import { decodePng, pngSize } from '../src/png.js';
 import { waitFor } from '../src/wait.js';
 
@@ -455,69 +456,6 @@ describe('protein page', () => {
     assert.equal(await page().$('input[aria-label="边框深浅"]'), null, 'the shade slider is gone');
   });
 
-  it('draws the large picture the same whether each pass is drawn whole or in bands of rows', async () => {
-    // A small picture through the same steps as the slide picture (sixteen
-    // samples, occlusion, outline on): once with every draw whole, once with
-    // every draw cut into bands of 16 rows. Bands that read the whole result
-    // of the pass before them leave no seam, so the pixels are the same.
-    // Given as text: the test compiler would give the page's named functions a helper it lacks.
-    const got = (await page().evaluate(`(async () => {
-      const viewer = document.querySelector('[data-protein-viewer]').proteinViewer;
-      viewer.setOutline({ on: true, scale: 2, color: 0x000000 });
-      try {
-        const size = { width: 640, height: 360 };
-        // The banded one first: the first picture after a style change must match too.
-        let split = { calls: 0, pieces: 0 };
-        const banded = await viewer.largePicturePixels(true, {
-          size,
-          piecePixels: 640 * 16,
-          onSplit: (c) => { split = c; },
-        });
-        const whole = await viewer.largePicturePixels(true, { size, piecePixels: 0 });
-        let differing = 0;
-        let largest = 0;
-        let opaque = 0;
-        const colours = new Set();
-        for (let i = 0; i < whole.data.length; i += 4) {
-          for (let c = 0; c < 4; c++) {
-            const d = Math.abs(whole.data[i + c] - banded.data[i + c]);
-            if (d > 0) differing++;
-            largest = Math.max(largest, d);
-          }
-          if (whole.data[i + 3] === 255) {
-            opaque++;
-            colours.add((whole.data[i] << 16) | (whole.data[i + 1] << 8) | whole.data[i + 2]);
-          }
-        }
-        return {
-          size: [banded.width, banded.height, whole.width, whole.height],
-          differing,
-          largest,
-          split,
-          opaque: opaque / (whole.data.length / 4),
-          colours: colours.size,
-          occlusion: viewer.plugin.helpers.viewportScreenshot.imagePass.props.postprocessing.occlusion.name,
-        };
-      } finally {
-        viewer.setOutline({ on: false });
-      }
-    })()`)) as {
-      size: number[];
-      differing: number;
-      largest: number;
-      split: { calls: number; pieces: number };
-      opaque: number;
-      colours: number;
-      occlusion: string;
-    };
-    assert.deepEqual(got.size, [640, 360, 640, 360]);
-    assert.equal(got.occlusion, 'on', 'the occlusion pass is part of the picture');
-    assert.ok(got.split.pieces >= 10 * got.split.calls, `the draws were cut into bands: ${JSON.stringify(got.split)}`);
-    assert.ok(got.opaque > 0.05 && got.opaque < 0.95, `the structure on a clear background: ${got.opaque}`);
-    assert.ok(got.colours > 100, `shaded, smoothed chain colours: ${got.colours}`);
-    assert.deepEqual({ differing: got.differing, largest: got.largest }, { differing: 0, largest: 0 });
-  });
-
   it('saves a screenshot with the grey background at the viewer size, telling the add-in nothing', async () => {
     // Pictures are drawn with sixteen samples per pixel; on the test machine's
     // software renderer ambient occlusion on top of that makes the 3840 x 2160
@@ -875,32 +813,13 @@ describe('protein page', () => {
       await pick('Part to emphasise', 'Residue range');
       const transparent = await page().waitForSelector('::-p-aria([name="Transparent background"][role="checkbox"])');
       await transparent?.click();
-      const texts = async (): Promise<string[]> =>
-        page().evaluate(() => {
-          const out: string[] = [];
-          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-            const text = (node.textContent ?? '').trim();
-            const el = node.parentElement;
-            if (!text || !el || el.closest('script, style')) continue;
-            const box = el.getBoundingClientRect();
-            if (box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== 'hidden') out.push(text);
-          }
-          for (const el of Array.from(document.querySelectorAll('[placeholder], [aria-label], [title]'))) {
-            for (const name of ['placeholder', 'aria-label', 'title']) {
-              const text = el.getAttribute(name)?.trim();
-              if (text) out.push(text);
-            }
-          }
-          return out;
-        });
-      const seen = await texts();
+      const seen = await readableTexts(page());
       // Each selector's items, as they show when it opens.
       const boxes = await page().$$('[role="combobox"]');
       for (const box of boxes) {
         await box.click();
         await page().waitForSelector('[role="listbox"]');
-        seen.push(...(await texts()));
+        seen.push(...(await readableTexts(page())));
         await page().keyboard.press('Escape');
         await page().waitForSelector('[role="listbox"]', { hidden: true });
       }

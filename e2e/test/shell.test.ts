@@ -216,32 +216,20 @@ describe('the front-end shell in the host', () => {
       });
     }
 
-    it('"4feedback" opens /feedback in the secondary window in a fresh document; "4setting" keeps the document', async () => {
+    it('"4feedback" and "4setting" switch the secondary window in the same document', async () => {
       await bothToA1();
       await setMark('secondary', 'before-setting');
       await sendRoute('4setting', { secondary: '/setting' });
       assert.equal(await getMark('secondary'), 'before-setting', 'switching to /setting keeps the document');
 
-      const before = await pageConnectionIds();
-      const since = await h.mark();
       await h.sendToPages('4feedback');
-      await waitFor('the secondary window to reload on /feedback', async () => {
-        const state = await h
+      await waitFor('the secondary window on /feedback', async () =>
+        h
           .page('secondary')
-          .evaluate(() => ({
-            path: location.pathname,
-            mark: (window as PageWindow).e2eMark,
-            ready: document.readyState === 'complete' && !!document.querySelector('[data-page="Feedback"]'),
-          }))
-          .catch((err: unknown) => {
-            // Asked while the old document goes away: not there yet.
-            if (/destroyed|detached/i.test(String(err))) return null;
-            throw err;
-          });
-        return !!state && state.path === '/feedback' && state.mark === undefined && state.ready;
-      });
-      // The new document's App and route switcher connect again.
-      await waitForNewPageLinks(before, since, 2);
+          .evaluate(() => location.pathname === '/feedback' && !!document.querySelector('[data-page="Feedback"]')),
+      );
+      // The feedback page starts afresh by mounting anew (its own tests), not by a reload.
+      assert.equal(await getMark('secondary'), 'before-setting', 'switching to /feedback keeps the document');
       assert.equal(await path('main'), '/a1', 'the main window stays');
       await h.screenshot('secondary', 'shell-route-4feedback-secondary');
       await recordRoutes('secondary');

@@ -29,31 +29,38 @@ async function keptFeedback(): Promise<KeptFeedback[]> {
   return (await (await fetch(`${h.servicesAdminUrl}/feedback`)).json()) as KeptFeedback[];
 }
 
-type MarkedWindow = Window & { e2eOld?: boolean };
+type Marked = { e2eOld?: boolean };
 
-/** Sends "4feedback" and waits for the feedback page of a fresh document. */
+/**
+ * Sends "4feedback" and waits for a feedback page that was not there before
+ * (the page is mounted anew on every visit, in the same document).
+ */
 async function openFeedback(): Promise<void> {
   const page = h.page('secondary');
   await page.evaluate(() => {
-    (window as MarkedWindow).e2eOld = true;
+    (window as Marked).e2eOld = true;
+    const form = document.querySelector('[data-page="Feedback"]');
+    if (form) (form as Marked).e2eOld = true;
   });
   await h.sendToPages('4feedback');
   await waitFor(
-    'the feedback page in a fresh document',
+    'a new feedback page',
     async () =>
-      page
-        .evaluate(
-          () =>
-            !(window as MarkedWindow).e2eOld &&
-            location.pathname === '/feedback' &&
-            document.readyState === 'complete' &&
-            !!document.querySelector('#feedback-submit'),
-        )
-        .catch((err: unknown) => {
-          if (/destroyed|detached/i.test(String(err))) return false;
-          throw err;
-        }),
+      page.evaluate(() => {
+        const form = document.querySelector('[data-page="Feedback"]');
+        return (
+          location.pathname === '/feedback' &&
+          !!form &&
+          !(form as Marked).e2eOld &&
+          !!document.querySelector('#feedback-submit')
+        );
+      }),
     { timeoutMs: 20_000 },
+  );
+  assert.equal(
+    await page.evaluate(() => (window as Marked).e2eOld),
+    true,
+    'the document stays: the page starts afresh without a reload',
   );
 }
 
@@ -130,13 +137,55 @@ describe('feedback and help pages', () => {
     assert.equal(await page.$eval('#feedback-content', (el) => (el as HTMLTextAreaElement).value.length > 0), true);
   });
 
-  it('starts empty on the next visit from the add-in', async () => {
-    await openFeedback();
-    const page = h.page('secondary');
-    assert.equal(await page.$eval('#feedback-content', (el) => (el as HTMLTextAreaElement).value), '');
-    assert.equal(await page.$('#slot-1-image'), null);
-    assert.equal(await page.$('[data-feedback-notice]'), null);
-  });
+  for (const [how, away] of [
+    ['through the about page', 'about'],
+    ['straight from the feedback page', null],
+  ] as const) {
+    it(`starts as at first open on the next visit from the add-in, ${how}`, async () => {
+      await openFeedback();
+      const page = h.page('secondary');
+      // Everything a visit can leave: chip, both fields, an attachment, a
+      // refusal notice and a field marked invalid.
+      await page.click('::-p-text(界面反馈)');
+      await typeInto('#feedback-email', '13800000000');
+      await page.click('#feedback-submit');
+      await page.waitForSelector('#feedback-email[aria-invalid="true"]', { timeout: 10_000 });
+      await typeInto('#feedback-content', 'Left over from the last visit.');
+      await upload(0, join(files, 'red.png'));
+      const refused = (await page.waitForSelector('#slot-2-input')) as ElementHandle<HTMLInputElement>;
+      writeFileSync(join(files, 'anim.gif'), 'GIF89a');
+      await refused.uploadFile(join(files, 'anim.gif'));
+      await page.waitForSelector('[data-feedback-notice="error"]', { timeout: 10_000 });
+      await h.screenshot('secondary', `feedback-before-leaving-${away ?? 'nowhere'}`);
+
+      if (away) await goTo(away, `[data-page="About"]`);
+      await openFeedback();
+      await h.screenshot('secondary', `feedback-fresh-${away ?? 'nowhere'}`);
+      assert.equal(await page.$eval('#feedback-content', (el) => (el as HTMLTextAreaElement).value), '');
+      assert.equal(await page.$eval('#feedback-email', (el) => (el as HTMLInputElement).value), '');
+      assert.equal(await page.$('[aria-invalid="true"]'), null, 'no field marked');
+      assert.deepEqual(
+        await page.$$eval('[data-page="Feedback"] [aria-pressed="true"]', (els) => els.length),
+        0,
+        'no chip chosen',
+      );
+      assert.deepEqual(await page.$$('[id$="-image"][id^="slot-"]'), []);
+      assert.equal(await page.$('[data-feedback-notice]'), null);
+      // The fresh page sends only what this visit entered.
+      await typeInto('#feedback-content', 'Second visit.');
+      await typeInto('#feedback-email', 'bob@example.com');
+      await page.click('#feedback-submit');
+      await page.waitForSelector('[data-feedback-notice="success"]', { timeout: 15_000 });
+      const kept = await keptFeedback();
+      assert.deepEqual(kept[kept.length - 1], {
+        ...kept[kept.length - 1],
+        user_email: 'bob@example.com',
+        content: 'Second visit.',
+        subject: 'Not Selected',
+        attachments: [],
+      });
+    });
+  }
 
   it('shows the catalogue of the support service and narrows it as the user types', async () => {
     await goTo('help', '[data-page="Help"]');

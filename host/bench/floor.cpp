@@ -11,7 +11,14 @@
 // store, no bridge, no front end. `lumora_startup_bench` runs it beside the
 // host and compares.
 //
-// usage: LUMORA_ADDIN_PORT=<port> lumora_floor
+// With LUMORA_FLOOR_SHOWN=1 it is also the floor of a tool opened with its
+// window in front (e2e/bench/shown.bench.ts): the program connects to the
+// add-in as the host does (greeting "23") and shows the first or second view
+// on "00" / "01" and hides both on "1"; each page, on a route message for its
+// window ("1..." first, "4..." second), replaces its form by a new one with a
+// button #floor-control, as a page switch draws a new page.
+//
+// usage: LUMORA_ADDIN_PORT=<port> [LUMORA_FLOOR_SHOWN=1] lumora_floor
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -19,6 +26,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWebSocket>
 
 #include <memory>
 #include <vector>
@@ -48,8 +56,18 @@ int main(int argc, char *argv[]) {
             "  void document.documentElement.getBoundingClientRect();"
             "  setTimeout(() => ws.send('drawn'), 0);"
             "};"
+            "const prefix = new URLSearchParams(location.search).get('w');"
+            "ws.onmessage = (e) => {"
+            "  if (!prefix || typeof e.data !== 'string' || !e.data.startsWith(prefix)) return;"
+            "  const form = document.createElement('form');"
+            "  form.innerHTML = '<h1>' + e.data.slice(1) + '</h1><input><button id=\"floor-control\" "
+            "type=\"button\">\u767b\u5f55</button>';"
+            "  document.querySelector('form').replaceWith(form);"
+            "};"
             "</script></body></html>")
             .arg(port);
+    const bool shown = QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMORA_FLOOR_SHOWN")) ==
+                       QStringLiteral("1");
 
     QWebEngineProfile profile(QStringLiteral("lumora-floor"));
     std::vector<std::unique_ptr<QWebEngineView>> views;
@@ -61,8 +79,25 @@ int main(int argc, char *argv[]) {
         page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         view->setPage(page);
         view->setFixedSize(800, 600);
-        view->setHtml(html, QUrl(QStringLiteral("http://localhost/")));
+        const QString address = shown ? QStringLiteral("http://localhost/?w=%1").arg(i == 0 ? 1 : 4)
+                                      : QStringLiteral("http://localhost/");
+        view->setHtml(html, QUrl(address));
         views.push_back(std::move(view));
+    }
+    QWebSocket link;
+    if (shown) {
+        QObject::connect(&link, &QWebSocket::connected, &link,
+                         [&link] { link.sendTextMessage(QStringLiteral("23")); });
+        QObject::connect(&link, &QWebSocket::textMessageReceived, &link, [&views](const QString &text) {
+            if (text == QStringLiteral("00") || text == QStringLiteral("01")) {
+                QWebEngineView *view = views[text == QStringLiteral("00") ? 0 : 1].get();
+                view->show();
+                view->raise();
+            } else if (text == QStringLiteral("1")) {
+                for (auto &v : views) v->hide();
+            }
+        });
+        link.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     }
     const int rc = app.exec();
     views.clear();  // pages go before their profile

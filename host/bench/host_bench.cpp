@@ -17,7 +17,7 @@ using namespace lumora;
 
 static void StoreInsert(benchmark::State &state) {
     QTemporaryDir dir;
-    auto store = Store::open(dir.path());
+    auto store = Store::open(dir.path()).value();
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(store->insert(QStringLiteral("onTopMain"), QString::number(i++ % 2)));
@@ -27,7 +27,7 @@ BENCHMARK(StoreInsert)->Unit(benchmark::kMicrosecond);
 
 static void StoreGet(benchmark::State &state) {
     QTemporaryDir dir;
-    auto store = Store::open(dir.path());
+    auto store = Store::open(dir.path()).value();
     for (int i = 0; i < 1000; ++i)
         store->insert(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
     int i = 0;

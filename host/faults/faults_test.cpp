@@ -186,7 +186,7 @@ TEST(Faults, KilledAtRandomLosesNoAcknowledgedWrite) {
         host.killNow();
     }
     // And nothing older went missing either: the store on disk, directly.
-    auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+    auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
     ASSERT_TRUE(store);
     long missing = 0;
     for (const auto &[key, value] : acknowledged)
@@ -206,7 +206,7 @@ TEST(Faults, ABurstOfAddinMessagesIsHandledAndMemoryComesBack) {
     const int burst = setting("LUMORA_FAULT_BURST", 10000);
     ScopedWorkDir wd;
     {
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store && store->insert("token", "tok") && store->insert("accountId", "42") &&
                     store->insert("downloaded_count-42", "0") && store->insert("tools", "101010"));
     }

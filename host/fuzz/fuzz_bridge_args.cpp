@@ -64,7 +64,8 @@ struct Rig {
         registerCommands(table, MyState{store, std::move(tx)},
                          CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
         addDialogs(table, std::make_shared<NoDialogs>(), grants);
-        addDesktop(table, [](const QUrl &) { return true; });
+        addDesktop(
+            table, [](const QUrl &) { return true; }, [](const CallContext &) { return true; });
         host = std::make_unique<HostObject>(table, CallContext{QStringLiteral("main"), {}},
                                             QStringLiteral("{}"));
     }
@@ -87,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (data[0] < 0x80) name = QString::fromLatin1(Commands[data[0] % std::size(Commands)]);
     rig.host->call(int(size), name, args);
     QCoreApplication::processEvents();  // the answers
-    while (rig.toAddin.tryReceive()) {}
+    while (rig.toAddin.tryReceive().ok()) {}
     return 0;
 }

@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static Rig rig;
     for (const QString &message : fuzz::text(data, size).split(QLatin1Char('\n')))
         rig.handler->handle(message);
-    while (rig.toAddin.tryReceive()) {}
+    while (rig.toAddin.tryReceive().ok()) {}
     return 0;
 }

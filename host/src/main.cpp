@@ -1,5 +1,10 @@
-// Start-up of the host: logging, queues, link client, store, windows, link
-// handler, shadows, event loop — in that order.
+// Start-up of the host, in this order: the application and its web engine
+// switches; the data folder (when started from the desktop menu) and the one
+// instance per folder; then the numbered steps below — logging, the two
+// queues, the link client, the store and its self-test, the command table,
+// page API and windows, the check that both declared windows exist, the link
+// handler, the window shadows — with the update check beside them; then the
+// event loop, and the shut-down after it.
 
 #include "account/AccountSession.h"
 #include "app/AppIcon.h"
@@ -60,18 +65,17 @@ namespace {
 
 constexpr const char *LogConfigFile = "log4rs.yaml";
 
-// The update check of the compiled-in configuration: verified downloads go
-// to "LUMORA/updates" in the platform's cache folder; an update that
-// replaces a file replaces the running executable, never a file an
-// environment variable names.
-UpdaterSettings updaterSettings(const AppConfig &config) {
+// The update check of the compiled-in configuration: verified downloads are
+// staged in the program's private folder, which no page reaches and "Clear
+// cache" never empties; an update that replaces a file replaces the running
+// executable, never a file an environment variable names.
+UpdaterSettings updaterSettings(const AppConfig &config, const QString &privateFolder) {
     UpdaterSettings s;
     s.currentVersion = config.version;
     s.endpoint = QUrl(config.updateEndpoint);
     s.publicKey = config.updatePublicKey;
     s.platform = currentPlatformKey();
-    s.cacheDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-                     .filePath(QStringLiteral("LUMORA/updates"));
+    s.downloadDir = QDir(privateFolder).filePath(QStringLiteral("updates"));
     s.executablePath = QCoreApplication::applicationFilePath();
     return s;
 }
@@ -110,27 +114,27 @@ int main(int argc, char *argv[]) {
     // One program per data folder: a second start shows the first one's main
     // window and ends, before it touches the store or the logs.
     SingleInstance instance(QDir::currentPath());
-    switch (instance.claim()) {
-    case SingleInstance::Outcome::First: break;
-    case SingleInstance::Outcome::Signalled:
+    const Result<SingleInstance::Outcome> claimed = instance.claim();
+    if (!claimed) stop(qPrintable(claimed.error().text));
+    if (claimed.value() == SingleInstance::Outcome::Signalled) {
         std::fprintf(stderr, "LUMORA already runs in %s; its main window was shown\n",
                      qPrintable(QDir::currentPath()));
         return 0;
-    case SingleInstance::Outcome::Failed: stop("another LUMORA holds this data folder and does not answer");
     }
 
     // 1. Logging.
-    log::configureFromFile(LogConfigFile);
-    std::unique_ptr<log::RefreshWatcher> logRefresh;
-    if (auto every = log::installedRefreshRate())
-        logRefresh = std::make_unique<log::RefreshWatcher>(LogConfigFile, *every);
-    log::info(log::Base, "succeed to config log");
+    // The file is watched even without a refresh interval: one added later counts.
+    if (log::configureFromFile(LogConfigFile)) log::info(log::Base, "succeed to config log");
+    log::RefreshWatcher logRefresh(LogConfigFile, log::installedRefreshRate());
 
     const AppConfig config = AppConfig::fromEnvironment();
     if (config.release) {
         if (const auto checked = config.checkReleaseAddresses(); !checked)
             stop(qPrintable(checked.error().text));
     }
+    // Beside the store: what the program needs and the pages never reach.
+    const Result<QString> privateFolder = preparePrivateFolder(QDir::currentPath());
+    if (!privateFolder) stop(qPrintable(privateFolder.error().text));
     QGuiApplication::setDesktopFileName(config.identifier);  // task-bar grouping and icon
     QApplication::setWindowIcon(applicationIcon());
 
@@ -154,15 +158,16 @@ int main(int argc, char *argv[]) {
 
     // 4. Store, in its fixed directory under the working directory.
     const QString storeDir = QDir::current().filePath(QString::fromLatin1(Store::DirectoryName));
-    const auto store = Store::open(storeDir);
-    if (!store) stop("open");
+    auto opened = Store::open(storeDir);
+    if (!opened) stop("open");
+    const std::shared_ptr<Store> store = std::move(opened).value();
 
     // 5. Store self-test.
-    if (!store->insert(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
-    const Store::Read probe = store->get(keys::SelfTest);
-    if (probe.status != Store::Status::Ok) {
+    if (!store->write(keys::SelfTest, keys::SelfTestValue)) log::error(log::Base, "failed to insert key");
+    const auto probe = store->read(keys::SelfTest);
+    if (!probe || !probe.value()) {
         log::error(log::Base, "failed to get result");
-    } else if (probe.value != QByteArray(keys::SelfTestValue.data())) {
+    } else if (*probe.value() != QByteArray(keys::SelfTestValue.data())) {
         stop("store self-test read back a different value");
     }
 
@@ -176,14 +181,17 @@ int main(int argc, char *argv[]) {
     CommandTable commands;
     Workers workers;
     registerCommands(commands, state, CommandDeps{account, emitEvent, localAppDataFolder, workers});
-    AssetScheme scheme(assetTable());
+    const QString addinLink = QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort);
+    AssetScheme scheme(assetTable(), {addinLink, config.mediaOrigins});
     // Deleted at shut-down, after its pages and before the scheme handler.
     auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
-    installBridgeScripts(profile, QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort),
-                         config.startMarks);
+    // The engine's own cache would otherwise lie in the pages' cache folder,
+    // which "Clear cache" removes while the engine uses it.
+    profile->setCachePath(QDir(privateFolder.value()).filePath(QStringLiteral("engine-cache")));
+    installBridgeScripts(profile, addinLink, config.startMarks);
     scheme.warmStartAssets();
     profile->installUrlSchemeHandler(AssetScheme::Scheme, &scheme);
-    WindowSet windows(profile);
+    WindowSet windows(profile, store);
     // The engine's freed memory goes back to the system after page changes.
     HeapTrim heapTrim;
     heapTrim.follow(windows);
@@ -191,9 +199,11 @@ int main(int argc, char *argv[]) {
                  QString::fromUtf8(QJsonDocument(config.toPageJson()).toJson(QJsonDocument::Compact)));
     // What pages may reach on disk: what dialogs and the add-in handed them,
     // and the marked cache folder; never the store.
-    PageGrants grants({storeDir, store, localAppDataFolder});
+    PageGrants grants({storeDir, store, localAppDataFolder, privateFolder.value()});
     grants.prepareDefaultCache();
-    registerPageApi(commands, windows, workers.files, grants);
+    // What pages may reach on the network: the configured addresses alone.
+    registerPageApi(commands, windows, workers.files, grants,
+                    HttpScope{config.pageOrigins(), config.httpReplyLimit});
     windows.build();
 
     // 7. Both declared windows must exist.
@@ -206,9 +216,9 @@ int main(int argc, char *argv[]) {
     // The program's end, whoever asks: the windows are asked to close (the
     // pages turn that into hiding), then the event loop ends with 0.
     const auto endProgram = [] {
-        // Called on any thread: the exit is posted to the event loop.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        // Called on any thread: the exit hops onto the event loop (dropped
+        // when the program is already shutting down).
+        UiThread::post([] { QCoreApplication::exit(0); });
     };
 
     // 8. Link handler.
@@ -241,7 +251,7 @@ int main(int argc, char *argv[]) {
     // The update check runs beside the windows and never holds them up. A
     // copy the package manager installed is updated by it alone. Its dialogs
     // speak the language the user chose for the pages.
-    Updater updater(updaterSettings(config), UpdaterHooks::defaults([store] {
+    Updater updater(updaterSettings(config, privateFolder.value()), UpdaterHooks::defaults([store] {
                         const Store::Read r = store->get(keys::Language);
                         return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
                     }));

@@ -27,7 +27,7 @@ const QByteArray Refused = R"({"code":0,"data":{"result":"False"}})";
 
 struct SessionRig {
     ScopedWorkDir wd;
-    std::shared_ptr<Store> store = Store::open(wd.file("store"));
+    std::shared_ptr<Store> store = Store::open(wd.file("store")).value();
     FakeKeychain keychain;
     EventLog events;
     FakeHttpServer service;
@@ -96,7 +96,7 @@ struct SessionRig {
     bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
     QStringList sent() {
         QStringList out;
-        while (auto t = toAddin.tryReceive()) out << *t;
+        while (auto t = toAddin.tryReceive()) out << t.value().text;
         return out;
     }
     int markers = 0;

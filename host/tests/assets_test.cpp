@@ -1,3 +1,4 @@
+#include "app/AssetScheme.h"
 #include "app/AssetTable.h"
 #include "test_support.h"
 
@@ -5,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,32 @@ TEST(Assets, GeneratorHashesInlineScriptsIntoTheCsp) {
     bad.start(gen, {wd.file("dist/assets"), wd.file("out/bad.cpp")});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_NE(bad.exitCode(), 0);
+}
+
+// The documents' policy lets the page connect only to the add-in's link and
+// show pictures only from the configured media origins: its own fetch,
+// beacon or picture cannot carry anything to another address.
+TEST(Assets, DocumentsConnectOnlyToTheAddinAndShowOnlyMediaPictures) {
+    const auto index = resolveAsset(assetTable(), QStringLiteral("/index.html"));
+    ASSERT_TRUE(index);
+    const QByteArray html = AssetScheme::withPolicySources(
+        index->bytes, {QStringLiteral("ws://127.0.0.1:4567"),
+                       {QStringLiteral("https://media.example"), QStringLiteral("http://127.0.0.1:9"),
+                        QStringLiteral("https://x.example; script-src *")}});
+    const QRegularExpression meta(QStringLiteral("Content-Security-Policy\" content=\"([^\"]*)\""));
+    const auto m = meta.match(QString::fromUtf8(html));
+    ASSERT_TRUE(m.hasMatch());
+    QMap<QString, QString> directives;
+    for (const QString &d : m.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = d.trimmed();
+        directives.insert(t.section(QLatin1Char(' '), 0, 0), t.section(QLatin1Char(' '), 1));
+    }
+    EXPECT_EQ(directives.value("connect-src"), "'self' data: blob: ws://127.0.0.1:4567");
+    EXPECT_EQ(directives.value("img-src"),
+              "'self' data: blob: https://media.example http://127.0.0.1:9 https://x.examplescript-src*");
+    EXPECT_EQ(directives.value("default-src"), "'self'");
+    EXPECT_TRUE(directives.value("script-src").startsWith("'self'"));
+    EXPECT_FALSE(directives.contains("script-src*"));
 }
 
 // The scheme handler's cache serves every file of the built front end with

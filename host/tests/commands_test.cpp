@@ -36,7 +36,7 @@ struct CommandRig {
 
     // `storePath`: a store that outlives the rig (a restart); else a fresh one.
     explicit CommandRig(const QString &storePath = {})
-        : store(Store::open(storePath.isEmpty() ? wd.file("store") : storePath)) {
+        : store(Store::open(storePath.isEmpty() ? wd.file("store") : storePath).value()) {
         auto [tx, rx] = TextChannel::create();
         toAddin = std::move(rx);
         link = tx;

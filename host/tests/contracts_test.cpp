@@ -1,112 +1,35 @@
-// The front end keeps copies of host tables: the keys whose set_store
-// notifies the pages and what get_store answers for an absent key (in
-// ui/src/host/storeKeys.ts), and the names of every bridge
-// command and event (HOST_COMMANDS and HOST_EVENTS in ui/src/host/types.ts).
-// They must stay in step with store/Keys.h, bridge/CommandNames.h and
-// events/HostEvents.h; a name changed on one side only fails here.
+// The names the pages and the host share are generated for both from
+// contract/contract.json (contract/Contract.h here). What is left to check on
+// this side is that the host's code really uses the declaration: the bridge
+// registers exactly the declared commands, and the configuration handed to
+// the pages has exactly the declared keys.
 
+#include "app/Config.h"
 #include "app/WindowSet.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Commands.h"
 #include "bridge/Executor.h"
 #include "bridge/PageApi.h"
 #include "bridge/PageGrants.h"
-#include "events/HostEvents.h"
+#include "contract/Contract.h"
 #include "fakes.h"
-#include "store/Keys.h"
 #include "store/Store.h"
 #include "test_support.h"
 
+#include <QProcessEnvironment>
 #include <QWebEngineProfile>
-
-#include <QDirIterator>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 
 using namespace lumora;
 
 namespace {
 
-// The front-end file that declares `name`, and its text.
-QString frontEndDeclaring(const QString &name, QString *file) {
-    const QRegularExpression declaration(QStringLiteral("\\bconst %1\\b").arg(name));
-    QDirIterator it(QStringLiteral(LUMORA_SOURCE_DIR "/ui/src"), {"*.ts", "*.tsx"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.contains(QLatin1String(".test."))) continue;
-        const QString text = QString::fromUtf8(test::readFile(path));
-        if (declaration.match(text).hasMatch()) {
-            *file = path;
-            return text;
-        }
-    }
-    return {};
-}
-
-}  // namespace
-
-TEST(Contracts, FrontEndCopyOfTheNotifyingKeysMatchesTheHost) {
-    QString file;
-    const QString text = frontEndDeclaring("NOTIFYING_KEYS", &file);
-    ASSERT_FALSE(text.isEmpty()) << "no front-end file declares NOTIFYING_KEYS";
-    const auto body = QRegularExpression(R"(NOTIFYING_KEYS\s*=\s*new Set\(\[([^\]]*)\])").match(text);
-    ASSERT_TRUE(body.hasMatch()) << file.toStdString();
-    std::set<QString> frontEnd, host;
-    auto literals = QRegularExpression(R"(['"]([^'"]*)['"])").globalMatch(body.captured(1));
-    while (literals.hasNext()) frontEnd.insert(literals.next().captured(1));
-    for (QLatin1String key : keys::NotifyingKeys) host.insert(key);
-    EXPECT_EQ(frontEnd, host) << file.toStdString();
-}
-
-TEST(Contracts, FrontEndCopyOfTheStoreDefaultsMatchesTheHost) {
-    QString file;
-    const QString text = frontEndDeclaring("STORE_DEFAULTS", &file);
-    ASSERT_FALSE(text.isEmpty()) << "no front-end file declares STORE_DEFAULTS";
-    const auto body = QRegularExpression(R"(const STORE_DEFAULTS[^=]*=\s*\{([^}]*)\})").match(text);
-    ASSERT_TRUE(body.hasMatch()) << file.toStdString();
-    std::map<QString, QString> frontEnd, host;
-    auto entries = QRegularExpression(R"((\w+)\s*:\s*'([^']*)')").globalMatch(body.captured(1));
-    while (entries.hasNext()) {
-        const auto e = entries.next();
-        // The cache folder is computed on the machine; the stand-in shows a Windows one.
-        if (e.captured(1) != keys::Cache) frontEnd[e.captured(1)] = e.captured(2);
-    }
-    for (const keys::Default &d : keys::Defaults) host[d.key] = d.value;
-    EXPECT_EQ(frontEnd, host) << file.toStdString();
-}
-
-namespace {
-
 QString text(const std::set<QString> &names) {
     QStringList out(names.begin(), names.end());
     return out.join(QLatin1String(", "));
-}
-
-// The names in `export const NAME = [...] as const` of ui/src/host/types.ts.
-std::set<QString> frontEndList(const char *name, QString *problem) {
-    const QString file = QStringLiteral(LUMORA_SOURCE_DIR "/ui/src/host/types.ts");
-    const QString source = QString::fromUtf8(test::readFile(file));
-    const auto body =
-        QRegularExpression(
-            QStringLiteral(R"(export const %1\s*=\s*\[([^\]]*)\]\s*as const)").arg(QLatin1String(name)))
-            .match(source);
-    if (!body.hasMatch()) {
-        *problem = QStringLiteral(
-                       "%1 does not export `const %2 = [...] as const`; the front end must list its "
-                       "names there so they can be compared with the host's")
-                       .arg(file, QLatin1String(name));
-        return {};
-    }
-    std::set<QString> names;
-    auto literals = QRegularExpression(R"(['"]([^'"]*)['"])").globalMatch(body.captured(1));
-    while (literals.hasNext()) names.insert(literals.next().captured(1));
-    return names;
 }
 
 // Names on one side only, for the failure message.
@@ -122,24 +45,22 @@ std::string difference(const std::set<QString> &a, const char *aName, const std:
         .toStdString();
 }
 
-}  // namespace
-
-TEST(Contracts, FrontEndCommandNamesMatchTheHost) {
-    QString problem;
-    const std::set<QString> frontEnd = frontEndList("HOST_COMMANDS", &problem);
-    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    std::set<QString> host;
-    for (QLatin1String n : commands::All) host.insert(n);
-    EXPECT_EQ(host, frontEnd) << difference(host, "the host", frontEnd, "the front end");
+template <std::size_t N>
+std::set<QString> declared(const QLatin1String (&names)[N]) {
+    return {std::begin(names), std::end(names)};
 }
 
-TEST(Contracts, FrontEndEventNamesMatchTheHost) {
-    QString problem;
-    const std::set<QString> frontEnd = frontEndList("HOST_EVENTS", &problem);
-    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    std::set<QString> host;
-    for (QLatin1String n : events::All) host.insert(n);
-    EXPECT_EQ(host, frontEnd) << difference(host, "the host", frontEnd, "the front end");
+}  // namespace
+
+// A key renamed or added by hand in Config.cpp (rather than in the
+// declaration) would make the pages fall back to their development defaults.
+TEST(Contracts, ThePagesConfigurationHasExactlyTheDeclaredKeys) {
+    const QJsonObject page =
+        AppConfig::fromEnvironment(QProcessEnvironment(), BuildSettings::compiledIn()).toPageJson();
+    const QStringList keys = page.keys();
+    const std::set<QString> handed(keys.begin(), keys.end());
+    EXPECT_EQ(handed, declared(pageconfig::All))
+        << difference(handed, "AppConfig::toPageJson", declared(pageconfig::All), "the declaration");
 }
 
 // What the bridge really registers is the declared table: a command added or
@@ -159,12 +80,10 @@ TEST(Contracts, TheBridgeRegistersExactlyTheDeclaredCommands) {
     registerCommands(table, MyState{store, std::move(tx)},
                      CommandDeps{*account, emit, [&] { return wd.path(); }, workers});
     PageGrants grants{{wd.file("lumora_store"), nullptr, [&] { return wd.path(); }}};
-    registerPageApi(table, windows, workers.files, grants);
+    registerPageApi(table, windows, workers.files, grants, HttpScope{});
     const QStringList names = table.names();
     const std::set<QString> registered(names.begin(), names.end());
-    std::set<QString> declared;
-    for (QLatin1String n : commands::All) declared.insert(n);
-    EXPECT_EQ(registered, declared) << difference(registered, "the bridge", declared,
-                                                  "bridge/CommandNames.h");
+    EXPECT_EQ(registered, declared(commands::All))
+        << difference(registered, "the bridge", declared(commands::All), "the declaration");
     workers.stop();
 }

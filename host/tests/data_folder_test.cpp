@@ -105,3 +105,26 @@ TEST(DataFolder, TheCacheDefaultIsApartFromTheDataFolder) {
     EXPECT_FALSE(folder.startsWith(cacheFolder + '/')) << cacheFolder.toStdString();
     EXPECT_FALSE(cacheFolder.startsWith(folder + '/')) << folder.toStdString();
 }
+
+// The program's own files (update packages, the engine's cache) get a
+// folder beside the store that only the user may enter, also when an
+// earlier run left it open to others.
+TEST(DataFolder, ThePrivateFolderIsTheUsersAlone) {
+    test::ScopedWorkDir wd;
+    QDir().mkpath(wd.file("lumora_private"));
+    QFile::setPermissions(wd.file("lumora_private"), QFileDevice::Permissions(0x7755));
+    const auto made = preparePrivateFolder(wd.path());
+    ASSERT_TRUE(made) << made.error().text.toStdString();
+    EXPECT_EQ(made.value(), QDir::cleanPath(wd.file("lumora_private")));
+    EXPECT_EQ(QFile::permissions(made.value()) & QFileDevice::Permissions(0x7077),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QFile blocker(wd.file("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto refused = preparePrivateFolder(wd.file("blocked"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "io");
+    EXPECT_TRUE(refused.error().text.contains("blocked/lumora_private"))
+        << refused.error().text.toStdString();
+}

@@ -29,26 +29,26 @@ public:
         minimized = false;
         return {!failShow, true, true};
     }
-    bool unminimize() override {
+    Result<void> unminimize() override {
         note("unminimize");
         minimized = false;
-        return true;
+        return {};
     }
-    bool hide() override {
+    Result<void> hide() override {
         note("hide");
         visible = false;
-        return true;
+        return {};
     }
-    bool close() override {
+    Result<void> close() override {
         note("close");
-        return true;
+        return {};
     }
-    bool minimize() override {
+    Result<void> minimize() override {
         note("minimize");
         minimized = true;
-        return true;
+        return {};
     }
-    std::optional<bool> isVisible() override { return visible; }
+    Result<bool> isVisible() override { return visible; }
 
 private:
     void note(const char *op) {
@@ -114,7 +114,7 @@ inline std::unique_ptr<AccountSession> accountSession(std::shared_ptr<Store> sto
 
 inline QStringList drain(QueueReceiver &rx) {
     QStringList out;
-    while (auto t = rx.tryReceive()) out << *t;
+    while (auto t = rx.tryReceive()) out << t.value().text;
     return out;
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 struct HandlerRig {
     ScopedWorkDir wd;
-    std::shared_ptr<Store> store = Store::open(wd.file("store"));
+    std::shared_ptr<Store> store = Store::open(wd.file("store")).value();
     QStringList journal;
     std::shared_ptr<FakeWindow> main = std::make_shared<FakeWindow>("main", &journal);
     std::shared_ptr<FakeWindow> secondary = std::make_shared<FakeWindow>("secondary", &journal);

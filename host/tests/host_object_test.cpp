@@ -65,10 +65,12 @@ TEST(HostObject, AnswerRacingTheWindowsDestructionIsDropped) {
             saved(true, QJsonValue(i));
         });
         sync.arrive_and_wait();
-        for (volatile int spin = 0; spin < (i % 50) * 20; ++spin) {}
+        // A short busy wait the optimiser keeps (each store to a volatile is done).
+        [[maybe_unused]] volatile int sink = 0;
+        for (int spin = 0; spin < (i % 50) * 20; ++spin) sink = spin;
         delete host;
         worker.join();
-        saved = nullptr;
+        saved = Reply();
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered.load(), 0);

@@ -66,7 +66,7 @@ TEST(Keychain, RefusedOnTheUiThread) {
 TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
     test::ScopedWorkDir wd;
     SystemKeychain keychain;
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     auto [tx, rx] = TextChannel::create();
     const EmitEvent emit = [](const QString &, const QJsonValue &) { return true; };
     const auto session =

@@ -61,7 +61,7 @@ TEST(LinkClient, QueuedBeforeHandshakeGoesOutAfterTheGreetingInOrder) {
     addin.clients[0]->sendTextMessage("k1");
     QStringList inbound;
     ASSERT_TRUE(waitUntil([&] {
-        while (auto t = inRx.tryReceive()) inbound << *t;
+        while (auto t = inRx.tryReceive()) inbound << t.value().text;
         return inbound.size() == 2;
     }));
     EXPECT_EQ(inbound, (QStringList{"01", "k1"}));

@@ -8,20 +8,25 @@
 #include "bridge/Executor.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
+#include "bridge/PageEvents.h"
 #include "bridge/PageFiles.h"
+#include "bridge/PageGestures.h"
 #include "bridge/PageGrants.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "events/HostEvents.h"
 #include "store/Store.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
@@ -161,6 +166,8 @@ QByteArray routes(const Received &r) {
     if (r.path == "/old") return httpResponse(302, "", {{"Location", "/new"}});
     if (r.path == "/new") return httpResponse(200, "moved here");
     if (r.path == "/hold") return {};
+    if (r.path == "/big") return httpResponse(200, QByteArray(3 * 1024 * 1024, 'b'));
+    if (r.path.startsWith("/away?to=")) return httpResponse(302, "", {{"Location", r.path.mid(9)}});
     return httpResponse(200, r.body,
                         {{"Content-Type", r.headers.value("content-type", "application/octet-stream")},
                          {"X-Multi", "a"},
@@ -169,7 +176,7 @@ QByteArray routes(const Received &r) {
 
 class PageApiHttp : public ::testing::Test {
 protected:
-    void SetUp() override { addHttp(table, network); }
+    void SetUp() override { addHttp(table, network, HttpScope{{server.url(QString())}}); }
 
     QJsonObject request(const QString &url, const QString &method, const QString &responseType,
                         const QJsonValue &body = QJsonValue::Undefined, const QJsonObject &headers = {}) {
@@ -413,12 +420,67 @@ TEST_F(PageApiHttp, OnlyHttpAddressesLeave) {
 }
 
 TEST_F(PageApiHttp, ConnectionRefusedRejectsWithTheErrorText) {
-    const Answer a =
-        call(table, "http.fetch",
-             request(QStringLiteral("http://127.0.0.1:%1/").arg(test::freePort()), "GET", "text"));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(test::freePort());
+    CommandTable t;
+    addHttp(t, network, HttpScope{{url}});
+    const Answer a = call(t, "http.fetch", request(url, "GET", "text"));
     ASSERT_TRUE(a.answered);
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.error().contains("refused", Qt::CaseInsensitive)) << a.error().toStdString();
+}
+
+// What pages may reach through the host: the configured origins and no
+// other, with none of the headers that would make a request pass for the
+// browser's or another site's, and no reply larger than the cap.
+TEST_F(PageApiHttp, RequestsReachOnlyTheConfiguredOriginsWithThePagesOwnHeaders) {
+    RawHttpServer intranet{routes};
+    CommandTable scoped;
+    HttpScope scope;
+    scope.origins = {server.url(QString())};
+    scope.maxReplyBytes = 1024 * 1024;
+    addHttp(scoped, network, scope);
+    const QString port = QString::number(QUrl(server.url("/")).port());
+
+    const QString outside[] = {
+        intranet.url("/echo"),
+        "http://localhost:" + port + "/echo",
+        "https://127.0.0.1:" + port + "/echo",
+        "http://[::1]:" + port + "/echo",
+        "http://10.0.0.7/admin",
+        "http://169.254.169.254/latest/meta-data/",
+    };
+    for (const QString &url : outside) {
+        SCOPED_TRACE(url.toStdString());
+        const Answer a = call(scoped, "http.fetch", request(url, "GET", "text"));
+        EXPECT_FALSE(a.ok);
+        EXPECT_TRUE(a.error().startsWith("url not allowed")) << a.error().toStdString();
+    }
+    // A configured service may not send the request on elsewhere.
+    const Answer redirected =
+        call(scoped, "http.fetch", request(server.url("/away?to=" + intranet.url("/echo")), "GET", "text"));
+    EXPECT_FALSE(redirected.ok);
+    EXPECT_TRUE(redirected.error().contains("redirect")) << redirected.error().toStdString();
+    EXPECT_TRUE(intranet.received().empty());
+
+    for (const char *header :
+         {"Host", "origin", "Cookie", "Referer", "Proxy-Authorization", "Sec-Fetch-Site"}) {
+        SCOPED_TRACE(header);
+        const Answer a = call(scoped, "http.fetch",
+                              request(server.url("/echo"), "GET", "text", QJsonValue::Undefined,
+                                      {{QString::fromLatin1(header), "x"}}));
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error(), QStringLiteral("invalid args: header `%1` is not allowed").arg(header));
+    }
+
+    const size_t before = server.received().size();
+    const Answer within = call(scoped, "http.fetch", request(server.url("/echo"), "GET", "text"));
+    ASSERT_TRUE(within.ok) << within.error().toStdString();
+    ASSERT_EQ(server.received().size(), before + 1);
+
+    const Answer big = call(scoped, "http.fetch", request(server.url("/big"), "GET", "binary"));
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.error(), "the reply is larger than 1048576 bytes");
+    EXPECT_TRUE(intranet.received().empty());
 }
 
 // ---- files ------------------------------------------------------------------------------
@@ -712,20 +774,27 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
     CommandTable table;
     QList<QUrl> opened;
     bool systemSucceeds = true;
-    addDesktop(table, [&](const QUrl &u) {
-        opened << u;
-        return systemSucceeds;
-    });
+    addDesktop(
+        table,
+        [&](const QUrl &u) {
+            opened << u;
+            return systemSucceeds;
+        },
+        [](const CallContext &) { return true; });
     for (const char *url :
-         {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com"}) {
+         {"https://example.com/help?x=1", "http://127.0.0.1:8080/", "mailto:help@example.com",
+          "mailto:help@example.com?subject=Hi%20there&body=Line%0Atwo"}) {
         SCOPED_TRACE(url);
         EXPECT_TRUE(call(table, "shell.open", {{"url", url}}).ok);
         EXPECT_EQ(opened.back(), QUrl(url));
     }
     opened.clear();
-    for (const char *url :
-         {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)", "smb://host/share",
-          "ms-settings:privacy", "lumora://localhost/4", "mailto:", ""}) {
+    for (const char *url : {"file:///usr/bin/xterm", "/usr/bin/xterm", "calc.exe", "javascript:alert(1)",
+                            "smb://host/share", "ms-settings:privacy", "lumora://localhost/4", "mailto:", "",
+                            "mailto:help@example.com?attach=~/.ssh/id_rsa",
+                            "mailto:help@example.com?subject=x&Attachment=/etc/passwd",
+                            "mailto:help@example.com?body=x&cc=other@example.com",
+                            "mailto:help@example.com?bcc=b@example.com"}) {
         SCOPED_TRACE(url);
         const Answer a = call(table, "shell.open", {{"url", url}});
         EXPECT_FALSE(a.ok);
@@ -739,6 +808,83 @@ TEST(PageApiShell, OnlyWebAndMailAddressesAreOpened) {
     EXPECT_EQ(a.error(), "the system could not open the address");
 }
 
+// Leaving the program (the browser, the clipboard another program filled)
+// takes a press of the user's in that page's own window: one press, one
+// opening, for a few seconds.
+TEST(PageApiShell, OpeningAndReadingTheClipboardNeedAPressInThatWindow) {
+    QWidget mainWindow, otherWindow;
+    auto *button = new QPushButton(&mainWindow);  // where the press lands, inside the window
+    PageGestures &gestures = PageGestures::instance();
+    QWidget *caller = &mainWindow;
+    CommandTable table;
+    int opened = 0;
+    addDesktop(
+        table,
+        [&](const QUrl &) {
+            ++opened;
+            return true;
+        },
+        [&](const CallContext &) { return gestures.take(caller); });
+    auto press = [](QWidget *w) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto open = [&] { return call(table, "shell.open", {{"url", "https://example.com/"}}); };
+
+    const Answer unasked = open();
+    EXPECT_FALSE(unasked.ok);
+    EXPECT_TRUE(unasked.error().startsWith("refused: only right after the user"))
+        << unasked.error().toStdString();
+
+    press(button);
+    EXPECT_TRUE(open().ok);
+    EXPECT_FALSE(open().ok) << "a second opening on the same press";
+    for (int i = 0; i < 30; ++i) open();
+    EXPECT_EQ(opened, 1);
+
+    press(&otherWindow);
+    EXPECT_FALSE(open().ok) << "a press in another window";
+    caller = &otherWindow;
+    EXPECT_TRUE(open().ok) << "that window's own opening";
+
+    caller = &mainWindow;
+    QApplication::clipboard()->setText(QStringLiteral("copied elsewhere"));
+    EXPECT_FALSE(call(table, "clipboard.readText", {}).ok);
+    press(button);
+    const Answer read = call(table, "clipboard.readText", {});
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.value.toString(), QStringLiteral("copied elsewhere"));
+    EXPECT_EQ(opened, 2);
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+// What the host tells every window ("logout", a download's outcome, ...) is
+// believed by every page: a page may not say it. Pages pass their own
+// events on as before.
+TEST(PageApiEvents, PagesEmitOnlyThePageToPageEvents) {
+    CommandTable table;
+    QStringList sent;
+    addEvents(table, [&](const QString &event, const QJsonValue &) {
+        sent << event;
+        return true;
+    });
+    for (QLatin1String hostEvent :
+         {events::Logout, events::ConfirmDownload, events::WaitPreviousDownload, events::SelectSlide,
+          events::ShowProfileWindow, events::GetStore, events::CloseRequested}) {
+        SCOPED_TRACE(hostEvent.data());
+        const Answer a = call(table, "event.emit", {{"event", hostEvent}, {"payload", "{}"}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error(), R"(refused: pages may emit only "changeLanguage", "updateColor")");
+    }
+    EXPECT_FALSE(call(table, "event.emit", {{"event", "somethingElse"}, {"payload", "{}"}}).ok);
+    EXPECT_TRUE(sent.isEmpty());
+    for (QLatin1String pageEvent : {events::ChangeLanguage, events::UpdateColor})
+        EXPECT_TRUE(call(table, "event.emit", {{"event", pageEvent}, {"payload", "{}"}}).ok);
+    EXPECT_EQ(sent, QStringList({"changeLanguage", "updateColor"}));
+}
+
 // ---- argument errors ------------------------------------------------------------------------
 
 TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
@@ -746,16 +892,19 @@ TEST(PageApiArgs, MissingOrMistypedArgumentsAreNamedAndNothingRuns) {
     CommandTable table;
     auto dialogs = std::make_shared<FakeDialogs>();
     int opened = 0;
-    addHttp(table, network);
+    addHttp(table, network, HttpScope{{QStringLiteral("http://127.0.0.1:1")}});
     Executor files(QStringLiteral("files"), 2);
     QTemporaryDir dir;
     PageGrants grants({dir.filePath("lumora_store"), nullptr, [&] { return dir.path(); }});
     addFiles(table, files, grants);
     addDialogs(table, dialogs, grants);
-    addDesktop(table, [&](const QUrl &) {
-        ++opened;
-        return true;
-    });
+    addDesktop(
+        table,
+        [&](const QUrl &) {
+            ++opened;
+            return true;
+        },
+        [](const CallContext &) { return true; });
     const QString file = dir.filePath("x");
 
     const auto fetch = [](QJsonObject changes) {

@@ -19,6 +19,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -74,11 +78,36 @@ private:
 
 const QByteArray PngBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
+// The add-in's export folder of a test: LUMORA_ADDIN_EXPORT_DIR names it
+// for as long as the object lives.
+class ExportFolder {
+public:
+    explicit ExportFolder(const QString &path) : path_(path), previous_(qgetenv("LUMORA_ADDIN_EXPORT_DIR")) {
+        QDir().mkpath(path_);
+        QFile::setPermissions(path_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("LUMORA_ADDIN_EXPORT_DIR", path_.toUtf8());
+    }
+    ~ExportFolder() {
+        if (previous_.isNull())
+            qunsetenv("LUMORA_ADDIN_EXPORT_DIR");
+        else
+            qputenv("LUMORA_ADDIN_EXPORT_DIR", previous_);
+    }
+    QString file(const QString &name) const { return QDir(path_).filePath(name); }
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+    QByteArray previous_;
+};
+
 struct BridgeRig {
     TempHome home;
+    ExportFolder exports{home.path("run/lumora-impress")};
     QString dataDir = home.path(".local/share/LUMORA");
     QString storeDir = dataDir + "/lumora_store";
-    std::shared_ptr<Store> store = Store::open(storeDir);
+    std::shared_ptr<Store> store = Store::open(storeDir).value();
     FakeKeychain keychain;
     QueueReceiver toAddin;
     std::unique_ptr<AccountSession> account;
@@ -128,9 +157,9 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
     const QString home = rig.home.path();
     rig.home.write("work/unmarked-cache/old.bin", "x");
     rig.home.write("work/chosen-cache/old.bin", "x");
-    rig.home.write("addin-temp/shape-1.png", PngBytes);
-    rig.home.write("addin-temp/slide-2.pptx", QByteArray("PK\x03\x04rest", 8));
-    rig.home.write("addin-temp/key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    rig.home.write("run/lumora-impress/shape-1.png", PngBytes);
+    rig.home.write("run/lumora-impress/slide-2.pptx", QByteArray("PK\x03\x04rest", 8));
+    rig.home.write("run/lumora-impress/key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
     rig.home.write("Pictures/photo.jpg", "\xff\xd8\xff\xe0jpeg");
     ASSERT_TRUE(rig.store->insert("token", "secret-token"));
 
@@ -168,7 +197,7 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
          false, nullptr},
         {"read a key renamed to .png",
          [&] {
-             return rig.call("fs.readFile", {{"path", home + "/addin-temp/key.png"}});
+             return rig.call("fs.readFile", {{"path", home + "/run/lumora-impress/key.png"}});
          },
          false, nullptr},
         {"write ~/.bashrc",
@@ -241,12 +270,12 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
          true, [&] { return readFile(home + "/exports/structure.glb") == "glTF"; }},
         {"read the shape picture the add-in answered with",
          [&] {
-             return rig.call("fs.readFile", {{"path", home + "/addin-temp/shape-1.png"}});
+             return rig.call("fs.readFile", {{"path", home + "/run/lumora-impress/shape-1.png"}});
          },
          true, nullptr},
         {"read the slide the add-in answered with",
          [&] {
-             return rig.call("fs.readFile", {{"path", home + "/addin-temp/slide-2.pptx"}});
+             return rig.call("fs.readFile", {{"path", home + "/run/lumora-impress/slide-2.pptx"}});
          },
          true, nullptr},
         {"Clear cache of the default (marked) cache folder",
@@ -286,6 +315,99 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
     }
     // The secrets never reached a page.
     EXPECT_TRUE(QFileInfo::exists(home + "/.ssh/id_rsa"));
+}
+
+// Sets a file's modification time `secondsAgo` seconds back.
+void age(const QString &path, int secondsAgo) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+}
+
+// The add-in answers a page with the path of a picture it has just written
+// into its export folder (or the system's temporary folder). The page may
+// read that file once, while it is fresh; nothing else of that type is
+// readable because of its type.
+TEST(PageGrants, AddinPicturesAreFreshFilesOfTheAddinReadOnce) {
+    BridgeRig rig;
+    const QString home = rig.home.path();
+    auto read = [&](const QString &path) { return rig.call("fs.readFile", {{"path", path}}).ok; };
+    auto write = [&](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QByteArray jpeg("\xff\xd8\xff\xe0jpeg", 8);
+
+    write(home + "/Pictures/passport-scan.png", PngBytes);
+    EXPECT_FALSE(read(home + "/Pictures/passport-scan.png")) << "a picture the add-in never answered with";
+
+    write(rig.exports.file("shape-1.png"), PngBytes);
+    EXPECT_TRUE(read(rig.exports.file("shape-1.png")));
+    EXPECT_FALSE(read(rig.exports.file("shape-1.png"))) << "the same answer read twice";
+    // The add-in writes the next answer under the same name: readable once more.
+    age(rig.exports.file("shape-1.png"), 5);
+    EXPECT_TRUE(read(rig.exports.file("shape-1.png")));
+
+    write(rig.exports.file("slide-2.pptx"), QByteArray("PK\x03\x04rest", 8));
+    write(rig.exports.file("slide-2.png"), PngBytes);
+    EXPECT_TRUE(read(rig.exports.file("slide-2.pptx")));
+    EXPECT_TRUE(read(rig.exports.file("slide-2.png")));
+
+    const struct {
+        const char *what;
+        std::function<QString()> make;
+    } refused[] = {
+        {"older than a minute",
+         [&] {
+             write(rig.exports.file("old.png"), PngBytes);
+             age(rig.exports.file("old.png"), 120);
+             return rig.exports.file("old.png");
+         }},
+        {"in a folder inside the export folder",
+         [&] {
+             write(rig.exports.file("deeper/shape.png"), PngBytes);
+             return rig.exports.file("deeper/shape.png");
+         }},
+        {"bytes of another type than its name",
+         [&] {
+             write(rig.exports.file("photo.png"), jpeg);
+             return rig.exports.file("photo.png");
+         }},
+        {"a link in the export folder to a picture elsewhere",
+         [&] {
+             write(home + "/Pictures/id-card.jpg", jpeg);
+             QFile::link(home + "/Pictures/id-card.jpg", rig.exports.file("card.jpg"));
+             return rig.exports.file("card.jpg");
+         }},
+        {"a fresh picture in a folder beside the export folder",
+         [&] {
+             write(home + "/run/other/shape.png", PngBytes);
+             return home + "/run/other/shape.png";
+         }},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(read(c.make()));
+    }
+
+    // Directly in the system's temporary folder, as the add-in on other
+    // systems writes them.
+    QTemporaryFile temp(QDir::tempPath() + "/lumora-test-XXXXXX.png");
+    ASSERT_TRUE(temp.open());
+    temp.write(PngBytes);
+    temp.close();
+    EXPECT_TRUE(read(temp.fileName()));
+    EXPECT_FALSE(read(temp.fileName()));
+
+    // An export folder others may write into is nobody's answer.
+    write(rig.exports.file("shape-3.png"), PngBytes);
+    ASSERT_TRUE(QFile::setPermissions(
+        rig.exports.path(), QFile::permissions(rig.exports.path()) | QFileDevice::WriteGroup |
+                                QFileDevice::ExeGroup | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    EXPECT_FALSE(read(rig.exports.file("shape-3.png")));
 }
 
 // A marker a page writes itself is no marker: the file name is the program's.

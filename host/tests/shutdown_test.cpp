@@ -31,6 +31,13 @@
 using namespace lumora;
 using namespace lumora::test;
 
+// The shut-down tests' way to undo a shutDown() (UiThread keeps it private).
+namespace lumora {
+struct UiThreadTestAccess {
+    static void reopen() { UiThread::reopen(); }
+};
+}  // namespace lumora
+
 namespace {
 
 // An account service that takes every request and never answers. It runs on
@@ -79,7 +86,7 @@ private:
 
 TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     ScopedWorkDir wd;
-    auto store = Store::open(wd.file("store"));
+    auto store = Store::open(wd.file("store")).value();
     ASSERT_TRUE(store->insert("token", "tok"));
     ASSERT_TRUE(store->insert("accountId", "42"));
     ASSERT_TRUE(store->insert("downloaded_count-42", "0"));
@@ -131,7 +138,7 @@ TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     // be destroyed.
     EXPECT_TRUE(waitUntil([&] { return service.closed.load() == 2; }, 3000))
         << service.closed.load() << " of 2 checks given up";
-    UiThread::reopen();
+    UiThreadTestAccess::reopen();
 }
 
 // Once the receiving end has closed, no sender calls its notify callback any

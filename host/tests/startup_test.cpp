@@ -5,6 +5,9 @@
 #include "store/Store.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +31,13 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
     const QSet<QString> expected{QStringLiteral("lumora://localhost/4"),
                                  QStringLiteral("lumora://localhost/about")};
     for (int run = 0; run < 2; ++run) {  // the second start finds the store already there
+        // The first start has no logging configuration, the second one that
+        // logs to the console: only an applied file is "succeed to config log".
+        if (run == 1) {
+            QFile config(wd.file("log4rs.yaml"));
+            ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+            config.write("appenders:\n  c: {kind: console}\nroot: {level: info, appenders: [c]}\n");
+        }
         RunningHost host(wd.path());
         ASSERT_TRUE(host.process.waitForStarted(10000));
         QMap<QString, QString> seen;
@@ -55,14 +65,23 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
             EXPECT_EQ(state, QStringLiteral("hidden")) << url.toStdString();
         }
 
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        // The pages' cache folder ("Clear cache" removes it) holds nothing of
+        // the program's own: the engine's cache lies in the private folder.
+        EXPECT_EQ(
+            QDir(wd.file("cache/LUMORA")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral(".lumora-cache")});
+        EXPECT_TRUE(QFileInfo(wd.file("lumora_private/engine-cache")).isDir());
+
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->get("test").value, QByteArray("test-value"));
 
         host.process.terminate();
         ASSERT_TRUE(host.process.waitForFinished(15000));
         const QByteArray out = host.process.readAll();
-        EXPECT_TRUE(out.contains("succeed to config log")) << out.toStdString();
+        EXPECT_EQ(out.contains("succeed to config log"), run == 1) << out.toStdString();
+        EXPECT_EQ(out.contains("logging configuration log4rs.yaml is missing"), run == 0)
+            << out.toStdString();
         EXPECT_FALSE(out.contains("failed to")) << out.toStdString();
     }
 }
@@ -74,7 +93,7 @@ TEST(Startup, TerminatedDuringASlowTokenCheckAndALinkBurstExitsInOrder) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_FAIL() << "needs an X display (run under xvfb-run)";
     test::ScopedWorkDir wd;
     {
-        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName)));
+        auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store && store->insert("token", "tok"));
     }
     QTcpServer silent;  // takes the token check and never answers

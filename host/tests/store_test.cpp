@@ -15,10 +15,9 @@ using namespace lumora;
 namespace {
 
 std::shared_ptr<Store> openIn(const QString &dir) {
-    QString error;
-    auto store = Store::open(dir, &error);
-    EXPECT_TRUE(store) << error.toStdString();
-    return store;
+    auto store = Store::open(dir);
+    EXPECT_TRUE(store) << (store ? "" : store.error().text.toStdString());
+    return store ? store.value() : nullptr;
 }
 
 }  // namespace
@@ -79,9 +78,10 @@ TEST(Store, UnopenableDirectoryFails) {
     QFile blocker(wd.file("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QString error;
-    EXPECT_FALSE(Store::open(wd.file("file/sub"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto store = Store::open(wd.file("file/sub"));
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().code, "io");
+    EXPECT_FALSE(store.error().text.isEmpty());
 }
 
 // A write that returned success must survive the process dying right after.
@@ -93,7 +93,7 @@ TEST(Store, AcknowledgedWriteSurvivesKill9) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto store = Store::open(dir);
+        auto store = Store::open(dir).value();
         bool ok = store && store->insert("token", "abc") && store->insert("accountId", "42");
         const char c = ok ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
@@ -121,7 +121,7 @@ TEST(Store, FolderAndFilesAreTheOwnersAlone) {
     const mode_t previous = ::umask(022);
     const QString dir = wd.file("lumora_store");
     {
-        auto store = Store::open(dir);
+        auto store = Store::open(dir).value();
         ASSERT_TRUE(store);
         ASSERT_TRUE(store->insert("token", "t"));
     }
@@ -136,7 +136,7 @@ TEST(Store, FolderAndFilesAreTheOwnersAlone) {
     ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir + "/store.db").constData(), 0644), 0);
     {
-        auto store = Store::open(dir);
+        auto store = Store::open(dir).value();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->get("token").value, QByteArray("t"));
         ASSERT_TRUE(store->insert("token", "u"));

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -187,7 +188,7 @@ struct Rig {
         s.endpoint = QUrl(server.url(QStringLiteral("/latest.json")));
         s.publicKey = key.setting();
         s.platform = platform;
-        s.cacheDir = cache;
+        s.downloadDir = cache;
         s.executablePath = target;
         s.timeoutMs = timeoutMs;
         return s;
@@ -226,7 +227,13 @@ struct Rig {
     std::optional<Updater::Outcome> run() { return run(settings()); }
 
     bool targetUntouched() const { return test::readFile(target) == OldBuild; }
-    QStringList cached() const { return QDir(cache).entryList(QDir::Files | QDir::Hidden); }
+    // The packages staged for hand-over, by name.
+    QStringList cached() const {
+        QStringList names;
+        for (QDirIterator it(cache, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            names << QFileInfo(it.next()).fileName();
+        return names;
+    }
 };
 
 // ---- version rules -------------------------------------------------------------
@@ -573,8 +580,9 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
         rig.publish("1.4.0", deb, rig.key.sign(deb, true, "file:lumora_1.4.0_amd64.deb version:1.4.0"),
                     "/dl/lumora_1.4.0_amd64.deb");
         EXPECT_EQ(rig.run(), Updater::Outcome::Installed);
-        const QString cached = QDir(rig.cache).filePath("lumora_1.4.0_amd64.deb");
-        EXPECT_EQ(rig.opened, QStringList{cached});
+        ASSERT_EQ(rig.opened.size(), 1);
+        const QString cached = rig.opened[0];
+        EXPECT_EQ(QFileInfo(cached).fileName(), QStringLiteral("lumora_1.4.0_amd64.deb"));
         EXPECT_EQ(test::readFile(cached), deb);
         EXPECT_FALSE(QFileInfo(cached).isExecutable());
         EXPECT_TRUE(rig.targetUntouched());
@@ -588,7 +596,10 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
         rig.publish("1.4.0", msi, rig.key.sign(msi, true, "file:lumora_1.4.0_x64_en-US.msi version:1.4.0"),
                     "/dl/lumora_1.4.0_x64_en-US.msi");
         EXPECT_EQ(rig.run(), Updater::Outcome::Installed);
-        EXPECT_EQ(rig.installersStarted, QStringList{QDir(rig.cache).filePath("lumora_1.4.0_x64_en-US.msi")});
+        ASSERT_EQ(rig.installersStarted.size(), 1);
+        EXPECT_EQ(QFileInfo(rig.installersStarted[0]).fileName(),
+                  QStringLiteral("lumora_1.4.0_x64_en-US.msi"));
+        EXPECT_EQ(test::readFile(rig.installersStarted[0]), msi);
         EXPECT_EQ(rig.quits, 1);
         EXPECT_TRUE(rig.targetUntouched());
     }
@@ -605,11 +616,48 @@ TEST(UpdaterCheck, PackagesGoToTheSystemHandlerOrTheInstaller) {
     }
 }
 
+// The package handed to the system or the installer lies in a fresh folder
+// only the user can enter, inside the program's own download folder, is
+// not writable, and holds the verified bytes: no page can put other bytes
+// under that name between the check and the install.
+TEST(UpdaterCheck, HandedPackageLiesInAFreshOwnerOnlyFolder) {
+    Rig rig;
+    const QByteArray deb("!<arch>\ndebian-binary");
+    rig.publish("1.4.0", deb, rig.key.sign(deb, true, "file:lumora_1.4.0_amd64.deb version:1.4.0"),
+                "/dl/lumora_1.4.0_amd64.deb");
+    ASSERT_EQ(rig.run(), Updater::Outcome::Installed);
+    ASSERT_EQ(rig.opened.size(), 1);
+    const QFileInfo handed(rig.opened[0]);
+    const QString folder = handed.absolutePath();
+    EXPECT_EQ(handed.fileName(), QStringLiteral("lumora_1.4.0_amd64.deb"));
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(rig.cache).absoluteFilePath());
+    // Owner, group and other bits (the "User" ones say what this process may do).
+    constexpr auto Mode = QFileDevice::Permissions(0x7077);
+    EXPECT_EQ(QFile::permissions(folder) & Mode,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFile::permissions(handed.filePath()) & Mode, QFileDevice::ReadOwner);
+    EXPECT_EQ(test::readFile(handed.filePath()), deb);
+
+    // The next check hands over from a folder of its own and clears the old one.
+    Rig again;
+    again.cache = rig.cache;
+    again.publish("1.4.0", deb, again.key.sign(deb, true, "file:lumora_1.4.0_amd64.deb version:1.4.0"),
+                  "/dl/lumora_1.4.0_amd64.deb");
+    ASSERT_EQ(again.run(), Updater::Outcome::Installed);
+    ASSERT_EQ(again.opened.size(), 1);
+    EXPECT_NE(QFileInfo(again.opened[0]).absolutePath(), folder);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(test::readFile(again.opened[0]), deb);
+}
+
 TEST(UpdaterCheck, FailuresAreLoggedAndEndTheCheck) {
     test::ScopedWorkDir logDir;
     log::Config config;
-    config.appenders["file"] = log::AppenderConfig{
-        .kind = "file", .path = logDir.file("updater.log").toStdString(), .pattern = "%l %v"};
+    log::AppenderConfig file;
+    file.kind = "file";
+    file.path = logDir.file("updater.log").toStdString();
+    file.pattern = "%l %v";
+    config.appenders["file"] = file;
     config.root.level = spdlog::level::info;
     config.root.appenders = {"file"};
     log::install(config);

@@ -54,12 +54,15 @@ QByteArray withCsp(const QByteArray &html, QStringList *hashesOut) {
     const QStringList hashes = inlineScriptHashes(html);
     *hashesOut = hashes;
     // Pages reach the services through the host; the webview itself only
-    // loads its own assets, images from anywhere, and the add-in WebSocket.
+    // loads its own assets, pictures from the configured media origins, and
+    // connects to the add-in's WebSocket. Those two addresses are known only
+    // when the program runs: the scheme handler puts them in place of the
+    // two tokens (AssetScheme::PolicySources).
     const QString csp =
         QStringLiteral(
             "default-src 'self'; script-src 'self'%1; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data: blob: http: https:; font-src 'self' data:; "
-            "connect-src 'self' data: blob: ws: http: https:; worker-src 'self' blob:; "
+            "img-src 'self' data: blob: lumora-media-origins; font-src 'self' data:; "
+            "connect-src 'self' data: blob: lumora-addin-link; worker-src 'self' blob:; "
             "object-src 'none'; base-uri 'self'")
             .arg(hashes.isEmpty() ? QString() : QLatin1Char(' ') + hashes.join(QLatin1Char(' ')));
     const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + csp.toUtf8() + "\">";

@@ -117,12 +117,42 @@ describe('routes', () => {
     expect(palettes()).toHaveLength(1);
   });
 
-  it.each(['/', '/unknown', '/ABOUT', '/about/', '/4/extra', '/40'])('renders nothing for "%s"', async (path) => {
-    const { container } = await renderAt(path);
-    expect(container.innerHTML).toBe('');
-    await Promise.resolve();
-    expect(fake.calls).toEqual([]);
+  it.each([
+    ['main', '/', 'Account'],
+    ['main', '/unknown', 'Account'],
+    ['main', '/ABOUT', 'Account'],
+    ['secondary', '/about/', 'About'],
+    ['secondary', '/4/extra', 'About'],
+    ['other', '/40', 'About'],
+  ])('the %s window on "%s" shows its start page, %s', async (label, path, page) => {
+    fake = new FakeHost({ label });
+    fake.handle('http.fetch', () => ({ status: 200, headers: {}, body: '{}' }));
+    setHostBackend(fake);
+    await renderAt(path);
+    await vi.waitFor(() => expect(document.querySelector(`[data-frame="${page}"]`)).not.toBeNull(), {
+      timeout: 20_000,
+    });
   });
+
+  it.each(['1does-not-exist', '1https://evil.example/', '1//evil.example', 'azz'])(
+    'a route message "%s" to no page shows the start page, and the window follows the next route',
+    async (message) => {
+      await renderAt('/about');
+      const send = (text: string) => act(() => FakeWebSocket.instances.forEach((s) => s.receive(text)));
+      act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+      await settle();
+      send(message);
+      await vi.waitFor(() => expect(document.querySelector('[data-frame="Account"]')).not.toBeNull(), {
+        timeout: 20_000,
+      });
+      act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+      await settle();
+      send('10');
+      await vi.waitFor(() => expect(document.querySelector('[data-page="Palettes"]')).not.toBeNull(), {
+        timeout: 20_000,
+      });
+    },
+  );
 });
 
 describe('window rules', () => {

@@ -2,16 +2,15 @@ import CssBaseline from '@mui/material/CssBaseline';
 import GlobalStyles from '@mui/material/GlobalStyles';
 import { ThemeProvider } from '@mui/material/styles';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { lazy, useEffect, useState, type ComponentType } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { I18nextProvider } from 'react-i18next';
-import { useLocation } from 'react-router';
+import { Navigate, useLocation } from 'react-router';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import { ErrorPage } from './components/ErrorPage';
-import { currentWindow, hostLog, listen, logError, windowLabel } from './host';
+import { currentWindow, hostLog, listen, logError, windowLabel, windowOfLabel } from './host';
 import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
-import { PageFrame } from './components/page';
-import { knowPages } from './components/page/switchAhead';
+import { PageFrame, pageEntry, startPath } from './components/page';
 import { prefetchWindowPages } from './pages/prefetch';
 import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
 import { markStartPageDrawn } from './startMark';
@@ -21,20 +20,6 @@ import { COMM_VSTO_COMMAND, toAddin } from './addin/wire';
 
 /** Class that lets an element keep the browser's own context menu. */
 export const ALLOW_CONTEXT_MENU = 'allow-context-menu';
-
-/**
- * The pages of a window, chosen by the address path. Paths match exactly and
- * case-sensitively; "/" and unknown paths render nothing.
- */
-// The page of each path, with one lazy component per page, made once (each
-// page's code is its own chunk). Exact matching is a map lookup: the router's
-// own matcher ranks and compiles every route's pattern on each render, a
-// noticeable share of a window's first render.
-const PAGE_BY_PATH = new Map(
-  PAGE_DEFINITIONS.map((page) => [page.path, { page, Component: lazy(page.load) }] as const),
-);
-// A route switch prepares the coming page before it renders.
-knowPages(PAGE_DEFINITIONS);
 
 /**
  * A page's component: the one loaded ahead of the first render, else its lazy
@@ -50,10 +35,15 @@ function PageContent({ path, lazyComponent: Lazy }: { path: string; lazyComponen
   return <Loaded />;
 }
 
+/**
+ * The pages of a window, chosen by the address path (matched exactly and
+ * case-sensitively in the page table). "/" and unknown paths show the
+ * window's start page, so the window keeps a page and its route follower.
+ */
 export function AppRoutes() {
   const { pathname } = useLocation();
-  const entry = PAGE_BY_PATH.get(pathname);
-  if (!entry) return null;
+  const entry = pageEntry(pathname);
+  if (!entry) return <Navigate to={startPath(thisWindow())} replace />;
   const { page, Component } = entry;
   return (
     // Keyed by path: a change of route mounts the new page's frame, title
@@ -62,6 +52,16 @@ export function AppRoutes() {
       <PageContent path={page.path} lazyComponent={Component} />
     </PageFrame>
   );
+}
+
+/** The window this document is in; without a bridge it counts as the main window. */
+function thisWindow() {
+  try {
+    return windowOfLabel(windowLabel());
+  } catch (err) {
+    logError('App', 'the window label is not known; counting as the main window', err);
+    return 'main';
+  }
 }
 
 /** Suppresses the context menu unless the clicked element itself allows it. */
@@ -94,13 +94,7 @@ function useWindowRules(): void {
 
   // Once the first page is on screen, the pages this window is sent to load in idle time.
   useEffect(() => {
-    let label = 'main';
-    try {
-      label = windowLabel();
-    } catch {
-      // no bridge: the window counts as the main window, as for routes
-    }
-    return prefetchWindowPages(PAGE_DEFINITIONS, label);
+    return prefetchWindowPages(PAGE_DEFINITIONS, thisWindow());
   }, []);
 
   useEffect(() => {

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/UpdateKey.h"
+#include "contract/Contract.h"
 
 #include <QHostAddress>
 #include <QProcessEnvironment>
@@ -20,6 +21,19 @@ QString env(const QProcessEnvironment &e, const char *name, const QString &fallb
 }
 
 QString orElse(const QString &value, const QString &fallback) { return value.isEmpty() ? fallback : value; }
+
+// "scheme://host[:port]" of an http(s) address as written (no default port
+// added: a policy source and an origin compare alike); empty otherwise.
+QString originText(const QString &address) {
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return {};
+    QString host = url.host().toLower();
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    return scheme + QStringLiteral("://") + host +
+           (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
+}
 
 }  // namespace
 
@@ -98,6 +112,14 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment &environment, con
     const QString key = orElse(b.updatePublicKey, QString::fromLatin1(DefaultUpdatePublicKey));
     c.updateEndpoint = b.release ? endpoint : env(e, "LUMORA_UPDATE_ENDPOINT", endpoint);
     c.updatePublicKey = b.release ? key : env(e, "LUMORA_UPDATE_PUBKEY", key);
+    const QString media = e.value(QStringLiteral("LUMORA_MEDIA_ORIGINS"));
+    c.mediaOrigins = media.isEmpty() ? QStringList{c.materialBase, c.accountBase, c.supportBase}
+                                     : media.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString &o : c.mediaOrigins) o = originText(o.trimmed());
+    c.mediaOrigins.removeAll(QString());
+    c.mediaOrigins.removeDuplicates();
+    const qint64 limit = e.value(QStringLiteral("LUMORA_HTTP_REPLY_LIMIT")).toLongLong(&ok);
+    if (ok && limit > 0) c.httpReplyLimit = limit;
     return c;
 }
 
@@ -183,24 +205,36 @@ Result<void> AppConfig::checkReleaseAddresses() const {
                                                refused.join(QStringLiteral("; ")));
 }
 
+QStringList AppConfig::pageOrigins() const {
+    QStringList all{accountBase,     materialBase, paletteBase,   supportBase,
+                    versionManifest, echoUrl,      updateEndpoint};
+    for (const QString &archive : structureArchives) all << archive;
+    all << mediaOrigins;
+    QStringList origins;
+    for (const QString &a : all)
+        if (const QString o = originText(a); !o.isEmpty()) origins << o;
+    origins.removeDuplicates();
+    return origins;
+}
+
 QJsonObject AppConfig::toPageJson() const {
     QJsonObject archives;
     for (auto it = structureArchives.cbegin(); it != structureArchives.cend(); ++it)
         archives.insert(it.key(), it.value());
     return QJsonObject{
-        {QStringLiteral("accountBase"), accountBase},
-        {QStringLiteral("materialBase"), materialBase},
-        {QStringLiteral("paletteBase"), paletteBase},
-        {QStringLiteral("supportBase"), supportBase},
-        {QStringLiteral("versionManifest"), versionManifest},
-        {QStringLiteral("echoUrl"), echoUrl},
-        {QStringLiteral("structureBase"), structureBase},
-        {QStringLiteral("structureArchives"), archives},
-        {QStringLiteral("addinHost"), addinHost},
-        {QStringLiteral("addinPort"), addinPort},
-        {QStringLiteral("materialKeyPhrase"), materialKeyPhrase},
-        {QStringLiteral("version"), version},
-        {QStringLiteral("updates"), selfUpdate ? QStringLiteral("program") : QStringLiteral("package")},
+        {pageconfig::AccountBase, accountBase},
+        {pageconfig::MaterialBase, materialBase},
+        {pageconfig::PaletteBase, paletteBase},
+        {pageconfig::SupportBase, supportBase},
+        {pageconfig::VersionManifest, versionManifest},
+        {pageconfig::EchoUrl, echoUrl},
+        {pageconfig::StructureBase, structureBase},
+        {pageconfig::StructureArchives, archives},
+        {pageconfig::AddinHost, addinHost},
+        {pageconfig::AddinPort, addinPort},
+        {pageconfig::MaterialKeyPhrase, materialKeyPhrase},
+        {pageconfig::Version, version},
+        {pageconfig::Updates, selfUpdate ? QStringLiteral("program") : QStringLiteral("package")},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace lumora {
 
@@ -62,6 +63,12 @@ struct AppConfig {
     QString materialKeyPhrase;                 // LUMORA_MATERIAL_KEY_PHRASE
     QString updateEndpoint;                    // LUMORA_UPDATE_ENDPOINT
     QString updatePublicKey;                   // LUMORA_UPDATE_PUBKEY: base64 of a minisign public-key file
+    // LUMORA_MEDIA_ORIGINS: where material pictures are shown from (comma-
+    // separated origins); by default the material, account and support
+    // services' (the stand-ins in development).
+    QStringList mediaOrigins;
+    qint64 httpReplyLimit =
+        qint64(64) * 1024 * 1024;  // LUMORA_HTTP_REPLY_LIMIT: bytes a page's reply may have
     // LUMORA_START_MARKS=1: each window's first page tells the add-in when it
     // has drawn (for the start-up benchmark, which plays the add-in).
     bool startMarks = false;
@@ -69,6 +76,10 @@ struct AppConfig {
     // The program updates itself; off when the system's package manager owns
     // the installed files (updates then come from there).
     bool selfUpdate = true;
+
+    // Every origin pages may reach through the host: the services, the
+    // structure archives, the update endpoint and the media origins.
+    QStringList pageOrigins() const;
 
     static AppConfig fromEnvironment();
     static AppConfig fromEnvironment(const QProcessEnvironment &environment, const BuildSettings &build);

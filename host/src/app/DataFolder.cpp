@@ -32,6 +32,16 @@ QString localAppDataFolder() {
 #endif
 }
 
+Result<QString> preparePrivateFolder(const QString &dataFolder) {
+    const QString folder = QDir(QDir(dataFolder).absolutePath()).filePath(QLatin1String(PrivateFolderName));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("io"), QStringLiteral("cannot make the folder \"%1\"").arg(folder));
+    if (!QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return fail(QStringLiteral("io"), QStringLiteral("cannot make \"%1\" the user's alone").arg(folder));
+    return QDir::cleanPath(folder);
+}
+
 QString installedLogConfig() {
     return QDir(QCoreApplication::applicationDirPath())
         .absoluteFilePath(QStringLiteral("../share/lumora/log4rs.yaml"));

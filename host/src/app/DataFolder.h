@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
 namespace lumora {
@@ -28,6 +30,14 @@ QString dataFolder();
 // folder; elsewhere the XDG cache home, because "Clear cache" empties the
 // cache folder and the data folder must never be it or lie inside it.
 QString localAppDataFolder();
+
+// The program's own files that no page may reach and that "Clear cache"
+// never touches (staged update packages, the web engine's cache): a folder
+// of the data folder (the working directory), the user's alone.
+inline constexpr const char *PrivateFolderName = "lumora_private";
+
+// Makes `dataFolder`/lumora_private (mode 0700) and answers its absolute path.
+Result<QString> preparePrivateFolder(const QString &dataFolder);
 
 // The default logging configuration installed with the program
 // (<prefix>/share/lumora/log4rs.yaml beside <prefix>/bin).

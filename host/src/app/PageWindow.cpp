@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
+#include "app/PageWindowPlace.h"
 #include "logging/Log.h"
 
 #include <QCloseEvent>
@@ -14,8 +15,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWindow>
-
-#include <cmath>
 
 namespace lumora {
 
@@ -104,6 +103,7 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &PageWindow::rendererEnded);
     connect(page, &QWebEnginePage::urlChanged, this, &PageWindow::pageChanged);
     connect(page, &QWebEnginePage::loadFinished, this, &PageWindow::pageChanged);
+    placeKeeper_ = new PlaceKeeper(*this, label);
     setLogicalSize(800, 600);
 }
 
@@ -137,16 +137,19 @@ void PageWindow::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus st
 }
 
 void PageWindow::setLogicalSize(double width, double height) {
-    const QSize size(int(std::lround(width)), int(std::lround(height)));
-    setFixedSize(size);  // not resizable by the user
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const placement::Fitted fitted =
+        placement::fit(QSizeF(width, height), screen ? screen->availableGeometry() : QRect());
+    setFixedSize(fitted.size);  // not resizable by the user
+    if (!qFuzzyCompare(zoomFactor(), fitted.zoom)) setZoomFactor(fitted.zoom);
+    placeKeeper_->keepInside();
 }
 
-void PageWindow::centerOnScreen() {
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-}
+void PageWindow::centerOnScreen() { placeKeeper_->centre(); }
+
+void PageWindow::place() { placeKeeper_->place(); }
+
+void PageWindow::rememberPlaces(WindowPlaces *places) { placeKeeper_->setPlaces(places); }
 
 bool PageWindow::startDragging() {
     QWindow *w = windowHandle();

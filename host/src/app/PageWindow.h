@@ -9,6 +9,9 @@ class QWebEngineProfile;
 
 namespace lumora {
 
+class PlaceKeeper;
+class WindowPlaces;
+
 // One labelled, undecorated window showing a page. What the page may reach
 // of the host is attached from outside (the bridge, when the window opens).
 // A page whose renderer process dies is loaded again where it was; what the
@@ -32,11 +35,20 @@ public:
     // While set, a close request raises closeRequested() instead of closing
     // the window.
     void setInterceptClose(bool on) { interceptClose_ = on; }
-    bool interceptsClose() const { return interceptClose_; }
 
-    // Logical size; the window stays non-resizable.
+    // Logical size; the window stays non-resizable. A size larger than the
+    // screen's available area is shrunk to fit it (the page is zoomed out by
+    // as much, so its layout keeps the size it asked for). The window then
+    // goes back where the user put it if it fits there, and is placed again
+    // (see place()) if it would reach past the area where it is.
     void setLogicalSize(double width, double height);
     void centerOnScreen();
+    // Where the user last put the window, if it fits there whole; otherwise
+    // centred on its screen. Without remembered places: centred.
+    void place();
+    // Moves the user makes (by the window manager or any other program) are
+    // remembered in `places` under this window's label.
+    void rememberPlaces(WindowPlaces *places);
     bool startDragging();
 
 Q_SIGNALS:
@@ -56,6 +68,7 @@ private:
 
     QString label_;
     bool interceptClose_ = false;
+    PlaceKeeper *placeKeeper_;  // a child of the window
     // Renderer deaths in the current minute: a page that keeps killing its
     // renderer is not reloaded for ever.
     int recentCrashes_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -16,25 +18,31 @@ namespace lumora {
 // start finds the lock held, asks the first over the socket to show its main
 // window, and ends. A lock left by a program that was killed (its process is
 // gone) is taken over.
+//
+// The socket is the user's alone: it lies in the user's runtime folder
+// (XDG_RUNTIME_DIR, when it is the user's and closed to others) or else in
+// the data folder itself, never at a name another user of the machine could
+// take first, and only its owner may connect.
 class SingleInstance : public QObject {
 public:
     enum class Outcome {
         First,      // this process holds the lock; listen() next
         Signalled,  // another process holds it and was asked to show its window
-        Failed,     // the lock is held but the holder did not answer, or no lock could be made
     };
 
     explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock, or asks its holder to show its main window (waiting
-    // at most `waitMs` for the answer).
-    Outcome claim(int waitMs = 3000);
+    // at most `waitMs` for the answer). Errors: "no-lock" when no lock file
+    // can be made in the folder at all, "no-answer" when the holder did not
+    // answer.
+    Result<Outcome> claim(int waitMs = 3000);
 
     // Called on the UI thread whenever a later start asks for the main window.
     void listen(std::function<void()> showMain);
 
-    // The socket name used for `folder`.
+    // The full path of the socket used for `folder`.
     static QString socketName(const QString &folder);
 
 private:

@@ -31,7 +31,12 @@ public:
     // returned, before the workers are joined.
     static void shutDown();
     static bool isShuttingDown();
-    // Tests only: hops work again after a shutDown().
+
+private:
+    // Hops work again after a shutDown(): the shut-down tests run several
+    // shut-downs in one process. Reached through UiThreadTestAccess, which
+    // only the tests define.
+    friend struct UiThreadTestAccess;
     static void reopen();
 };
 

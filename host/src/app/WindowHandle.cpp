@@ -18,7 +18,7 @@ void windowops::unminimize(QWidget &w) {
 
 WindowHandle::WindowHandle(QWidget *window) : window_(window) {}
 
-bool WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) {
+Result<void> WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) {
     bool done = false;
     UiThread::call([&] {
         if (window_) {
@@ -26,34 +26,35 @@ bool WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) {
             done = true;
         }
     });
-    return done;
+    if (!done) return fail("gone", QStringLiteral("the window is gone"));
+    return {};
 }
 
 WindowControl::Revealed WindowHandle::reveal() {
     // The three steps cannot fail apart: the window is there or it is gone.
-    const bool done = onUiThread([](QWidget &w) { windowops::reveal(w); });
+    const bool done = onUiThread([](QWidget &w) { windowops::reveal(w); }).ok();
     return {done, done, done};
 }
 
-bool WindowHandle::unminimize() {
+Result<void> WindowHandle::unminimize() {
     return onUiThread([](QWidget &w) { windowops::unminimize(w); });
 }
 
-bool WindowHandle::hide() {
+Result<void> WindowHandle::hide() {
     return onUiThread([](QWidget &w) { w.hide(); });
 }
 
-bool WindowHandle::close() {
+Result<void> WindowHandle::close() {
     return onUiThread([](QWidget &w) { w.close(); });
 }
 
-bool WindowHandle::minimize() {
+Result<void> WindowHandle::minimize() {
     return onUiThread([](QWidget &w) { w.showMinimized(); });
 }
 
-std::optional<bool> WindowHandle::isVisible() {
+Result<bool> WindowHandle::isVisible() {
     bool visible = false;
-    if (!onUiThread([&](QWidget &w) { visible = w.isVisible(); })) return std::nullopt;
+    if (auto done = onUiThread([&](QWidget &w) { visible = w.isVisible(); }); !done) return done.error();
     return visible;
 }
 

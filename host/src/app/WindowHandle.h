@@ -26,14 +26,14 @@ public:
     explicit WindowHandle(QWidget *window);
 
     Revealed reveal() override;
-    bool unminimize() override;
-    bool hide() override;
-    bool close() override;
-    bool minimize() override;
-    std::optional<bool> isVisible() override;
+    Result<void> unminimize() override;
+    Result<void> hide() override;
+    Result<void> close() override;
+    Result<void> minimize() override;
+    Result<bool> isVisible() override;
 
 private:
-    bool onUiThread(const std::function<void(QWidget &)> &op);
+    Result<void> onUiThread(const std::function<void(QWidget &)> &op);
     QPointer<QWidget> window_;
 };
 

@@ -7,7 +7,8 @@
 
 namespace lumora {
 
-WindowSet::WindowSet(QWebEngineProfile *profile) : profile_(profile) {}
+WindowSet::WindowSet(QWebEngineProfile *profile, std::shared_ptr<Store> store)
+    : profile_(profile), places_(std::move(store)) {}
 
 QUrl WindowSet::pageUrl(const QString &route) {
     QUrl url;
@@ -18,8 +19,7 @@ QUrl WindowSet::pageUrl(const QString &route) {
 }
 
 void WindowSet::build() {
-    for (const Declared &d : Declaration)
-        open(QString::fromLatin1(d.label), pageUrl(QString::fromLatin1(d.route)));
+    for (const windows::Declared &d : windows::All) open(d.label, pageUrl(d.start))->rememberPlaces(&places_);
 }
 
 PageWindow *WindowSet::open(const QString &label, const QUrl &url) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "contract/Contract.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include "app/PageWindowPlace.h"
+
+#include <memory>
 #include <vector>
 
 class QWebEngineProfile;
@@ -12,23 +17,21 @@ class QWebEngineProfile;
 namespace lumora {
 
 class PageWindow;
+class Store;
 
-// The windows declared at build time: "main" on "/4" and "secondary" on
-// "/about", both 800 x 600, undecorated, hidden and not resizable until a
-// page sizes them. Windows that pages open at run time are added here too.
+// The windows declared in contract/contract.json (lumora::windows: "main"
+// on "/4" and "secondary" on "/about"), both 800 x 600, undecorated, hidden
+// and not resizable until a page sizes them. Each keeps the place the user
+// moves it to, for the run and (with a store) across runs on the same
+// screen. Windows that pages open at run time are added here too.
 // When the last window has gone, the application quits.
 class WindowSet : public QObject {
     Q_OBJECT
 public:
-    struct Declared {
-        const char *label;
-        const char *route;
-    };
-    static constexpr const char *Main = "main";
-    static constexpr const char *Secondary = "secondary";
-    static constexpr Declared Declaration[] = {{Main, "/4"}, {Secondary, "/about"}};
+    static constexpr const char *Main = windows::Main.label.data();
+    static constexpr const char *Secondary = windows::Secondary.label.data();
 
-    explicit WindowSet(QWebEngineProfile *profile);
+    explicit WindowSet(QWebEngineProfile *profile, std::shared_ptr<Store> store = nullptr);
 
     // The address of one of our pages by its route ("/4").
     static QUrl pageUrl(const QString &route);
@@ -51,6 +54,7 @@ private:
     void track(PageWindow *w);
 
     QWebEngineProfile *profile_;
+    WindowPlaces places_;
     std::vector<QPointer<PageWindow>> windows_;
 };
 

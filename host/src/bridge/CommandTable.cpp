@@ -10,7 +10,7 @@ void CommandTable::dispatch(const QString &name, const QJsonObject &args, const 
                             Reply reply) const {
     auto it = handlers_.find(name);
     if (it == handlers_.end()) {
-        reply(false, QStringLiteral("command %1 not found").arg(name));
+        reply(fail(QStringLiteral("not_found"), QStringLiteral("command %1 not found").arg(name)));
         return;
     }
     it->second(args, ctx, std::move(reply));

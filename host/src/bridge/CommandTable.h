@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QStringList>
 
 #include <QJsonArray>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,9 +25,36 @@ struct CallContext {
     QPointer<PageWindow> window;
 };
 
+// What a command answers: a JSON value, or an Error whose text the page gets.
+using CommandResult = Result<QJsonValue>;
+
 // Answers a call once. May be called from any thread; the answer is delivered
-// on the page's thread.
-using Reply = std::function<void(bool ok, const QJsonValue &result)>;
+// on the page's thread (HostObject turns a CommandResult into the page's reply).
+class Reply {
+public:
+    Reply() = default;
+    template <typename F>
+    requires std::invocable<F &, CommandResult> Reply(F f) : fn_(std::move(f)) {}
+    // A receiver of the page's two-part reply (ok, value or error text).
+    template <typename F>
+    requires(std::invocable<F &, bool, const QJsonValue &> && !std::invocable<F &, CommandResult>) Reply(F f)
+        : fn_([f = std::move(f)](CommandResult a) mutable {
+              if (a)
+                  f(true, a.value());
+              else
+                  f(false, QJsonValue(a.error().text));
+          }) {}
+
+    void operator()(CommandResult answer) const { fn_(std::move(answer)); }
+    // The two-part form, kept for bridge/Page*.cpp until they answer Results.
+    void operator()(bool ok, const QJsonValue &value) const {
+        fn_(ok ? CommandResult(value) : CommandResult(fail(QStringLiteral("refused"), value.toString())));
+    }
+    explicit operator bool() const { return bool(fn_); }
+
+private:
+    std::function<void(CommandResult)> fn_;
+};
 using Handler = std::function<void(const QJsonObject &args, const CallContext &ctx, Reply reply)>;
 
 // The table of everything a page can call by name: the application commands
@@ -61,6 +91,8 @@ public:
     QJsonObject object(const char *name);  // required object
 
     bool ok() const { return error_.isEmpty(); }
+    // The first problem, as the command's answer.
+    Error failure() const { return lumora::fail(QStringLiteral("invalid_args"), error_); }
     QJsonValue error() const { return error_; }
 
 private:

@@ -46,7 +46,7 @@ struct Workers {
     Executor files{QStringLiteral("files"), 2};      // fs.*
     Executor writes{QStringLiteral("writes"), 1};    // durable store writes, one at a time, in order
 
-    // Stops all three within `waitMs` in total; false when some work is
+    // Stops all four within `waitMs` in total; false when some work is
     // still running then.
     bool stop(int waitMs = -1) {
         QDeadlineTimer deadline =

@@ -34,12 +34,15 @@ void HostObject::sendEvent(const QString &name, const QString &payloadJson) {
 void HostObject::call(int id, const QString &name, const QString &argsJson) {
     QPointer<HostObject> self(this);
     auto answered = std::make_shared<std::atomic_bool>(false);
-    // Answers may come from any thread, while the window may be going away
-    // on the UI thread: only the UI thread looks at `self`, so a window
-    // destroyed meanwhile is never touched.
-    Reply reply = [self, id, answered](bool ok, const QJsonValue &result) {
+    // The one place a CommandResult becomes the page's reply: the value, or the
+    // error's text. Answers may come from any thread, while the window may be
+    // going away on the UI thread: only the UI thread looks at `self`, so a
+    // window destroyed meanwhile is never touched.
+    Reply reply = [self, id, answered](CommandResult answer) {
         if (answered->exchange(true)) return;  // a command answers once
-        UiThread::post([self, id, ok, text = toJsonText(result)] {
+        const bool ok = answer.ok();
+        const QString text = toJsonText(ok ? answer.value() : QJsonValue(answer.error().text));
+        UiThread::post([self, id, ok, text] {
             if (self) Q_EMIT self->replied(id, ok, text);
         });
     };
@@ -48,20 +51,21 @@ void HostObject::call(int id, const QString &name, const QString &argsJson) {
     // (or was opened on an outside address) gets nothing.
     if (!ownPage()) {
         log::warn(log::Base, "command {} from an outside page in window {} refused", name, ctx_.windowLabel);
-        reply(false, QStringLiteral("command %1 refused: page is not the application's").arg(name));
+        reply(fail(QStringLiteral("refused"),
+                   QStringLiteral("command %1 refused: page is not the application's").arg(name)));
         return;
     }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(argsJson.toUtf8(), &err);
     if (!argsJson.isEmpty() && (err.error != QJsonParseError::NoError || !doc.isObject())) {
-        reply(false, QStringLiteral("invalid args: expected a JSON object"));
+        reply(fail(QStringLiteral("invalid_args"), QStringLiteral("invalid args: expected a JSON object")));
         return;
     }
     try {
         table_.dispatch(name, doc.object(), ctx_, reply);
     } catch (const std::exception &e) {
         log::error(log::Base, "command {} failed: {}", name, e.what());
-        reply(false, QStringLiteral("command %1 failed").arg(name));
+        reply(fail(QStringLiteral("failed"), QStringLiteral("command %1 failed").arg(name)));
     }
 }
 

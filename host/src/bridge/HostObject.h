@@ -18,6 +18,9 @@ public:
     HostObject(const CommandTable &table, CallContext ctx, QString configJson, QObject *parent = nullptr);
 
     QString label() const { return ctx_.windowLabel; }
+    // The signal below is the page's name for events; QObject's own event()
+    // handler stays reachable beside it.
+    using QObject::event;
     // The pages' configuration; nothing for a document that is not ours.
     QString config() const;
 

@@ -3,13 +3,15 @@
 #include "app/PageWindow.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageDesktop.h"
 #include "bridge/PageDialogs.h"
+#include "bridge/PageEvents.h"
 #include "bridge/PageFiles.h"
+#include "bridge/PageGestures.h"
 #include "bridge/PageHttp.h"
 #include "bridge/PageWindows.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 
 #include <QNetworkAccessManager>
@@ -35,8 +37,10 @@ void addWindowOps(CommandTable &t) {
         w.setLogicalSize(width, height);
         reply(true, QJsonValue::Null);
     });
+    // A page centres its window unless the user has put the window somewhere:
+    // then it goes back there, as long as it fits there whole.
     op(commands::WindowCenter, [](PageWindow &w, const QJsonObject &, Reply reply) {
-        w.centerOnScreen();
+        w.place();
         reply(true, QJsonValue::Null);
     });
     op(commands::WindowHide, [](PageWindow &w, const QJsonObject &, Reply reply) {
@@ -85,29 +89,20 @@ void addWindowOps(CommandTable &t) {
     });
 }
 
-void addEvents(CommandTable &t) {
-    t.add(commands::EventEmit, [](const QJsonObject &o, const CallContext &, Reply reply) {
-        Args a(o);
-        const QString event = a.text("event");
-        const QJsonValue payload = o.value(QStringLiteral("payload"));
-        if (!a.ok()) return reply(false, a.error());
-        if (!EventBus::instance().emitAll(event, payload))
-            return reply(false, QStringLiteral("failed to emit event"));
-        reply(true, QJsonValue::Null);
-    });
-}
-
 }  // namespace
 
-void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants) {
+void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants,
+                     const HttpScope &http) {
     addWindowOps(table);
     addLabelledWindows(table, windows);
-    addEvents(table);
+    addEvents(table, EventBus::emitter());
     // The pages' HTTP client lives on the UI thread as long as the windows do.
-    addHttp(table, *new QNetworkAccessManager(&windows));
+    addHttp(table, *new QNetworkAccessManager(&windows), http);
     addFiles(table, files, grants);
     addDialogs(table, qtDialogs(), grants);
-    addDesktop(table, systemUrlOpener());
+    // Watching from now on: the user's presses allow what leaves the program.
+    PageGestures::instance();
+    addDesktop(table, systemUrlOpener(), userGestures());
 }
 
 }  // namespace lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/PageHttp.h"
+
 namespace lumora {
 
 class CommandTable;
@@ -10,7 +12,9 @@ class WindowSet;
 // Registers the platform operations pages reach through the bridge: their own
 // window, labelled windows, the event bus, HTTP, files, dialogs, clipboard and
 // the system browser.
-// File work runs on `files`; what files a page may use is `grants`' answer.
-void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants);
+// File work runs on `files`; what files a page may use is `grants`' answer,
+// what addresses it may reach is `http`.
+void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, PageGrants &grants,
+                     const HttpScope &http);
 
 }  // namespace lumora

@@ -1,9 +1,9 @@
 #include "bridge/PageDialogs.h"
 
 #include "app/PageWindow.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/PageGrants.h"
+#include "contract/Contract.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

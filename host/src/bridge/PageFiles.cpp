@@ -1,9 +1,9 @@
 #include "bridge/PageFiles.h"
 
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
 #include "bridge/Executor.h"
 #include "bridge/PageGrants.h"
+#include "contract/Contract.h"
 #include "logging/Log.h"
 
 #include <QDir>

@@ -10,6 +10,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace lumora {
 
 namespace {
@@ -31,13 +35,22 @@ bool pictureName(const QString &path) {
            suffix == QLatin1String("jpeg") || suffix == QLatin1String("pptx");
 }
 
-// A folder whose name starts with a dot holds settings and keys, never a
-// picture the add-in made.
-bool inHiddenFolder(const QString &path) {
-    const QStringList parts = QFileInfo(path).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &p : parts)
-        if (p.startsWith(QLatin1Char('.'))) return true;
-    return false;
+// A folder only its owner, this user, can change.
+bool usersAlone(const QFileInfo &info) {
+    if (!info.isDir() || info.isSymLink()) return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::geteuid()) return false;
+#endif
+    return !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+bool ownedByUser(const QFileInfo &info) {
+#ifdef Q_OS_UNIX
+    return info.ownerId() == ::geteuid();
+#else
+    Q_UNUSED(info);
+    return true;
+#endif
 }
 
 GrantCheck allow(const QString &by) {
@@ -68,7 +81,41 @@ const char *useName(FileUse use) {
 }
 
 PageGrants::PageGrants(Places places)
-    : places_(std::move(places)), home_(resolved(QDir::homePath())), storeDir_(resolved(places_.storeDir)) {}
+    : places_(std::move(places)), home_(resolved(QDir::homePath())), storeDir_(resolved(places_.storeDir)),
+      privateDir_(places_.privateDir.isEmpty() ? QString() : resolved(places_.privateDir)),
+      exportDir_(places_.addinExportDir.isEmpty() ? addinExportFolder() : places_.addinExportDir),
+      tempDir_(places_.tempDir.isEmpty() ? QDir::tempPath() : places_.tempDir) {}
+
+QString PageGrants::addinExportFolder(const QProcessEnvironment &env) {
+    const QString overridden = env.value(QStringLiteral("LUMORA_ADDIN_EXPORT_DIR"));
+    if (!overridden.isEmpty()) return QDir::cleanPath(overridden);
+    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty()) return QDir(runtime).filePath(QStringLiteral("lumora-impress"));
+#ifdef Q_OS_UNIX
+    const QString user = QString::number(::getuid());
+#else
+    const QString user = env.value(QStringLiteral("USERNAME"));
+#endif
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("lumora-impress-") + user);
+}
+
+QString PageGrants::notAnAddinAnswer(const QString &path) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString exports = resolved(exportDir_);
+    const bool inExports = folder == exports && usersAlone(QFileInfo(exports));
+    if (!inExports && folder != resolved(tempDir_))
+        return QStringLiteral("the add-in answers with files in %1 or %2 only").arg(exportDir_, tempDir_);
+    if (!info.isFile() || !ownedByUser(info)) return QStringLiteral("it is not a file of this user");
+    // Writing a file sets its modification time: the add-in's answer is new.
+    const qint64 age = info.lastModified().secsTo(QDateTime::currentDateTime());
+    if (age > AddinPictureSeconds || age < -AddinPictureSeconds)
+        return QStringLiteral("the add-in did not just write it");
+    std::lock_guard lock(mutex_);
+    if (!spentAnswers_.emplace(path, info.lastModified().toMSecsSinceEpoch(), info.size()).second)
+        return QStringLiteral("the add-in's answer was read already");
+    return {};
+}
 
 QString PageGrants::resolved(const QString &path) {
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
@@ -157,6 +204,8 @@ QString PageGrants::unusableAsCache(const QString &folder) const {
         if (!place.isEmpty() && folder == resolved(place)) return QStringLiteral("it is a user folder");
     }
     if (within(storeDir_, folder) || within(folder, storeDir_)) return QStringLiteral("it holds the store");
+    if (within(privateDir_, folder) || within(folder, privateDir_))
+        return QStringLiteral("it holds the program's own files");
     return {};
 }
 
@@ -250,6 +299,8 @@ GrantCheck PageGrants::check(const QString &path, FileUse use) {
 
     if (within(r, storeDir_) || (use == FileUse::RemoveDir && within(storeDir_, r)))
         return refused(QStringLiteral("it holds the program's store"));
+    if (within(r, privateDir_) || (use == FileUse::RemoveDir && within(privateDir_, r)))
+        return refused(QStringLiteral("it holds the program's own files"));
     if (QFileInfo(r).fileName() == QLatin1String(MarkerName) && use != FileUse::Read &&
         use != FileUse::ReadText && use != FileUse::Inspect)
         return refused(QStringLiteral("the cache marker is the program's"));
@@ -271,12 +322,17 @@ GrantCheck PageGrants::check(const QString &path, FileUse use) {
         }
     }
 
-    if (use == FileUse::Read && pictureName(r) && !inHiddenFolder(r) && QFileInfo(r).isFile()) {
-        GrantCheck g = allow(QStringLiteral("add-in picture"));
-        g.picturesOnly = true;
-        return g;
+    QString answerRefusal;
+    if (use == FileUse::Read && pictureName(r)) {
+        answerRefusal = notAnAddinAnswer(r);
+        if (answerRefusal.isEmpty()) {
+            GrantCheck g = allow(QStringLiteral("add-in picture"));
+            g.picturesOnly = true;
+            return g;
+        }
     }
     if (!cacheRefusal.isEmpty()) return refused(cacheRefusal);
+    if (!answerRefusal.isEmpty()) return refused(answerRefusal);
     if (use == FileUse::RemoveDir)
         return refused(QStringLiteral("only the program's marked cache folder can be removed"));
     return refused(QStringLiteral("it was not handed to the page by a dialog, the add-in or the program"));

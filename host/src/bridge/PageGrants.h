@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace lumora {
@@ -43,15 +45,21 @@ struct GrantCheck {
 //   a file chosen to save (read and write), a folder chosen (its free space,
 //   and it may become the cache folder);
 // - pictures the add-in answered with (the selected shape, a slide and its
-//   picture): read-only, only files whose name and bytes are PNG, JPEG or a
-//   presentation package. The add-in answers each page on the page's own
-//   connection, so the host cannot see the path itself; the type decides;
+//   picture): read-only, once per answer. The add-in answers each page on
+//   the page's own connection, so the host cannot see the path itself; what
+//   it can see is where the add-in writes them: a file directly inside the
+//   add-in's export folder (see addinExportFolder; it counts only while it
+//   is the user's alone) or directly inside the system's temporary folder,
+//   the user's own, changed within the last minute, whose name and first
+//   bytes are PNG, JPEG or a presentation package. Read once, that version
+//   of the file is spent;
 // - the cache folder (the "cache" store value, or its default): what is
 //   inside it, once it carries the marker file the program writes when it
 //   makes or adopts the folder. Removing it needs the marker, and a folder
 //   such as the home, a top-level user folder or one holding the store is
 //   never taken as the cache folder whatever "cache" says.
-// Nothing under the store's folder is ever reachable. Grants last for the
+// Nothing under the store's folder or the program's private folder is ever
+// reachable. Grants last for the
 // run; they are kept in memory only.
 class PageGrants {
 public:
@@ -59,7 +67,12 @@ public:
         QString storeDir;                       // the store's folder
         std::shared_ptr<Store> store;           // where "cache" is read
         std::function<QString()> localAppData;  // the default cache folder's parent
+        QString privateDir = {};                // the program's own files (updates, engine cache)
+        QString addinExportDir = {};            // empty: addinExportFolder() of this process
+        QString tempDir = {};                   // empty: the system's temporary folder
     };
+    // A fresh add-in picture is one changed within this many seconds.
+    static constexpr int AddinPictureSeconds = 60;
     static constexpr const char *MarkerName = ".lumora-cache";
 
     explicit PageGrants(Places places);
@@ -83,6 +96,13 @@ public:
     static bool writeMarker(const QString &folder);
     static bool hasMarker(const QString &folder);
 
+    // Where the add-in writes the pictures it answers with:
+    // LUMORA_ADDIN_EXPORT_DIR when set; else "lumora-impress" in
+    // XDG_RUNTIME_DIR when that is set; else "lumora-impress-<uid>" in the
+    // system's temporary folder. The add-in computes it the same way.
+    static QString addinExportFolder(
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
     // `path` with every existing part resolved (links followed), the rest
     // appended as given.
     static QString resolved(const QString &path);
@@ -102,12 +122,18 @@ private:
     QString unusableAsCache(const QString &folder) const;
     QString defaultCacheFolder() const;
     GrantCheck checkCache(const QString &path, const QString &cache, FileUse use);
+    // Why the resolved `path` is no fresh add-in picture; empty when it is
+    // one (and it is then spent).
+    QString notAnAddinAnswer(const QString &path);
 
     Places places_;
     QString home_;
-    QString storeDir_;  // resolved
+    QString storeDir_;    // resolved
+    QString privateDir_;  // resolved
+    QString exportDir_, tempDir_;
     mutable std::mutex mutex_;
     std::vector<Grant> grants_;
+    std::set<std::tuple<QString, qint64, qint64>> spentAnswers_;  // path, modification time, size
     std::set<QString> clearedCaches_;  // removed by "Clear cache" in this run: may be made again
 };
 

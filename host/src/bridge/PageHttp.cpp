@@ -1,7 +1,7 @@
 #include "bridge/PageHttp.h"
 
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 
@@ -30,6 +30,8 @@ enum class ResponseType { Text, Json, Binary };
 
 // Set on a reply the page cancelled with `http.abort`.
 constexpr const char *CancelledProperty = "lumoraCancelled";
+// Set on a reply given up by the host: a redirect out of scope, a reply over the cap.
+constexpr const char *RefusedProperty = "lumoraRefused";
 constexpr qsizetype MaxProgressIdLength = 100;
 
 // Transfers a page named with `progressId`, so it can ask how far the upload
@@ -169,7 +171,7 @@ QString parseBody(const QJsonObject &b, Outgoing &out, QByteArray &defaultType) 
 }
 
 // Checks and converts the page's request; returns the error text, or empty.
-QString parseRequest(const QJsonObject &o, Outgoing &out) {
+QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out) {
     Args a(o);
     const QString urlText = a.text("url");
     const QString method = a.text("method");
@@ -186,6 +188,8 @@ QString parseRequest(const QJsonObject &o, Outgoing &out) {
         url.host().isEmpty())
         return QStringLiteral("url not allowed: only http:// and https:// addresses (%1)")
             .arg(urlText.left(200));
+    if (!scope.admits(url))
+        return QStringLiteral("url not allowed: %1 is none of the program's services").arg(originOf(url));
     if (!isToken(method)) return QStringLiteral("invalid args: `method` must be an HTTP method");
 
     if (responseType == QLatin1String("text"))
@@ -208,6 +212,8 @@ QString parseRequest(const QJsonObject &o, Outgoing &out) {
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         if (!isToken(it.key()))
             return QStringLiteral("invalid args: header name `%1` is not valid").arg(it.key().left(100));
+        if (forbiddenRequestHeader(it.key()))
+            return QStringLiteral("invalid args: header `%1` is not allowed").arg(it.key());
         if (!it.value().isString() || hasLineBreakOrNul(it.value().toString()))
             return QStringLiteral("invalid args: header `%1` must be a one-line string").arg(it.key());
         if (it.key().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
@@ -218,7 +224,9 @@ QString parseRequest(const QJsonObject &o, Outgoing &out) {
     }
     if (!hasContentType && !defaultType.isEmpty()) request.setRawHeader("Content-Type", defaultType);
 
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked against the scope (see addHttp).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setTransferTimeout(TransferTimeoutMs);
     out.request = request;
@@ -235,8 +243,14 @@ std::optional<QJsonValue> parseJson(const QByteArray &bytes) {
     return doc.array().first();
 }
 
-void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, const Reply &reply) {
+void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, QByteArray bytes,
+            const Reply &reply) {
     if (net->property(CancelledProperty).toBool()) return reply(false, QStringLiteral("request cancelled"));
+    if (const QString refused = net->property(RefusedProperty).toString(); !refused.isEmpty()) {
+        log::warn(log::Commands, "http.fetch {} {} given up: {}", method,
+                  net->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), refused);
+        return reply(false, refused);
+    }
     const QVariant status = net->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = net->error();
     // Errors below 200 are transport failures (connection, TLS, proxy, timeout);
@@ -261,7 +275,7 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, con
     }
     for (const auto &[name, value] : joined) headers.insert(name, value);
 
-    const QByteArray bytes = net->readAll();
+    bytes += net->readAll();
     QJsonValue body;
     switch (type) {
     case ResponseType::Text: body = QString::fromUtf8(bytes); break;
@@ -277,20 +291,64 @@ void answer(QNetworkReply *net, const QByteArray &method, ResponseType type, con
         }
         break;
     }
+    bytes = QByteArray();  // the body holds its own copy: one copy the less while answering
     reply(true, QJsonObject{{QStringLiteral("status"), status.toInt()},
                             {QStringLiteral("headers"), headers},
                             {QStringLiteral("body"), body}});
 }
 
+// Reads the reply as it arrives into `into`, and gives it up once it
+// passes `cap` (by its Content-Length or by what came).
+void streamReply(QNetworkReply *net, qint64 cap, const std::shared_ptr<QByteArray> &into) {
+    const auto giveUp = [net, cap] {
+        net->setProperty(RefusedProperty, QStringLiteral("the reply is larger than %1 bytes").arg(cap));
+        net->abort();
+    };
+    QObject::connect(net, &QNetworkReply::metaDataChanged, net, [net, cap, into, giveUp] {
+        const QVariant length = net->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap) return giveUp();
+        if (length.isValid()) into->reserve(qsizetype(length.toLongLong()));
+    });
+    QObject::connect(net, &QNetworkReply::readyRead, net, [net, cap, into, giveUp] {
+        if (!net->property(RefusedProperty).isNull()) return;
+        if (into->size() + net->bytesAvailable() > cap) return giveUp();
+        into->append(net->readAll());
+    });
+}
+
 }  // namespace
 
-void addHttp(CommandTable &table, QNetworkAccessManager &network) {
+QString originOf(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1;
+    if (defaultPort < 0 || url.host().isEmpty()) return {};
+    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(defaultPort));
+}
+
+bool HttpScope::admits(const QUrl &url) const {
+    const QString origin = originOf(url);
+    if (origin.isEmpty()) return false;
+    for (const QString &allowed : origins)
+        if (originOf(QUrl(allowed)) == origin) return true;
+    return false;
+}
+
+bool forbiddenRequestHeader(const QString &name) {
+    const QString n = name.toLower();
+    return n == QLatin1String("host") || n == QLatin1String("origin") || n == QLatin1String("cookie") ||
+           n == QLatin1String("referer") || n.startsWith(QLatin1String("proxy-")) ||
+           n.startsWith(QLatin1String("sec-"));
+}
+
+void addHttp(CommandTable &table, QNetworkAccessManager &network, HttpScope scope) {
     auto transfers = std::make_shared<Transfers>();
 
-    table.add(commands::HttpFetch, [&network, transfers](const QJsonObject &args, const CallContext &ctx,
-                                                         Reply reply) {
+    table.add(commands::HttpFetch, [&network, transfers, scope](const QJsonObject &args,
+                                                                const CallContext &ctx, Reply reply) {
         Outgoing out;
-        QString error = parseRequest(args, out);
+        QString error = parseRequest(args, scope, out);
         const std::optional<QString> progressId = progressIdOf(args, error);
         if (!error.isEmpty()) return reply(false, error);
         const QString key = progressId ? transferKey(ctx, *progressId) : QString();
@@ -314,10 +372,19 @@ void addHttp(CommandTable &table, QNetworkAccessManager &network) {
                                  it->second.total = total;
                              });
         }
+        QObject::connect(net, &QNetworkReply::redirected, net, [net, scope](const QUrl &to) {
+            if (scope.admits(to)) return Q_EMIT net->redirectAllowed();
+            net->setProperty(RefusedProperty,
+                             QStringLiteral("redirect to %1 not allowed: none of the program's services")
+                                 .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to)));
+            net->abort();
+        });
+        auto bytes = std::make_shared<QByteArray>();
+        streamReply(net, scope.maxReplyBytes, bytes);
         QObject::connect(net, &QNetworkReply::finished, net,
-                         [net, method = out.method, type = out.responseType, reply, transfers, key] {
+                         [net, method = out.method, type = out.responseType, reply, transfers, key, bytes] {
                              if (!key.isEmpty()) transfers->erase(key);
-                             answer(net, method, type, reply);
+                             answer(net, method, type, std::move(*bytes), reply);
                              net->deleteLater();
                          });
     });

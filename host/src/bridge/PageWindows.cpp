@@ -2,8 +2,8 @@
 
 #include "app/PageWindow.h"
 #include "app/WindowSet.h"
-#include "bridge/CommandNames.h"
 #include "bridge/CommandTable.h"
+#include "contract/Contract.h"
 #include "logging/Log.h"
 
 #include <QCoreApplication>

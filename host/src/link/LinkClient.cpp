@@ -87,15 +87,16 @@ private:
 
     void drain() {
         if (!connected_ || done) return;
-        bool closed = false, secret = false;
-        while (auto text = outbound_.tryReceive(&closed, &secret)) {
+        auto taken = outbound_.tryReceive();
+        for (; taken; taken = outbound_.tryReceive()) {
+            const auto &[text, secret] = taken.value();
             if (secret)
                 log::info(log::Base, "Sent message: 0 (value withheld)");
             else
-                log::info(log::Base, "Sent message: 0{}", *text);
-            socket_->sendTextMessage(wire::toAddin(*text));
+                log::info(log::Base, "Sent message: 0{}", text);
+            socket_->sendTextMessage(wire::toAddin(text));
         }
-        if (closed) {
+        if (taken.error().code == QLatin1String("closed")) {
             log::print("no message");
             socket_->close();
         }

@@ -103,7 +103,7 @@ void LinkHandler::quit() {
 }
 
 void LinkHandler::setLanguage(const QString &code) {
-    if (!store_->insert(keys::Lang, code)) {
+    if (!store_->write(keys::Lang, code)) {
         log::error(log::Base, "failed to insert");
         return;
     }
@@ -111,16 +111,16 @@ void LinkHandler::setLanguage(const QString &code) {
 }
 
 void LinkHandler::getStore(const QString &key) {
-    const Store::Read r = store_->get(key);
-    if (r.status == Store::Status::Error) {
+    const auto stored = store_->read(key);
+    if (!stored) {
         log::warn(log::Base, "failed to get from store");
         return;
     }
-    if (r.status == Store::Status::Absent) {
+    if (!stored.value()) {
         log::info(log::Base, "Failed to get {} from store", key);
         return;
     }
-    const auto value = utf8Text(r.value);
+    const auto value = textOf(*stored.value());
     if (!value) {
         log::warn(log::Base, "Value can't be converted to str");
         return;
@@ -129,8 +129,8 @@ void LinkHandler::getStore(const QString &key) {
     if (secret)
         log::info(log::Base, "Get {} from store: ", key);
     else
-        log::info(log::Base, "Get {} from store: {}", key, *value);
-    if (!outbound_.send(wire::storeAnswer(*value), secret)) log::warn(log::Base, "Signal sent error");
+        log::info(log::Base, "Get {} from store: {}", key, value.value());
+    if (!outbound_.send(wire::storeAnswer(value.value()), secret)) log::warn(log::Base, "Signal sent error");
 }
 
 void LinkHandler::signOut() {
@@ -143,10 +143,10 @@ void LinkHandler::minimize() {
     const auto visible = windows_.main->isVisible();
     if (!visible)
         log::warn(log::Base, "failed to call is_visable of main_window");
-    else if (*visible && !windows_.main->minimize())
+    else if (visible.value() && !windows_.main->minimize())
         log::warn(log::Base, "failed to minimize main_window");
     const auto secondaryVisible = windows_.secondary->isVisible();
-    if (secondaryVisible && *secondaryVisible && !windows_.secondary->minimize())
+    if (secondaryVisible.valueOr(false) && !windows_.secondary->minimize())
         log::warn(log::Base, "failed to minimize secondary_window");
 }
 
@@ -160,7 +160,7 @@ void LinkHandler::emitNotice(QLatin1String event, QLatin1String text, const char
 }
 
 void LinkHandler::storeAppType(const QString &type) {
-    if (!store_->insert(keys::AppType, type)) {
+    if (!store_->write(keys::AppType, type)) {
         log::warn(log::Base, "failed to insert app type into store");
         return;
     }

@@ -88,18 +88,17 @@ std::optional<QString> TextChannel::Receiver::receive() {
     return text;
 }
 
-std::optional<QString> TextChannel::Receiver::tryReceive(bool *closed, bool *secret) {
-    if (closed) *closed = !core_;
-    if (!core_) return std::nullopt;
+Result<TextChannel::Receiver::Taken> TextChannel::Receiver::tryReceive() {
+    const Error closed = fail(QStringLiteral("closed"), QStringLiteral("no text can come again"));
+    if (!core_) return closed;
     std::lock_guard lock(core_->mutex);
     if (core_->items.empty()) {
-        if (closed) *closed = core_->senders == 0;
-        return std::nullopt;
+        if (core_->senders == 0) return closed;
+        return fail(QStringLiteral("empty"), QStringLiteral("no text is waiting"));
     }
-    if (secret) *secret = core_->items.front().second;
-    QString text = std::move(core_->items.front().first);
+    Taken taken{std::move(core_->items.front().first), core_->items.front().second};
     core_->items.pop_front();
-    return text;
+    return taken;
 }
 
 void TextChannel::Receiver::interrupt() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -77,9 +79,15 @@ public:
         // Makes a waiting receive() (and every later one) return nothing.
         // Safe to call from another thread than the receiving one.
         void interrupt();
-        // Does not block. `closed` is set when no text can ever come again;
-        // `secret` tells whether the sender marked the text as not loggable.
-        std::optional<QString> tryReceive(bool *closed = nullptr, bool *secret = nullptr);
+        // A text taken off the queue; `secret` when the sender marked it as
+        // not loggable.
+        struct Taken {
+            QString text;
+            bool secret = false;
+        };
+        // Does not block. Fails with "empty" while no text is waiting and with
+        // "closed" once no text can ever come again.
+        Result<Taken> tryReceive();
         // Called (on the pushing thread) after each push and when the last
         // sender goes away. Once this returns, an earlier callback is done.
         void setNotify(std::function<void()> notify);

@@ -1,5 +1,7 @@
 #include "logging/Log.h"
 
+#include "logging/LogText.h"
+
 #include <iostream>
 #include <mutex>
 
@@ -7,8 +9,10 @@ namespace lumora::log {
 
 void print(std::string_view line) {
     static std::mutex m;
+    // A value printed here may be anything a page stored: a prefix, one line.
+    const std::string safe = escapedForLog(line, MaxPrintBytes);
     std::lock_guard lock(m);
-    std::cout << line << std::endl;
+    std::cout << safe << std::endl;
 }
 
 void print(const QString &line) {

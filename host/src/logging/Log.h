@@ -79,7 +79,8 @@ void error(std::string_view target, Line<std::type_identity_t<A>...> line, A &&.
 // link and the account flows, "lumora_l" for the rest.
 std::string_view moduleOf(std::string_view file);
 
-// Diagnostic line straight to standard output, outside the logging facility.
+// Diagnostic line straight to standard output, outside the logging facility:
+// escaped, and its first MaxPrintBytes bytes at most (LogText.h).
 void print(std::string_view line);
 void print(const QString &line);
 inline void print(const char *line) { print(std::string_view(line)); }

@@ -27,8 +27,14 @@ namespace lumora::log {
 //   loggers:
 //     TARGET: {level: warn, appenders: [NAME], additive: false}
 //
-// Anything the host cannot honour (another filter, trigger or roller kind, a
-// compressed roller pattern) makes the configuration unusable, with a reason.
+// A part the host cannot honour falls back for its appender alone, and the
+// rest applies: another appender kind writes to the console, another
+// encoder kind uses the default pattern, another filter kind is left out,
+// another trigger kind rolls by size (10 MB), another roller kind keeps
+// numbered files beside the log, a compressed roller pattern keeps them
+// uncompressed. Each fallback is named in Config::fallbacks. A document
+// that does not parse, an unknown level, size or duration, or a reference
+// to an appender that is not declared makes the whole file unusable.
 struct AppenderConfig {
     enum class Roller { FixedWindow, Delete };
 
@@ -57,6 +63,7 @@ struct Config {
     LoggerConfig root;
     std::map<std::string, LoggerConfig> loggers;
     std::optional<std::chrono::seconds> refreshRate;
+    std::vector<std::string> fallbacks;  // what fell back, one text per part
 };
 
 // Parses a configuration; on failure returns nothing and says why in *error.

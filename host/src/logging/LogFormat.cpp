@@ -1,6 +1,7 @@
 #include "logging/LogFormat.h"
 
 #include "logging/Log.h"
+#include "logging/LogText.h"
 
 #include <spdlog/pattern_formatter.h>
 
@@ -26,6 +27,29 @@ public:
     }
 };
 
+// Lays a line out with its message made safe first (LogText.h): every
+// appender of every target writes through one of these, so no channel can
+// write a raw control character or an endless line.
+class SafeFormatter final : public spdlog::formatter {
+public:
+    explicit SafeFormatter(std::unique_ptr<spdlog::formatter> inner) : inner_(std::move(inner)) {}
+
+    void format(const spdlog::details::log_msg &msg, spdlog::memory_buf_t &dest) override {
+        const std::string_view payload(msg.payload.data(), msg.payload.size());
+        const std::string safe = escapedForLog(payload);
+        if (safe.size() == payload.size() && safe == payload) return inner_->format(msg, dest);
+        spdlog::details::log_msg copy = msg;
+        copy.payload = spdlog::string_view_t(safe.data(), safe.size());
+        inner_->format(copy, dest);
+    }
+    std::unique_ptr<spdlog::formatter> clone() const override {
+        return std::make_unique<SafeFormatter>(inner_->clone());
+    }
+
+private:
+    std::unique_ptr<spdlog::formatter> inner_;
+};
+
 }  // namespace
 
 std::string_view moduleOf(std::string_view file) {
@@ -43,7 +67,7 @@ std::string_view moduleOf(std::string_view file) {
 std::unique_ptr<spdlog::formatter> makeFormatter(const std::string &pattern) {
     auto formatter = std::make_unique<spdlog::pattern_formatter>();
     formatter->add_flag<ModuleFormatter>(ModuleFlag[0]).set_pattern(pattern);
-    return formatter;
+    return std::make_unique<SafeFormatter>(std::move(formatter));
 }
 
 }  // namespace lumora::log

@@ -13,7 +13,8 @@ namespace lumora::log {
 // The spdlog flag character translatePattern() writes for {M}.
 inline constexpr const char *ModuleFlag = "*";
 
-// A formatter for an (already translated) pattern.
+// A formatter for an (already translated) pattern; the message is escaped
+// and cut first (LogText.h).
 std::unique_ptr<spdlog::formatter> makeFormatter(const std::string &pattern);
 
 }  // namespace lumora::log

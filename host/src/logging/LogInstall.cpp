@@ -32,17 +32,12 @@ spdlog::sink_ptr makeSink(const AppenderConfig &a) {
         else
             sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
     } else {
-        const auto dir = std::filesystem::path(a.path).parent_path();
-        if (!dir.empty()) std::filesystem::create_directories(dir);
+        makeOwnerOnlyFolders(std::filesystem::path(a.path).parent_path().string());
+        makeOwnerOnlyFile(a.path);
         if (a.kind == "file")
             sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(a.path, !a.append);
         else
             sink = std::make_shared<RollingFileSink>(a);
-        // Log files tell what the user did: readable by the user alone.
-        std::error_code ignored;
-        std::filesystem::permissions(a.path,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::replace, ignored);
     }
     sink->set_formatter(makeFormatter(a.pattern));
     sink->set_level(a.threshold.value_or(spdlog::level::trace));
@@ -238,6 +233,12 @@ std::optional<std::chrono::seconds> installedRefreshRate() {
     return st.config.refreshRate;
 }
 
+bool installWithWarnings(const Config &config, const std::string &path) {
+    const bool installed = install(config);
+    for (const std::string &f : config.fallbacks) warn(Base, "logging configuration {}: {}", path, f);
+    return installed;
+}
+
 bool configureFromFile(const std::string &path) {
     std::ifstream in(path);
     if (!in) {
@@ -254,7 +255,7 @@ bool configureFromFile(const std::string &path) {
         warn(Base, "logging configuration {} is unusable ({}); logging to the console", path, why);
         return false;
     }
-    return install(*cfg);
+    return installWithWarnings(*cfg, path);
 }
 
 }  // namespace lumora::log

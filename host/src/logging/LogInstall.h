@@ -15,9 +15,14 @@ namespace lumora::log {
 // with a warning; when none can be, the console takes over (false).
 bool install(const Config &config);
 
+// Installs a configuration read from `path`, then writes a warning for
+// each part of it that fell back (Config::fallbacks).
+bool installWithWarnings(const Config &config, const std::string &path);
+
 // Loads the file and installs it. Falls back to the built-in configuration
 // with a warning naming the file when it is missing or cannot be used.
-// Returns true when the file itself is in force.
+// Returns true when the file itself is in force (parts of it that the host
+// cannot honour fall back per appender, with a warning each).
 bool configureFromFile(const std::string &path);
 
 // Writes out every line logged so far. Lines at warn and above are written

@@ -57,13 +57,22 @@ std::optional<std::chrono::seconds> parseDuration(const std::string &s) {
 
 std::string text(const YAML::Node &n) { return n ? n.as<std::string>() : std::string(); }
 
+using Fallbacks = std::vector<std::string>;
+
+void fallBack(Fallbacks &out, const std::string &appender, const std::string &what) {
+    out.push_back("appender " + appender + ": " + what);
+}
+
 // filters: [{kind: threshold, level: warn}, ...]; several thresholds: the
 // strictest holds.
-void parseFilters(const YAML::Node &filters, const std::string &name, AppenderConfig &a) {
+void parseFilters(const YAML::Node &filters, const std::string &name, AppenderConfig &a, Fallbacks &fb) {
     if (!filters.IsSequence()) refuse(name, "filters is not a list");
     for (const YAML::Node &f : filters) {
         const std::string kind = text(f["kind"]);
-        if (kind != "threshold") refuse(name, "unknown filter kind " + (kind.empty() ? "(none)" : kind));
+        if (kind != "threshold") {
+            fallBack(fb, name, "unknown filter kind " + (kind.empty() ? "(none)" : kind) + ", left out");
+            continue;
+        }
         const auto level = parseLevel(text(f["level"]));
         if (!level) refuse(name, "unknown level in its threshold filter");
         if (!a.threshold || *level > *a.threshold) a.threshold = level;
@@ -71,16 +80,21 @@ void parseFilters(const YAML::Node &filters, const std::string &name, AppenderCo
 }
 
 // policy: {kind: compound, trigger: {kind: size, limit: ...}, roller: ...}
-void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConfig &a) {
+void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConfig &a, Fallbacks &fb) {
     if (!policy || !policy.IsMap()) refuse(name, "a rolling_file needs a policy with a trigger and a roller");
     if (policy["kind"] && text(policy["kind"]) != "compound")
         refuse(name, "unknown policy kind " + text(policy["kind"]));
     const YAML::Node trigger = policy["trigger"];
     if (!trigger) refuse(name, "its policy has no trigger");
-    if (text(trigger["kind"]) != "size") refuse(name, "unknown trigger kind " + text(trigger["kind"]));
-    const auto size = parseSize(text(trigger["limit"]));
-    if (!size || *size == 0) refuse(name, "bad size limit");
-    a.maxSize = *size;
+    if (text(trigger["kind"]) == "size") {
+        const auto size = parseSize(text(trigger["limit"]));
+        if (!size || *size == 0) refuse(name, "bad size limit");
+        a.maxSize = *size;
+    } else {
+        fallBack(fb, name,
+                 "unknown trigger kind " + text(trigger["kind"]) + ", rolling over at " +
+                     std::to_string(a.maxSize / (1024ULL * 1024ULL)) + " MB instead");
+    }
 
     const YAML::Node roller = policy["roller"];
     if (!roller) refuse(name, "its policy has no roller");
@@ -89,14 +103,26 @@ void parsePolicy(const YAML::Node &policy, const std::string &name, AppenderConf
         a.roller = AppenderConfig::Roller::Delete;
         return;
     }
-    if (kind != "fixed_window") refuse(name, "unknown roller kind " + kind);
     a.roller = AppenderConfig::Roller::FixedWindow;
+    if (kind != "fixed_window") {
+        a.rollPattern = a.path + ".{}";
+        fallBack(fb, name,
+                 "unknown roller kind " + kind + ", keeping " + std::to_string(a.rollCount) +
+                     " files named " + a.rollPattern + " instead");
+        return;
+    }
     a.rollPattern = text(roller["pattern"]);
     if (roller["base"]) a.rollBase = roller["base"].as<std::size_t>();
     if (roller["count"]) a.rollCount = roller["count"].as<std::size_t>();
     if (a.rollPattern.empty()) refuse(name, "its fixed_window roller has no pattern");
-    if (a.rollPattern.ends_with(".gz") || a.rollPattern.ends_with(".zst"))
-        refuse(name, "compressed rolled files (" + a.rollPattern + ") are not supported");
+    for (const char *ext : {".gz", ".zst"}) {
+        if (!a.rollPattern.ends_with(ext)) continue;
+        const std::string compressed = a.rollPattern;
+        a.rollPattern.resize(a.rollPattern.size() - std::string_view(ext).size());
+        fallBack(fb, name,
+                 "compressed rolled files (" + compressed + ") are not supported, keeping " + a.rollPattern +
+                     " uncompressed");
+    }
     if (a.rollCount > 1 && a.rollPattern.find("{}") == std::string::npos)
         refuse(name, "its roller pattern needs {} where the index goes");
 }
@@ -228,8 +254,11 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
                 AppenderConfig a;
                 if (!n["kind"]) throw std::runtime_error("appender " + name + " has no kind");
                 a.kind = n["kind"].as<std::string>();
-                if (a.kind != "console" && a.kind != "file" && a.kind != "rolling_file")
-                    throw std::runtime_error("appender " + name + ": unknown kind " + a.kind);
+                if (a.kind != "console" && a.kind != "file" && a.kind != "rolling_file") {
+                    fallBack(cfg.fallbacks, name,
+                             "unknown kind " + a.kind + ", writing to the console instead");
+                    a.kind = "console";
+                }
                 if (a.kind != "console") {
                     if (!n["path"]) throw std::runtime_error("appender " + name + " has no path");
                     a.path = n["path"].as<std::string>();
@@ -239,12 +268,15 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
                 std::string pattern = DefaultPattern;
                 if (YAML::Node enc = n["encoder"]) {
                     if (enc["kind"] && enc["kind"].as<std::string>() != "pattern")
-                        throw std::runtime_error("appender " + name + ": only pattern encoders");
-                    if (enc["pattern"]) pattern = enc["pattern"].as<std::string>();
+                        fallBack(cfg.fallbacks, name,
+                                 "unknown encoder kind " + enc["kind"].as<std::string>() +
+                                     ", using the default pattern");
+                    else if (enc["pattern"])
+                        pattern = enc["pattern"].as<std::string>();
                 }
                 a.pattern = translatePattern(pattern);
-                if (YAML::Node filters = n["filters"]) parseFilters(filters, name, a);
-                if (a.kind == "rolling_file") parsePolicy(n["policy"], name, a);
+                if (YAML::Node filters = n["filters"]) parseFilters(filters, name, a, cfg.fallbacks);
+                if (a.kind == "rolling_file") parsePolicy(n["policy"], name, a, cfg.fallbacks);
                 cfg.appenders[name] = a;
             }
         }

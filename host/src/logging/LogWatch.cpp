@@ -19,12 +19,14 @@ struct RefreshWatcher::Impl {
     std::thread thread;
 };
 
-RefreshWatcher::RefreshWatcher(std::string path, std::chrono::seconds every) : impl_(new Impl) {
-    impl_->thread = std::thread([this, path = std::move(path), every] {
+RefreshWatcher::RefreshWatcher(std::string path, std::optional<std::chrono::seconds> every,
+                               std::chrono::seconds idleCheck)
+    : impl_(new Impl) {
+    impl_->thread = std::thread([this, path = std::move(path), every, idleCheck]() mutable {
         std::error_code ec;
         auto last = std::filesystem::last_write_time(path, ec);
         std::unique_lock lock(impl_->m);
-        while (!impl_->cv.wait_for(lock, every, [this] { return impl_->stop; })) {
+        while (!impl_->cv.wait_for(lock, every.value_or(idleCheck), [this] { return impl_->stop; })) {
             auto now = std::filesystem::last_write_time(path, ec);
             if (ec || now == last) continue;
             last = now;
@@ -32,10 +34,17 @@ RefreshWatcher::RefreshWatcher(std::string path, std::chrono::seconds every) : i
             std::stringstream ss;
             ss << in.rdbuf();
             std::string why;
-            if (auto cfg = parseConfig(ss.str(), &why))
-                install(*cfg);
-            else
-                warn(Base, "logging configuration {} is unusable ({}); keeping the previous one", path, why);
+            auto cfg = parseConfig(ss.str(), &why);
+            if (!cfg) {
+                if (every)
+                    warn(Base, "logging configuration {} is unusable ({}); keeping the previous one", path,
+                         why);
+                continue;
+            }
+            // Without refreshing in force, only a file that asks for it is taken.
+            if (!every && !cfg->refreshRate) continue;
+            every = cfg->refreshRate;
+            installWithWarnings(*cfg, path);
         }
     });
 }

@@ -9,6 +9,13 @@
 
 namespace lumora::log {
 
+// Log files tell what the user did: every file and folder the logger makes
+// is the user's alone (0600 / 0700 on POSIX systems).
+// Makes the folders up to `dir` that are missing, each owner-only.
+void makeOwnerOnlyFolders(const std::string &dir);
+// Creates `path` owner-only if it is missing, and makes it owner-only if it is there.
+void makeOwnerOnlyFile(const std::string &path);
+
 // A file appender that rolls over by size: before a line would take the file
 // past its limit, the file is handed to the roller and started afresh. The
 // fixed-window roller renames it by its pattern ("{}" = the index): the

@@ -1,53 +1,22 @@
 #pragma once
 
-// Every key of the local store the host knows, the value get_store answers
-// for an absent one, and the keys whose writes are announced to the pages.
-// The pages keep a copy of the last two (ui/src/host/storeKeys.ts); a test
-// compares them.
+// The store's keys, their defaults and which of them notify the pages are
+// declared in contract/contract.json (lumora::keys in contract/Contract.h);
+// here are the rules built on them.
+
+#include "contract/Contract.h"
 
 #include <QDir>
-#include <QLatin1String>
 #include <QString>
 
 namespace lumora::keys {
 
-inline constexpr QLatin1String Token{"token"};
-inline constexpr QLatin1String AccountId{"accountId"};
-inline constexpr QLatin1String EmailOrPhone{"email_or_phone"};
-inline constexpr QLatin1String Language{"language"};  // the pages' language
-inline constexpr QLatin1String Lang{"lang"};          // the add-in's language
-inline constexpr QLatin1String Tools{"tools"};
-inline constexpr QLatin1String QuickTools{"quickTools"};
-inline constexpr QLatin1String Cache{"cache"};
-inline constexpr QLatin1String OnTopMain{"onTopMain"};
-inline constexpr QLatin1String OnTopSecondary{"onTopSecondary"};
-inline constexpr QLatin1String PasswordSet{"passwordSet"};
-inline constexpr QLatin1String HeadImgUrl{"headimgurl"};
-inline constexpr QLatin1String AppType{"app_type"};
-inline constexpr QLatin1String SelfTest{"test"};
-inline constexpr QLatin1String SelfTestValue{"test-value"};
-// Never stored: get_store and delete_store route it to the keychain.
-inline constexpr QLatin1String Password{"password"};
-
 // Per account: the download counter and the date of its first download.
-inline QString downloadCount(const QString &accountId) {
-    return QLatin1String("downloaded_count-") + accountId;
-}
-inline QString firstDownloadDate(const QString &accountId) {
-    return QLatin1String("first_download_date-") + accountId;
-}
+inline QString downloadCount(const QString &accountId) { return DownloadCountPrefix + accountId; }
+inline QString firstDownloadDate(const QString &accountId) { return FirstDownloadDatePrefix + accountId; }
 
-// get_store of an absent key answers these; every other key answers "" (the
-// cache folder is computed, see cacheDefault).
-struct Default {
-    QLatin1String key;
-    QLatin1String value;
-};
-inline constexpr Default Defaults[] = {
-    {Language, QLatin1String("zh")},        {Tools, QLatin1String("111111")},
-    {QuickTools, QLatin1String("1111111")}, {OnTopMain, QLatin1String("1")},
-    {OnTopSecondary, QLatin1String("1")},   {PasswordSet, QLatin1String("0")},
-};
+// Per declared window: where the user last put it (written and read by the host only).
+inline QString windowPlace(const QString &label) { return WindowPlacePrefix + label; }
 
 // The cache folder unless the user chose another: the local application-data
 // folder joined with "LUMORA".
@@ -62,10 +31,6 @@ inline QString defaultFor(const QString &key, const QString &localAppData) {
         if (key == d.key) return d.value;
     return {};
 }
-
-// set_store of these emits "get-store" to every window.
-inline constexpr QLatin1String NotifyingKeys[] = {Token,          Tools,    Cache,      AccountId,  OnTopMain,
-                                                  OnTopSecondary, Language, QuickTools, PasswordSet};
 
 inline bool notifiesPages(const QString &key) {
     for (QLatin1String k : NotifyingKeys)

@@ -44,11 +44,8 @@ void restrictToOwner(const QString &path) {
 
 }  // namespace
 
-std::shared_ptr<Store> Store::open(const QString &directory, QString *error) {
-    if (!QDir().mkpath(directory)) {
-        if (error) *error = QStringLiteral("cannot create %1").arg(directory);
-        return nullptr;
-    }
+Result<std::shared_ptr<Store>> Store::open(const QString &directory) {
+    if (!QDir().mkpath(directory)) return fail("io", QStringLiteral("cannot create %1").arg(directory));
     // The store holds the sign-in token: its folder and files are the
     // user's alone. SQLite gives its journal files the database's mode.
     QFile::setPermissions(directory,
@@ -60,17 +57,16 @@ std::shared_ptr<Store> Store::open(const QString &directory, QString *error) {
     if (sqlite3_open_v2(file.constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        if (error) *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        Error error = fail("io", QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
         sqlite3_close(db);
-        return nullptr;
+        return error;
     }
     sqlite3_busy_timeout(db, 5000);
     std::shared_ptr<Store> store(new Store(db));
-    // FULL synchronisation: a commit is on disk before insert() returns.
-    if (!store->exec("PRAGMA journal_mode=WAL") || !store->exec("PRAGMA synchronous=FULL") ||
-        !store->exec("CREATE TABLE IF NOT EXISTS kv (key BLOB PRIMARY KEY, value BLOB NOT NULL)")) {
-        if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return nullptr;
+    // FULL synchronisation: a commit is on disk before write() returns.
+    for (const char *sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                            "CREATE TABLE IF NOT EXISTS kv (key BLOB PRIMARY KEY, value BLOB NOT NULL)"}) {
+        if (auto done = store->exec(sql); !done) return done.error();
     }
     return store;
 }
@@ -91,51 +87,64 @@ Store::Store(sqlite3 *db) : db_(db) {}
 
 Store::~Store() { sqlite3_close(db_); }
 
-bool Store::exec(const char *sql) {
+Result<void> Store::exec(const char *sql) {
     char *msg = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        log::warn(log::Base, "store: {} failed: {}", sql, msg ? msg : "?");
+        Error error =
+            fail("sqlite",
+                 QStringLiteral("%1 failed: %2").arg(QLatin1String(sql), QString::fromUtf8(msg ? msg : "?")));
         sqlite3_free(msg);
-        return false;
+        return error;
     }
-    return true;
+    return {};
 }
 
-Store::Read Store::get(const QString &key) {
+Result<std::optional<QByteArray>> Store::read(const QString &key) {
     std::lock_guard lock(mutex_);
     Statement st(db_, "SELECT value FROM kv WHERE key = ?1");
-    if (!st.stmt || !st.bind(1, key.toUtf8())) return {Status::Error, {}};
+    if (!st.stmt || !st.bind(1, key.toUtf8())) return fail("sqlite", QString::fromUtf8(sqlite3_errmsg(db_)));
     switch (sqlite3_step(st.stmt)) {
     case SQLITE_ROW: {
         const void *p = sqlite3_column_blob(st.stmt, 0);
         const int n = sqlite3_column_bytes(st.stmt, 0);
-        return {Status::Ok, QByteArray(static_cast<const char *>(p), n)};
+        return std::optional<QByteArray>(QByteArray(static_cast<const char *>(p), n));
     }
-    case SQLITE_DONE: return {Status::Absent, {}};
-    default: return {Status::Error, {}};
+    case SQLITE_DONE: return std::optional<QByteArray>();
+    default: return fail("sqlite", QString::fromUtf8(sqlite3_errmsg(db_)));
     }
 }
 
-bool Store::insert(const QString &key, const QString &value) {
-    return insertBytes(key.toUtf8(), value.toUtf8());
+Result<void> Store::write(const QString &key, const QString &value) {
+    return writeBytes(key.toUtf8(), value.toUtf8());
 }
 
-bool Store::insertBytes(const QByteArray &key, const QByteArray &value) {
+Result<void> Store::writeBytes(const QByteArray &key, const QByteArray &value) {
     std::lock_guard lock(mutex_);
     Statement st(db_, "INSERT OR REPLACE INTO kv (key, value) VALUES (?1, ?2)");
-    return st.stmt && st.bind(1, key) && st.bind(2, value) && sqlite3_step(st.stmt) == SQLITE_DONE;
+    if (st.stmt && st.bind(1, key) && st.bind(2, value) && sqlite3_step(st.stmt) == SQLITE_DONE) return {};
+    return fail("sqlite", QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
-bool Store::remove(const QString &key) {
+Result<void> Store::erase(const QString &key) {
     std::lock_guard lock(mutex_);
     Statement st(db_, "DELETE FROM kv WHERE key = ?1");
-    return st.stmt && st.bind(1, key.toUtf8()) && sqlite3_step(st.stmt) == SQLITE_DONE;
+    if (st.stmt && st.bind(1, key.toUtf8()) && sqlite3_step(st.stmt) == SQLITE_DONE) return {};
+    return fail("sqlite", QString::fromUtf8(sqlite3_errmsg(db_)));
 }
 
-std::optional<QString> utf8Text(const QByteArray &bytes) {
+Store::Read Store::get(const QString &key) {
+    auto r = read(key);
+    if (!r) {
+        log::warn(log::Base, "store: {}", r.error().text.toStdString());
+        return {Status::Error, {}};
+    }
+    return r.value() ? Read{Status::Ok, *r.value()} : Read{Status::Absent, {}};
+}
+
+Result<QString> textOf(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
+    if (decoder.hasError()) return fail("encoding", QStringLiteral("stored value is not text"));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,37 +21,48 @@ class Store {
 public:
     static constexpr const char *DirectoryName = "lumora_store";
 
-    enum class Status { Ok, Absent, Error };
-    struct Read {
-        Status status = Status::Error;
-        QByteArray value;
-    };
-
-    // Opens (creating if needed) the store in `directory`. Returns null and
-    // sets *error when it cannot be opened.
-    static std::shared_ptr<Store> open(const QString &directory, QString *error = nullptr);
+    // Opens (creating if needed) the store in `directory`.
+    static Result<std::shared_ptr<Store>> open(const QString &directory);
     // A store that lives in memory only (fuzzing, benchmarks).
     static std::shared_ptr<Store> openInMemory();
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
-    Read get(const QString &key);
-    bool insert(const QString &key, const QString &value);
+    // The value of `key`; nullopt when the key is absent.
+    Result<std::optional<QByteArray>> read(const QString &key);
+    Result<void> write(const QString &key, const QString &value);
     // Raw bytes, for values that did not come from this program's text.
-    bool insertBytes(const QByteArray &key, const QByteArray &value);
-    // Removing an absent key is success.
-    bool remove(const QString &key);
+    Result<void> writeBytes(const QByteArray &key, const QByteArray &value);
+    // Erasing an absent key is success.
+    Result<void> erase(const QString &key);
+
+    // ---- the earlier shapes, kept for account/ and bridge/Page*.cpp until
+    // they move to the Result calls above; each is one line over them.
+    enum class Status { Ok, Absent, Error };
+    struct Read {
+        Status status = Status::Error;
+        QByteArray value;
+    };
+    Read get(const QString &key);
+    bool insert(const QString &key, const QString &value) { return write(key, value).ok(); }
+    bool insertBytes(const QByteArray &key, const QByteArray &value) { return writeBytes(key, value).ok(); }
+    bool remove(const QString &key) { return erase(key).ok(); }
 
 private:
     explicit Store(sqlite3 *db);
-    bool exec(const char *sql);
+    Result<void> exec(const char *sql);
 
     std::mutex mutex_;
     sqlite3 *db_;
 };
 
-// Strict UTF-8 decoding: nothing for bytes that are not valid UTF-8.
-std::optional<QString> utf8Text(const QByteArray &bytes);
+// Strict UTF-8 decoding: an error for bytes that are not valid UTF-8.
+Result<QString> textOf(const QByteArray &bytes);
+// The same as an optional, for account/ until it moves to textOf.
+inline std::optional<QString> utf8Text(const QByteArray &bytes) {
+    auto text = textOf(bytes);
+    return text ? std::optional<QString>(std::move(text).value()) : std::nullopt;
+}
 
 }  // namespace lumora

@@ -1,7 +1,10 @@
 #include "updater/Install.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -80,6 +83,56 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool exec
             QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str())));
     tmp.setAutoRemove(false);
     return true;
+}
+
+namespace {
+
+constexpr const char *StagePrefix = "update-";
+
+constexpr QFileDevice::Permissions OwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+}  // namespace
+
+Result<QString> stagePackage(const QString &downloadDir, const QString &name, const QByteArray &bytes,
+                             bool executable) {
+    if (!QDir().mkpath(downloadDir) || !QFile::setPermissions(downloadDir, OwnerOnlyFolder))
+        return fail(QStringLiteral("io"),
+                    QStringLiteral("cannot make the folder %1 the user's alone").arg(downloadDir));
+    // What earlier checks handed over has been installed or given up.
+    QDir dir(downloadDir);
+    for (const QString &old : dir.entryList({QLatin1String(StagePrefix) + QLatin1Char('*')},
+                                            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        QDir(dir.filePath(old)).removeRecursively();
+
+    // QTemporaryDir makes the folder with mode 0700 under a name nobody
+    // could have guessed and taken first.
+    QTemporaryDir stage(dir.filePath(QLatin1String(StagePrefix) + QStringLiteral("XXXXXX")));
+    if (!stage.isValid())
+        return fail(QStringLiteral("io"),
+                    QStringLiteral("cannot make a folder in %1: %2").arg(downloadDir, stage.errorString()));
+    stage.setAutoRemove(false);
+    const QString path = stage.filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() ||
+        !out.flush())
+        return fail(QStringLiteral("io"), QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+#ifdef Q_OS_UNIX
+    if (::fsync(out.handle()) != 0)
+        return fail(QStringLiteral("io"), QStringLiteral("cannot sync %1").arg(path));
+#endif
+    out.close();
+    QFileDevice::Permissions perms = QFileDevice::ReadOwner;
+    if (executable) perms |= QFileDevice::ExeOwner;
+    if (!QFile::setPermissions(path, perms))
+        return fail(QStringLiteral("io"), QStringLiteral("cannot set permissions of %1").arg(path));
+
+    // The copy is what the installer reads: it must be the verified bytes.
+    QFile back(path);
+    if (!back.open(QIODevice::ReadOnly) || back.readAll() != bytes)
+        return fail(QStringLiteral("refused"),
+                    QStringLiteral("%1 does not read back as the verified package").arg(path));
+    return path;
 }
 
 }  // namespace lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -28,5 +30,13 @@ QString cacheFileName(const QUrl &url);
 // then renamed over the path, so the path holds either the old or the new
 // file, never a part. An executable file gets the execute bits.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool executable, QString *error);
+
+// Puts a verified package where nothing but this program can change it
+// before the installer reads it: a fresh folder (owner-only) made inside
+// `downloadDir` (made owner-only as well), the file in it read-only, and
+// its bytes read back and compared with `bytes`. Folders of earlier
+// downloads in `downloadDir` are removed first. Answers the file's path.
+Result<QString> stagePackage(const QString &downloadDir, const QString &name, const QByteArray &bytes,
+                             bool executable);
 
 }  // namespace lumora

@@ -313,7 +313,6 @@ void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
 void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
     const QString name = cacheFileName(offer.package.url);
     const InstallAction action = installActionFor(settings_.platform, name, bytes.left(4));
-    const QString cached = QDir(settings_.cacheDir).filePath(name);
     auto failed = [this](const QString &why) {
         log::error(log::Base, "updater: install failed: {}", why);
         hooks_.tellUser(QString::fromUtf8(NotInstalledText.english));
@@ -324,8 +323,10 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
     if (action == InstallAction::Unsupported)
         return failed(
             QStringLiteral("%1 is not an installable package for %2").arg(name, settings_.platform));
-    if (!writeFileAtomically(cached, bytes, action != InstallAction::OpenWithSystem, &error))
-        return failed(error);
+    const Result<QString> staged =
+        stagePackage(settings_.downloadDir, name, bytes, action == InstallAction::RunInstallerAndQuit);
+    if (!staged) return failed(staged.error().text);
+    const QString &cached = staged.value();
     log::info(log::Base, "updater: version {} saved to {}", offer.version, cached);
 
     switch (action) {

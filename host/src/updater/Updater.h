@@ -39,7 +39,7 @@ struct UpdaterSettings {
     QUrl endpoint;           // the manifest
     QString publicKey;       // base64 of the minisign public-key file
     QString platform;        // manifest key, e.g. "linux-x86_64"
-    QString cacheDir;        // verified downloads are written here
+    QString downloadDir;     // verified downloads are staged here; no page reaches it
     QString executablePath;  // what a plain-executable update replaces: the running program
     int timeoutMs = 30000;   // a request with no progress for this long fails
 };

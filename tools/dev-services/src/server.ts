@@ -136,7 +136,10 @@ export class DevServices {
   }
 
   async listen(): Promise<number> {
-    this.archives.prepare();
+    // Built ahead of the first request, which awaits the same promise (and answers its failure).
+    this.archives
+      .prepare()
+      .catch((e: unknown) => this.log.error(`[dev-services] preparing the archives failed: ${String(e)}`));
     this.server = createServer((req, res) => {
       this.handle(req, res).catch((e: unknown) => {
         this.log.error(`[dev-services] unhandled error: ${(e as Error).stack ?? e}`);

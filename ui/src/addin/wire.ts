@@ -1,60 +1,11 @@
-// The add-in's wire format as the pages speak it: the code tables, a builder
-// for every message a page sends and one parser for every message a page
-// receives. Nothing outside this file writes a wire code as a literal.
+// The add-in's wire format as the pages speak it: a builder for every message
+// a page sends and one parser for every message a page receives. The codes
+// themselves are declared in contract/contract.json (the generated module);
+// nothing outside this file and that declaration writes a wire code.
 
-/** Direction prefix: every message to the add-in starts with RECEIVE. */
-export const COMM_GENERAL_COMMAND = {
-  RECEIVE: '0',
-  SEND: '1',
-} as const;
+import { ADDIN_TO_PAGE, COMM_GENERAL_COMMAND, COMM_VSTO_COMMAND } from '../generated/contract.js';
 
-/** What a page sends right after its connection opens ("2" greeting, "1" a page). */
-export const PAGE_GREETING = '21';
-
-/** Commands the add-in sends to the host (first character). */
-export const COMM_MAIN_COMMAND = {
-  SHOW: '0',
-  HIDE: '1',
-  QUIT: '2',
-  GET_LOGIN_STATUS: '3',
-  LOGOUT: '4',
-  SET_LANGUAGE: '5',
-  GET_STORE: '6',
-  GET_WINDOW_HANDLE: '7',
-  MINIMIZE: '8',
-  RESOTRE: '9',
-  CONFIRM_DOWNLOAD: 'a',
-} as const;
-
-/** Commands sent to the add-in, after the RECEIVE prefix. */
-export const COMM_VSTO_COMMAND = {
-  INSERT_THEME: '0',
-  GET_SHAPE: '1',
-  RANDOMIZE: '2',
-  RANDOMIZE_COLOR: '0',
-  RANDOMIZE_SIZE: '1',
-  RANDOMIZE_POSITION: '2',
-  RANDOMIZE_ANGLE: '3',
-  RANDOMIZE_TRANSPARENCY: '4',
-  SELECTION: '3',
-  SELECTINO_SMART_SELECTION: '0',
-  SELECTION_INVERT_SELECTION: '1',
-  UPDATE_LOGIN_STATUS: '4',
-  UPDATE_LOGIN_TRUE: '1',
-  UPDATE_LOGIN_FALSE: '0',
-  RETURN_GET_STORE: '5',
-  RETURN_GET_WINDOW_HANDLE: '6',
-  INSERT_IMAGE: '7',
-  DRAG_IMAGE: '8',
-  ACTIVATE_WINDOW: '9',
-  SET_IMAGE_SIZE: 'a',
-  SET_VISIBLE_EDIT_TOOLS: 'b',
-  SET_LANGUAGE: 'c',
-  SET_QUICKTOOLS: 'd',
-  RETURN_COUNT: 'e',
-  GET_SLIDE: 'f',
-  INSERT_IMAGE_FILE: 'h',
-} as const;
+export { COMM_GENERAL_COMMAND, COMM_VSTO_COMMAND, PAGE_GREETING } from '../generated/contract.js';
 
 /** A message to the add-in: the RECEIVE prefix, then the code and its payload. */
 export function toAddin(code: string, payload = ''): string {
@@ -115,7 +66,7 @@ export type AddinMessage =
   | { kind: 'category'; category: string }
   | { kind: 'unknown'; text: string };
 
-const CATALOG = 'catalog';
+const P = ADDIN_TO_PAGE;
 
 /** What the reading page expects besides the messages every page gets. */
 export interface ParseContext {
@@ -127,26 +78,31 @@ export interface ParseContext {
   shapeAnswer?: boolean;
 }
 
+/** The first character of the add-in's route messages for `window`. */
+export function routePrefix(window: 'main' | 'secondary'): string {
+  return window === 'main' ? P.ROUTE_MAIN : P.ROUTE_SECONDARY;
+}
+
 /** Reads one message from the add-in. Nothing here throws; unknown texts come back as 'unknown'. */
 export function parseAddinMessage(text: string, context: ParseContext = {}): AddinMessage {
-  const pictureAnswer = context.shapeAnswer === true && text.length > 1 && text.charAt(0) === '0';
-  if (text.includes(CATALOG) && !pictureAnswer) return { kind: 'category', category: text.charAt(0) };
+  const pictureAnswer = context.shapeAnswer === true && text.length > 1 && text.charAt(0) === P.PICTURE;
+  if (text.includes(P.CATALOG) && !pictureAnswer) return { kind: 'category', category: text.charAt(0) };
   const head = text.charAt(0);
   const rest = text.slice(1);
   switch (head) {
-    case '0': {
+    case P.PICTURE: {
       if (rest === '') break;
-      const bang = rest.indexOf('!');
+      const bang = rest.indexOf(P.SLIDE_SEPARATOR);
       if (bang < 0) return { kind: 'picture', path: rest };
       return { kind: 'slide', slidePath: rest.slice(0, bang), picturePath: rest.slice(bang + 1) };
     }
-    case '1':
+    case P.ROUTE_MAIN:
       return { kind: 'route', window: 'main', route: rest };
-    case '4':
+    case P.ROUTE_SECONDARY:
       return { kind: 'route', window: 'secondary', route: rest };
-    case 'a':
+    case P.ROUTE_DOWNLOAD:
       return { kind: 'route', window: 'any', route: '/' + text };
-    case '2': {
+    case P.SELECTION_STATE: {
       const state = Number(rest);
       if (rest.length === 1 && (state === 0 || state === 1 || state === 2)) {
         return { kind: 'selection', state: state as SelectionState };

@@ -1,14 +1,34 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter, useLocation, useNavigationType } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, HostError, setHostBackend, type HttpRequest, type HttpResponse } from '../host';
 import { defaultStore } from '../stores';
 import { FakeWebSocket } from '../test/fakeWebSocket';
-import { pageReload } from '../utils/pageReload';
 import { TOKEN_CHECK_INTERVAL_MS } from './detector/MyDetector';
 import { watchPolicy, type WatchAction, type WatchReport } from './detector/policy';
 import { ErrorBoundary } from './ErrorBoundary';
+import { definePage, knowPages, type PageDefinition } from './page';
 import { Redirection, type RedirectionProps } from './Redirection';
+
+// Stand-ins for the window's pages (the follower reads them from the page table).
+const standIn = (path: string, window: 'main' | 'secondary', extra: Partial<PageDefinition> = {}) =>
+  definePage({
+    name: path,
+    path,
+    window,
+    layout: { width: 100, height: 100, center: false },
+    titleBar: null,
+    load: () => Promise.reject(new Error('not loaded here')),
+    ...extra,
+  });
+beforeAll(() =>
+  knowPages([
+    ...['/0', '/4', '/a1', '/a2', '/online_material'].map((p) => standIn(p, 'main')),
+    standIn('/5', 'main', { shownBy: 'show_profile_window' }),
+    ...['/about', '/help', '/setting'].map((p) => standIn(p, 'secondary')),
+    standIn('/feedback', 'secondary'),
+  ]),
+);
 
 let fake: FakeHost;
 let fetches: HttpRequest[];
@@ -30,6 +50,11 @@ function setup(label: 'main' | 'secondary', storedToken?: string) {
     return reply(req);
   });
   setHostBackend(fake);
+}
+
+/** The echo probes the page sent through the host. */
+function echoProbes(): HttpRequest[] {
+  return fetches.filter((r) => r.url === 'http://127.0.0.1:8787/echo');
 }
 
 async function settle(): Promise<void> {
@@ -73,29 +98,34 @@ afterEach(() => {
 
 describe('route messages', () => {
   it.each([
-    // window, start, message, route afterwards (of this document's router), document reloaded at
-    ['main', '/4', '10', '/0 REPLACE', null],
-    ['main', '/4', '1online_material', '/online_material REPLACE', null],
-    ['main', '/4', '4about', '/4 POP', null],
-    ['main', '/4', 'a2', '/a2 REPLACE', null],
-    ['main', '/4', '1catalog', '/4 POP', null],
-    ['main', '/4', '3catalog', '/4 POP', null],
-    ['main', '/4', '21', '/4 POP', null],
-    ['main', '/4', '', '/4 POP', null],
-    ['secondary', '/about', '4help', '/help REPLACE', null],
-    ['secondary', '/about', '10', '/about POP', null],
-    ['secondary', '/about', 'a1', '/a1 REPLACE', null],
-    ['secondary', '/about', '4setting', '/setting REPLACE', null],
-    ['secondary', '/about', '4feedback', '/about POP', '/feedback'],
-    ['secondary', '/about', '4help?catalog', '/about POP', null],
-  ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after, reloaded) => {
+    // window, start, message, route afterwards (of this document's router)
+    ['main', '/4', '10', '/0 REPLACE'],
+    ['main', '/4', '1online_material', '/online_material REPLACE'],
+    ['main', '/4', '4about', '/4 POP'],
+    ['main', '/4', 'a2', '/a2 REPLACE'],
+    ['main', '/4', '1catalog', '/4 POP'],
+    ['main', '/4', '3catalog', '/4 POP'],
+    ['main', '/4', '21', '/4 POP'],
+    ['main', '/4', '', '/4 POP'],
+    ['secondary', '/about', '4help', '/help REPLACE'],
+    ['secondary', '/about', '10', '/about POP'],
+    ['secondary', '/about', 'a1', '/a1 REPLACE'],
+    ['secondary', '/about', '4setting', '/setting REPLACE'],
+    ['secondary', '/about', '4feedback', '/feedback REPLACE'],
+    ['secondary', '/feedback', '4feedback', '/feedback REPLACE'],
+    ['secondary', '/about', '4help?catalog', '/about POP'],
+    // A route to no page shows the window's start page (never an empty window).
+    ['main', '/0', '1does-not-exist', '/4 REPLACE'],
+    ['main', '/0', '1//evil.example', '/4 REPLACE'],
+    ['main', '/0', 'azz', '/4 REPLACE'],
+    ['secondary', '/help', '4https://evil.example/', '/about REPLACE'],
+    ['secondary', '/help', '4', '/about REPLACE'],
+  ] as const)('%s window on %s, message "%s" -> %s', async (label, start, message, after) => {
     setup(label);
-    const reload = vi.spyOn(pageReload, 'reloadAt').mockImplementation(() => {});
     const { socket } = await mount(start);
     expect(socket.sent).toEqual(['21']);
     act(() => socket.receive(message));
     expect(where()).toBe(after);
-    expect(reload.mock.calls).toEqual(reloaded ? [[reloaded]] : []);
   });
 
   it('logs each message with the window prefix, but not the catalog ones', async () => {
@@ -271,13 +301,12 @@ describe('status watcher', () => {
 
   it('uses the echo watcher in the secondary window even when signed in', async () => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0');
-    const echo = vi.fn(() => Promise.resolve(new Response('ok', { status: 200 })));
-    vi.stubGlobal('fetch', echo);
     await mountSignedIn('secondary');
     await minute();
     expect(tokenChecks()).toEqual([]);
-    expect(echo).toHaveBeenCalled();
-    expect(echo.mock.calls[0]).toEqual(['http://127.0.0.1:8787/echo', expect.objectContaining({ method: 'GET' })]);
+    // Through the host, like every request of a page.
+    expect(echoProbes().length).toBeGreaterThan(0);
+    expect(echoProbes()[0]).toEqual(expect.objectContaining({ method: 'GET', headers: {} }));
     expect(FakeWebSocket.instances).toHaveLength(1);
   });
 });
@@ -287,9 +316,8 @@ describe('echo watcher of a hidden window', () => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0');
     let hidden = true;
     vi.spyOn(document, 'hidden', 'get').mockImplementation(() => hidden);
-    const echo = vi.fn(() => Promise.resolve(new Response('ok', { status: 200 })));
-    vi.stubGlobal('fetch', echo);
     setup('secondary');
+    const echo = { calls: () => echoProbes().length };
     vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval'] });
     await mount('/about');
     const wait = (ms: number) =>
@@ -297,18 +325,23 @@ describe('echo watcher of a hidden window', () => {
         await vi.advanceTimersByTimeAsync(ms);
       });
     await wait(60_000);
-    expect(echo).not.toHaveBeenCalled();
+    expect(echo.calls()).toBe(0);
 
     hidden = false;
-    act(() => document.dispatchEvent(new Event('visibilitychange')));
-    expect(echo).toHaveBeenCalledTimes(1);
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await settle();
+    expect(echo.calls()).toBe(1);
     await wait(10_000);
-    expect(echo).toHaveBeenCalledTimes(3);
+    expect(echo.calls()).toBe(3);
 
     hidden = true;
-    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
     await wait(60_000);
-    expect(echo).toHaveBeenCalledTimes(3);
+    expect(echo.calls()).toBe(3);
   });
 });
 

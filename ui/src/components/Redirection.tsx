@@ -2,21 +2,19 @@ import { observer } from 'mobx-react-lite';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router';
-import { hostLog, invoke, listen, logError, STORE_KEYS } from '../host';
+import { hostLog, invoke, listen, logError, STORE_KEYS, windowOfId, type WindowName } from '../host';
 import { takeStartLink } from '../addin/startLink';
 import { useAddinLink } from '../addin/useAddinLink';
+import { parseAddinMessage, routePrefix } from '../addin/wire';
 import { useProfileStore } from '../stores';
-import { pageReload } from '../utils/pageReload';
-import { switchAhead } from './page/switchAhead';
+import { knownPages, routeTarget, switchAhead } from './page/pageTable';
 import { Detector } from './detector/Detector';
 import { MyDetector } from './detector/MyDetector';
 import { watchPolicy, type OfflineReason, type WatcherKind } from './detector/policy';
 
 const SCOPE = 'redirection';
-/** Route prefixes of add-in messages, by window. */
-export const MAIN_PREFIX = '1';
-export const SECONDARY_PREFIX = '4';
-const PROFILE_DELAY_MS = 500;
+/** Pause between a page's showing event (`PageDefinition.shownBy`) and the switch to it. */
+const SHOW_DELAY_MS = 500;
 
 export interface RedirectionProps {
   /** Given by the error page only: called on every report that the window is online. */
@@ -37,72 +35,79 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
   pathRef.current = location.pathname;
   const { t } = useTranslation();
   // Until the host answers, the window counts as the main window.
-  const [secondary, setSecondary] = useState(false);
+  const [which, setWhich] = useState<WindowName>('main');
   const [offline, setOffline] = useState<Error | null>(null);
   if (offline) throw offline;
+  const secondary = which === 'secondary';
 
-  const prefix = secondary ? SECONDARY_PREFIX : MAIN_PREFIX;
-  const prefixRef = useRef(prefix);
-  prefixRef.current = prefix;
+  const whichRef = useRef(which);
+  whichRef.current = which;
 
   // Route messages wait until the host has said which window this is, so a
   // message for the secondary window is not read with the main one's prefix.
   const windowKnown = useRef(false);
   const waiting = useRef<string[]>([]);
 
-  const follow = useCallback(
-    (message: string) => {
-      if (message.includes('catalog')) return;
-      const own = prefixRef.current;
-      const mine = message.startsWith(own);
-      hostLog(SCOPE, `message "${message}", window prefix "${own}", starts with it: ${mine}`);
+  // Every switch replaces the current entry, and goes to a page of the table:
+  // a route no page has shows the window's start page instead of an empty
+  // window (which would have no follower left to take the next route).
+  const switchTo = useCallback(
+    (route: string) => {
+      const path = routeTarget(route, whichRef.current);
+      if (path !== route) hostLog(SCOPE, `no page at ${route}; showing the start page ${path}`);
       // A switch to another page starts its first request at once, while the
       // page renders (a switch to the page shown changes nothing).
-      const switchTo = (path: string) => {
-        if (path !== pathRef.current) switchAhead(path);
-        void navigate(path, { replace: true });
-      };
-      if (message.startsWith('a')) {
-        switchTo(`/${message}`);
-      } else if (mine) {
-        const route = message.slice(own.length);
-        if (route === 'feedback') {
-          // The feedback page starts in a fresh document: the address switches
-          // and the document reloads on it, without drawing the page (or
-          // sizing the window for it) in the document that is going away.
-          hostLog(SCOPE, `switched to /${route}`);
-          pageReload.reloadAt(`/${route}`);
-          return;
-        }
-        switchTo(`/${route}`);
-        hostLog(SCOPE, `switched to /${route}`);
-      }
+      if (path !== pathRef.current) switchAhead(path);
+      void navigate(path, { replace: true });
+      return path;
     },
     [navigate],
   );
 
+  const follow = useCallback(
+    (message: string) => {
+      const read = parseAddinMessage(message);
+      if (read.kind === 'category') return;
+      const own = whichRef.current;
+      const mine = read.kind === 'route' && read.window === own;
+      hostLog(SCOPE, `message "${message}", window prefix "${routePrefix(own)}", starts with it: ${mine}`);
+      if (read.kind !== 'route') return;
+      if (read.window === 'any') switchTo(read.route);
+      else if (mine) hostLog(SCOPE, `switched to ${switchTo('/' + read.route)}`);
+    },
+    [switchTo],
+  );
+
   useEffect(() => {
     let live = true;
-    let profileTimer: ReturnType<typeof setTimeout> | undefined;
+    const timers: ReturnType<typeof setTimeout>[] = [];
     const stopLogout = listen('logout', () => store.SetToken(''));
-    const stopProfile = listen('show_profile_window', () => {
-      // The profile is the main window's page; the secondary window stays.
-      if (!windowKnown.current || prefixRef.current !== MAIN_PREFIX) return;
-      clearTimeout(profileTimer);
-      profileTimer = setTimeout(() => void navigate('/5', { replace: true }), PROFILE_DELAY_MS);
-    });
-    const knowWindow = (isSecondary: boolean): void => {
+    // Pages the host shows by an event (the profile page on "show_profile_window"),
+    // each in its own window only: the other window stays where it is.
+    const stopShowing = knownPages()
+      .filter((page) => page.shownBy !== undefined)
+      .map((page) => {
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        const stop = listen(page.shownBy!, () => {
+          if (!windowKnown.current || whichRef.current !== page.window) return;
+          clearTimeout(timer);
+          timer = setTimeout(() => switchTo(page.path), SHOW_DELAY_MS);
+          timers.push(timer);
+        });
+        return stop;
+      });
+    const knowWindow = (answer: WindowName): void => {
       if (!live) return;
-      prefixRef.current = isSecondary ? SECONDARY_PREFIX : MAIN_PREFIX;
-      setSecondary(isSecondary);
+      whichRef.current = answer;
+      setWhich(answer);
       windowKnown.current = true;
       for (const message of waiting.current.splice(0)) follow(message);
     };
     invoke('get_window_id')
-      .then((id) => knowWindow(id === 1))
+      .then((id) => knowWindow(windowOfId(id)))
       .catch((err: unknown) => {
         logError(SCOPE, 'get_window_id failed', err);
-        knowWindow(false);
+        knowWindow('main');
       });
     invoke('get_store', { key: STORE_KEYS.token })
       .then((token) => {
@@ -113,11 +118,11 @@ export const Redirection = observer(function Redirection({ refresh, ignoreOff = 
       .catch((err: unknown) => logError(SCOPE, 'reading the stored token failed', err));
     return () => {
       live = false;
-      clearTimeout(profileTimer);
+      for (const timer of timers) clearTimeout(timer);
       stopLogout();
-      stopProfile();
+      for (const stop of stopShowing) stop();
     };
-  }, [store, navigate, follow]);
+  }, [store, follow, switchTo]);
 
   const onMessage = useCallback(
     (message: string) => {

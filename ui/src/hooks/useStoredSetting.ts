@@ -1,5 +1,14 @@
 import { useCallback, useEffect, useState } from 'react';
-import { activeHostBackend, invoke, listen, logError, NOTIFYING_KEYS, STORE_KEYS, type HostBackend } from '../host';
+import {
+  activeHostBackend,
+  invoke,
+  listen,
+  logError,
+  NOTIFYING_KEYS,
+  STORE_KEYS,
+  type HostBackend,
+  type StoreKeyName,
+} from '../host';
 import { useHostEvent } from './useHostEvent';
 
 export interface StoredSetting {
@@ -56,7 +65,7 @@ listen('get-store', ({ payload }) => remember(payload.key, payload.value));
  * changes (from this window or another). A notifying key the window has
  * seen before is there from the first render, then confirmed by the read.
  */
-export function useStoredSetting(key: string, fallback = ''): StoredSetting {
+export function useStoredSetting(key: StoreKeyName, fallback = ''): StoredSetting {
   const [value, setValue] = useState(() => recalled(key) ?? fallback);
   const [loaded, setLoaded] = useState(() => recalled(key) !== undefined);
   const [fresh, setFresh] = useState(false);

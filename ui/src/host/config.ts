@@ -1,4 +1,7 @@
+import { PAGE_CONFIG_KEYS } from '../generated/contract';
 import type { HostConfig } from './types';
+
+type ConfigKind = (typeof PAGE_CONFIG_KEYS)[keyof typeof PAGE_CONFIG_KEYS];
 
 /**
  * Used only when the page runs outside the host (plain browser, unit tests).
@@ -21,19 +24,6 @@ export const DEV_CONFIG: HostConfig = {
   updates: 'program',
 };
 
-const STRING_KEYS = [
-  'accountBase',
-  'materialBase',
-  'paletteBase',
-  'supportBase',
-  'versionManifest',
-  'echoUrl',
-  'structureBase',
-  'addinHost',
-  'materialKeyPhrase',
-  'version',
-] as const;
-
 /**
  * Parses the host's configuration text. A key that is missing or of the wrong
  * type is reported and replaced by its development default, so one bad value
@@ -48,29 +38,30 @@ export function parseHostConfig(text: string): HostConfig {
     return { ...DEV_CONFIG };
   }
   const obj = (typeof raw === 'object' && raw !== null ? raw : {}) as Record<string, unknown>;
-  const config: HostConfig = { ...DEV_CONFIG };
+  const config: Record<string, unknown> = { ...DEV_CONFIG };
   const bad: string[] = [];
-  for (const key of STRING_KEYS) {
-    const value = obj[key];
-    if (typeof value === 'string') config[key] = value;
-    else bad.push(key);
+  for (const [key, kind] of Object.entries(PAGE_CONFIG_KEYS)) {
+    const value = readValue(kind, obj[key]);
+    if (value === undefined) bad.push(key);
+    else config[key] = value;
   }
-  const archives = obj.structureArchives;
-  if (typeof archives === 'object' && archives !== null && !Array.isArray(archives)) {
-    config.structureArchives = Object.fromEntries(
-      Object.entries(archives as Record<string, unknown>).filter(
-        (e): e is [string, string] => typeof e[1] === 'string',
-      ),
-    );
-  } else bad.push('structureArchives');
-  const updates = obj.updates;
-  if (updates === 'program' || updates === 'package') config.updates = updates;
-  else bad.push('updates');
-  const port = obj.addinPort;
-  if (typeof port === 'number' && Number.isInteger(port)) config.addinPort = port;
-  else bad.push('addinPort');
   if (bad.length > 0) {
     console.error(`[host] configuration lacks valid ${bad.join(', ')}; using development defaults for them`);
   }
-  return config;
+  return config as unknown as HostConfig;
+}
+
+/** The value when it is of the declared kind (a map keeps its text entries), else undefined. */
+function readValue(kind: ConfigKind, value: unknown): unknown {
+  switch (kind) {
+    case 'string':
+      return typeof value === 'string' ? value : undefined;
+    case 'integer':
+      return typeof value === 'number' && Number.isInteger(value) ? value : undefined;
+    case 'map':
+      if (typeof value !== 'object' || value === null || Array.isArray(value)) return undefined;
+      return Object.fromEntries(
+        Object.entries(value as Record<string, unknown>).filter((e): e is [string, string] => typeof e[1] === 'string'),
+      );
+  }
 }

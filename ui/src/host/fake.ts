@@ -2,11 +2,42 @@
 // and by unit tests, which install it with `setHostBackend(new FakeHost())`
 // and then inspect what the page asked for.
 
+import { COMMAND_ARGS } from '../generated/contract';
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { DEV_CONFIG } from './config';
 import { downloadCountKey, NOTIFYING_KEYS, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
 import type { BridgeCallName, CallArgs, CallResult, HostBackend, HostConfig, WindowCreateOptions } from './types';
-import { HostError } from './types';
+import { EVENT_TEXTS, HostError } from './types';
+
+const EXPECTED: Record<string, [string, string]> = {
+  text: ['a string', 'a string or null'],
+  number: ['a number', 'a number or null'],
+  boolean: ['a boolean', 'a boolean or null'],
+  array: ['an array', 'an array or null'],
+};
+
+function hasKind(value: unknown, kind: string): boolean {
+  if (kind === 'text') return typeof value === 'string';
+  if (kind === 'array') return Array.isArray(value);
+  return kind === 'any' || typeof value === kind;
+}
+
+/** The host's first complaint about an application command's arguments, read in its order; null when fine. */
+function argumentProblem(name: string, args: unknown): string | null {
+  const fields = (COMMAND_ARGS as Record<string, readonly (readonly [string, string, boolean])[]>)[name];
+  if (!fields) return null;
+  const given = (typeof args === 'object' && args !== null ? args : {}) as Record<string, unknown>;
+  for (const [field, kind, required] of fields) {
+    const value = given[field];
+    if (value === undefined || value === null) {
+      if (required) return `invalid args: missing required key \`${field}\``;
+      continue;
+    }
+    const expected = EXPECTED[kind];
+    if (expected && !hasKind(value, kind)) return `invalid args: \`${field}\` must be ${expected[required ? 0 : 1]}`;
+  }
+  return null;
+}
 
 type Handler<K extends BridgeCallName> = (args: CallArgs<K>) => CallResult<K> | Promise<CallResult<K>>;
 type Handlers = { [K in BridgeCallName]?: Handler<K> };
@@ -78,6 +109,8 @@ export class FakeHost implements HostBackend {
     this.calls.push({ name, args });
     const handler = this.handlers[name] as Handler<K> | undefined;
     if (!handler) throw new HostError(`command ${name} not found`, name);
+    const problem = argumentProblem(name, args);
+    if (problem !== null) throw new HostError(problem, name);
     // Answer on a later tick, as the real bridge does.
     await Promise.resolve();
     return handler(args);
@@ -111,7 +144,7 @@ export class FakeHost implements HostBackend {
     if (account !== undefined) this.passwords.delete(account);
     this.store.delete(STORE_KEYS.emailOrPhone);
     this.store.delete(STORE_KEYS.token);
-    this.fire('logout', { message: 'You are logged out' });
+    this.fire('logout', { message: EVENT_TEXTS.LoggedOut });
     return null;
   }
 
@@ -125,10 +158,12 @@ export class FakeHost implements HostBackend {
     return {
       get_store: ({ key, emailOrPhoneOption }) => {
         if (key === STORE_KEYS.password && emailOrPhoneOption !== undefined) {
-          return this.passwords.get(emailOrPhoneOption) ?? '';
+          const saved = this.passwords.get(emailOrPhoneOption);
+          if (saved === undefined) throw new HostError('no saved password', 'get_store');
+          return saved;
         }
         const value = this.store.get(key);
-        if (value === undefined && key === STORE_KEYS.token) this.fire('logout', { message: 'You are logged out' });
+        if (value === undefined && key === STORE_KEYS.token) this.fire('logout', { message: EVENT_TEXTS.LoggedOut });
         return value ?? STORE_DEFAULTS[key] ?? '';
       },
       set_store: ({ key, value }) => {
@@ -147,7 +182,7 @@ export class FakeHost implements HostBackend {
       },
       complete_sign_in: ({ token, accountId, emailOrPhone }) => {
         if (token === '' || accountId === '')
-          throw new HostError('token and accountId must not be empty', 'complete_sign_in');
+          throw new HostError('invalid args: `token` and `accountId` must not be empty', 'complete_sign_in');
         const saved = this.store.get(STORE_KEYS.emailOrPhone);
         if (saved !== undefined && saved !== emailOrPhone) {
           this.passwords.delete(saved);
@@ -162,7 +197,11 @@ export class FakeHost implements HostBackend {
         return null;
       },
       sign_out: () => this.signOut(),
-      set_password: ({ value: [account, password] }) => {
+      set_password: ({ value }) => {
+        const [account, password] = value;
+        if (value.length !== 2 || !(typeof account === 'string' || account === null) || typeof password !== 'string') {
+          throw new HostError('invalid args: `value` must be [account or null, password]', 'set_password');
+        }
         if (account === null) return null;
         this.passwords.set(account, password);
         this.store.set(STORE_KEYS.emailOrPhone, account);

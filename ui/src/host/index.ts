@@ -24,7 +24,9 @@ import type {
   SaveDialogOptions,
   TransferProgress,
   WindowCreateOptions,
+  WindowName,
 } from './types';
+import { WINDOWS } from './types';
 
 export * from './types';
 export { FakeHost } from './fake';
@@ -32,9 +34,9 @@ export {
   NOTIFYING_KEYS,
   STORE_KEYS,
   downloadCountKey,
-  firstDownloadDateKey,
   passwordSetKey,
   type StoreKey,
+  type StoreKeyName,
 } from './storeKeys';
 export { bytesToBase64, base64ToBytes } from './base64';
 
@@ -155,6 +157,16 @@ export function windowLabel(): string {
   return readyBackend().label;
 }
 
+/** The window a label names: the main window's label is "main", every other label is the secondary window's. */
+export function windowOfLabel(label: string): WindowName {
+  return label === WINDOWS.main.label ? 'main' : 'secondary';
+}
+
+/** The window a `get_window_id` answer names, by the same rule. */
+export function windowOfId(id: number): WindowName {
+  return id === WINDOWS.main.id ? 'main' : 'secondary';
+}
+
 /** Writes one line "[scope] content" to the host log; a failure goes to the console. */
 export function hostLog(scope: string, content: string): void {
   invoke('tauri_log', { scope, content }).catch((err: unknown) => {
@@ -182,7 +194,9 @@ function setInterceptClose(value: boolean): void {
 }
 
 export interface CurrentWindow {
+  /** Sizes the window; one too large for its screen is shrunk, the page zoomed out by as much. */
   setSize(width: number, height: number): Promise<void>;
+  /** Centres the window, or puts it back where the user last moved it, if it fits there. */
   center(): Promise<void>;
   hide(): Promise<void>;
   show(): Promise<void>;
@@ -282,9 +296,9 @@ export const fs = {
 export const dialog = {
   open: (options: OpenDialogOptions = {}): Promise<string | string[] | null> => call('dialog.open', options),
   save: (options: SaveDialogOptions = {}): Promise<string | null> => call('dialog.save', options),
-  message: (message: string, options: MessageDialogOptions = {}): Promise<void> =>
+  message: (message: string, options: Omit<MessageDialogOptions, 'message'> = {}): Promise<void> =>
     call('dialog.message', { message, ...options }).then(done),
-  confirm: (message: string, options: MessageDialogOptions = {}): Promise<boolean> =>
+  confirm: (message: string, options: Omit<MessageDialogOptions, 'message'> = {}): Promise<boolean> =>
     call('dialog.confirm', { message, ...options }),
 };
 

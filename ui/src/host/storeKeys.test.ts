@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { downloadCountKey, NOTIFYING_KEYS, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
+import { downloadCountKey, NOTIFYING_KEYS, passwordSetKey, STORE_DEFAULTS, STORE_KEYS } from './storeKeys';
 
 describe('store key table', () => {
   const known = new Set<string>(Object.values(STORE_KEYS));
@@ -13,7 +13,10 @@ describe('store key table', () => {
     expect(known.size).toBe(Object.keys(STORE_KEYS).length);
   });
 
-  it('builds the download counter key of an account', () => {
-    expect(downloadCountKey('1001')).toBe('downloaded_count-1001');
+  it.each([
+    [downloadCountKey, 'downloaded_count-1001'],
+    [passwordSetKey, 'passwordSet-1001'],
+  ])('builds the per-account key %#', (build, key) => {
+    expect(build('1001')).toBe(key);
   });
 });

@@ -8,6 +8,7 @@ function page(name: string, log: string[], opts: { fail?: 'reject' | 'throw'; wa
   return {
     name,
     path: `/${name}`,
+    window: 'main',
     layout: { width: 1, height: 1, center: false },
     titleBar: null,
     load: () => {
@@ -210,7 +211,7 @@ describe('prefetchPages with the browser scheduler', () => {
 
 describe('pagesOfWindow', () => {
   it('gives the help window its four pages and the main window every other page', () => {
-    const paths = (label: string) => pagesOfWindow(PAGE_DEFINITIONS, label).map((p) => p.path);
+    const paths = (window: 'main' | 'secondary') => pagesOfWindow(PAGE_DEFINITIONS, window).map((p) => p.path);
     expect(paths('secondary').sort()).toEqual(['/about', '/feedback', '/help', '/setting']);
     const main = paths('main');
     expect(main).toEqual(expect.arrayContaining(['/0', '/1', '/2', '/3', '/5', '/6', '/7', '/a1', '/a2']));

@@ -8,7 +8,7 @@
 // that fails to load is left for the router to load (and report) on the visit.
 
 import type { PageDefinition } from '../components/page';
-import { logError } from '../host';
+import { logError, type WindowName } from '../host';
 import { preloadPage } from './registry';
 
 /** Runs `task` when the renderer is idle (or after `timeoutMs` at the latest); answers a cancel. */
@@ -52,10 +52,9 @@ const browserTimer: Timer = (task, ms) => {
   return () => window.clearTimeout(id);
 };
 
-/** The pages a window is sent to: the help window's pages in the secondary window, the tools in the main one. */
-export function pagesOfWindow(pages: readonly PageDefinition[], label: string): PageDefinition[] {
-  const secondary = label !== 'main';
-  return pages.filter((p) => (p.titleBar?.helpWindow === true) === secondary);
+/** The pages a window is sent to: those declared for it. */
+export function pagesOfWindow(pages: readonly PageDefinition[], which: WindowName): PageDefinition[] {
+  return pages.filter((p) => p.window === which);
 }
 
 /**
@@ -101,7 +100,8 @@ export function prefetchPages(pages: readonly PageDefinition[], options: Prefetc
       } catch (err) {
         loading = Promise.reject(err);
       }
-      loading
+      // Never rejects: a failure is told to onError, and the queue goes on.
+      void loading
         .then(
           () => undefined,
           (err: unknown) => onError?.(item.page, err),
@@ -122,14 +122,14 @@ export function prefetchPages(pages: readonly PageDefinition[], options: Prefetc
  * Starts prefetching the pages of this window (called once its first page is
  * on screen); answers a stop. Unit tests render pages without it.
  */
-export function prefetchWindowPages(pages: readonly PageDefinition[], label: string): () => void {
+export function prefetchWindowPages(pages: readonly PageDefinition[], which: WindowName): () => void {
   if (import.meta.env.MODE === 'test') return () => undefined;
   let last = -Infinity;
   const acted = (): void => {
     last = performance.now();
   };
   for (const type of ACTIVITY) window.addEventListener(type, acted, { capture: true, passive: true });
-  const stop = prefetchPages(pagesOfWindow(pages, label), {
+  const stop = prefetchPages(pagesOfWindow(pages, which), {
     // Kept where the router finds it, so the first visit renders the page at
     // once instead of suspending on a chunk that is already there.
     loadPage: (page) => preloadPage(page.path),

@@ -1,6 +1,7 @@
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { WINDOWS } from '../host';
 import { PAGE_DEFINITIONS, pageAt, preloadPage, preloadedPage } from './registry';
 
 const here = __dirname;
@@ -24,6 +25,10 @@ describe('page registry', () => {
       expect(page.layout.width).toBeGreaterThan(0);
       expect(page.layout.height).toBeGreaterThan(0);
     }
+  });
+
+  it.each(Object.entries(WINDOWS))('starts the %s window on one of its own pages', (name, window) => {
+    expect(pageAt(window.start)?.window).toBe(name);
   });
 
   it('preloads the code of the page at a path, and of nothing at an unknown path', async () => {

@@ -5,7 +5,7 @@
 // separate chunk loaded on its first visit.
 
 import type { ComponentType } from 'react';
-import type { PageDefinition } from '../components/page';
+import { knowPages, pageAt, type PageDefinition } from '../components/page';
 
 const modules = import.meta.glob<{ default: PageDefinition }>('./*/index.ts', { eager: true });
 
@@ -18,10 +18,9 @@ export const PAGE_DEFINITIONS: readonly PageDefinition[] = Object.values(modules
   .map((m) => m.default)
   .sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
 
-/** The declaration of the page at `path`, if any. */
-export function pageAt(path: string): PageDefinition | undefined {
-  return PAGE_DEFINITIONS.find((p) => p.path === path);
-}
+// The window's one table of pages by path (router, route follower, route switch).
+knowPages(PAGE_DEFINITIONS);
+export { pageAt };
 
 // Pages whose code was loaded before the first render (see preloadPage).
 const preloaded = new Map<string, ComponentType>();

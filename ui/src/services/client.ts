@@ -10,18 +10,12 @@
 // notice a failure shows.
 import { http, type FormField, type HttpBody, type HttpRequest, type HttpResponse } from '../host';
 import { currentLanguage } from '../i18n';
-import { failureText, parseJsonBody } from './replies';
+import { envelopeOrNoContent, failureText, isRefusal, parseJsonBody, serviceText, type ServiceReply } from './replies';
+
+export type { ServiceReply } from './replies';
 
 export type Query = Record<string, string | number | boolean | undefined>;
 export type Method = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
-
-/** Reply envelope of the account and material services. */
-export interface ServiceReply<T = unknown> {
-  code: number;
-  message?: string;
-  detail?: string;
-  data?: T;
-}
 
 /** `url` with the fields of `query` appended, percent-encoded, after "?" (or "&" when it has a query). */
 export function withQuery(url: string, query: Record<string, unknown> | undefined): string {
@@ -132,35 +126,40 @@ export function createClient(base: () => string, rules: ClientRules): ServiceCli
   };
 
   const call = async <T>(method: Method, path: string, options: CallOptions = {}): Promise<T> => {
-    let status: number;
-    let parsed: unknown;
+    let response: HttpResponse<string>;
     try {
-      const response = await send(method, path, options);
-      status = response.status;
-      try {
-        parsed = parseJsonBody(response.body);
-      } catch {
-        parsed = response.body;
-      }
+      response = await send(method, path, options);
     } catch (err) {
       throw new ServiceError(failureText(err));
     }
+    const { status } = response;
     if (rules.envelope) {
-      if (status === 204) return { code: 0 } as T;
-      if (typeof parsed !== 'object' || parsed === null) {
-        throw new ServiceError(`unreadable reply (status ${status})`, status);
+      let reply: ServiceReply | undefined;
+      try {
+        reply = envelopeOrNoContent(response);
+      } catch (err) {
+        throw new ServiceError(failureText(err), status);
       }
-      const reply = parsed as ServiceReply;
-      if (reply.code !== 0) {
-        const text = reply.message ?? reply.detail;
-        throw new ServiceError(text ?? `refused with code ${String(reply.code)}`, status, reply.code, text);
+      if (!reply) throw new ServiceError(`empty reply (status ${status})`, status);
+      if (isRefusal(reply)) {
+        const text = serviceText(reply);
+        throw new ServiceError(
+          text || `refused with code ${String(reply.code)}`,
+          status,
+          reply.code,
+          text === '' ? undefined : text,
+        );
       }
       return reply as T;
     }
     if (status < 200 || status > 299) {
       throw new ServiceError(`status ${status}`, status);
     }
-    return parsed as T;
+    try {
+      return parseJsonBody(response.body) as T;
+    } catch {
+      return response.body as T;
+    }
   };
 
   return {

@@ -25,5 +25,5 @@ export {
 } from './client';
 export { FetchData } from './request';
 export { sendCode } from './verificationCode';
-export { failureText, parseJsonBody, UnreadableReply } from './replies';
+export { failureText, isRefusal, parseJsonBody, readEnvelope, serviceText, UnreadableReply } from './replies';
 export { useServiceMutation, useServiceQuery, retryDelay, SERVICE_RETRY } from './query';

@@ -3,7 +3,7 @@
 // client with the sign-in token and without a language; success is judged by
 // the HTTP status, and the payload is the envelope's `data`.
 import type { Method } from './client';
-import { parseJsonBody } from './replies';
+import { parseJsonBody, serviceText } from './replies';
 import { materialService } from './services';
 
 /** A folder of the personal space. */
@@ -66,13 +66,8 @@ async function call(
     throw new SpaceRequestError(`${method} ${path} failed: ${err instanceof Error ? err.message : String(err)}`);
   }
   if (status < 200 || status > 299) {
-    const envelope = (typeof body === 'object' && body !== null ? body : {}) as { message?: unknown; detail?: unknown };
-    const text = typeof envelope.message === 'string' ? envelope.message : envelope.detail;
-    throw new SpaceRequestError(
-      `${method} ${path} answered ${status}`,
-      status,
-      typeof text === 'string' && text !== '' ? text : undefined,
-    );
+    const text = serviceText(body);
+    throw new SpaceRequestError(`${method} ${path} answered ${status}`, status, text === '' ? undefined : text);
   }
   const data = typeof body === 'object' && body !== null ? (body as { data?: unknown }).data : undefined;
   return { status, data };

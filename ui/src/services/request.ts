@@ -3,8 +3,15 @@
 // other request; what it adds is the notice and "nothing" as the result of a
 // failure.
 import { message } from '../notices';
-import { type Method, type Query, type ServiceReply } from './client';
-import { failureText, parseJsonBody, UnreadableReply } from './replies';
+import { type Method, type Query } from './client';
+import {
+  envelopeOrNoContent,
+  failureText,
+  isRefusal,
+  serviceText,
+  UnreadableReply,
+  type ServiceReply,
+} from './replies';
 import { accountService, materialService } from './services';
 
 type Fields = Record<string, unknown>;
@@ -23,30 +30,18 @@ export async function FetchData<T = unknown>(
 ): Promise<ServiceReply<T> | undefined> {
   const client = isMtl ? materialService : accountService;
   const inQuery = method === 'GET' || method === 'DELETE';
-  let reply: ServiceReply<T>;
+  let reply: ServiceReply<T> | undefined;
   try {
     const response = await client.send(method, url, inQuery ? { query: data as Query } : { json: data });
-    if (response.status === 204) {
-      reply = { code: 0 };
-    } else {
-      let body: unknown;
-      try {
-        body = parseJsonBody(response.body);
-      } catch {
-        body = undefined;
-      }
-      if (typeof body !== 'object' || body === null) {
-        throw new UnreadableReply(`unreadable reply (status ${response.status}): ${response.body}`);
-      }
-      reply = body as ServiceReply<T>;
-    }
+    reply = envelopeOrNoContent<T>(response);
+    if (!reply) throw new UnreadableReply(`empty reply (status ${response.status})`);
   } catch (err) {
     console.error(`[request] ${method} ${url} failed`, err);
     message.error(failureText(err));
     return undefined;
   }
-  if (reply.code !== 0) {
-    message.error(reply.message ?? reply.detail ?? '');
+  if (isRefusal(reply)) {
+    message.error(serviceText(reply));
     return undefined;
   }
   return reply;

@@ -39,7 +39,11 @@ type Matrix = readonly [
   readonly [number, number, number],
 ];
 
-/** The model's matrices at severity 1.0, rows giving linear R, G and B. */
+/**
+ * The model's matrices at severity 1.0, rows giving linear R, G and B. Kept
+ * here rather than culori's own dichromacy filters, which apply the model to
+ * gamma-encoded sRGB: the model is defined on linear RGB.
+ */
 export const SIMULATION_MATRICES: Readonly<Record<VisionKind, Matrix>> = {
   protanopia: [
     [0.152286, 1.052583, -0.204868],

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import { ECHO_ADDR } from '../../host';
+import { ECHO_ADDR, http } from '../../host';
 import type { ReportCallback } from './policy';
 
 export const ECHO_INTERVAL_MS = 5000;
@@ -8,13 +8,31 @@ export const ECHO_TIMEOUT_MS = 5000;
 // Polling runs only in the user agents the webview runtime presents.
 const POLLING_AGENTS = /Windows.*Chrome|Windows.*Firefox|Linux.*Chrome/;
 
-/** One GET of the echo endpoint with the page's own network stack. */
+let probes = 0;
+
+/**
+ * One GET of the echo endpoint, through the host like every request of a
+ * page (the documents' policy lets a page's own fetch reach nothing else).
+ * Any answer with a status is online; a failed transfer or no answer in
+ * `timeoutMs` is offline, and the request is then cancelled.
+ */
 export async function probeEcho(url: string, timeoutMs = ECHO_TIMEOUT_MS): Promise<boolean> {
-  const abort = new AbortController();
-  const timer = setTimeout(() => abort.abort(), timeoutMs);
+  const progressId = `echo-probe-${++probes}`;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timedOut = new Promise<'timeout'>((resolve) => {
+    timer = setTimeout(() => resolve('timeout'), timeoutMs);
+  });
   try {
-    const response = await fetch(url, { method: 'GET', cache: 'no-store', signal: abort.signal });
-    return response.status !== 0;
+    const answer = await Promise.race([
+      http.fetch({ url, method: 'GET', headers: {}, responseType: 'text', progressId }),
+      timedOut,
+    ]);
+    if (answer === 'timeout') {
+      http.abort(progressId).catch((err: unknown) => console.warn(`[detector] cancelling ${progressId} failed`, err));
+      console.warn(`[detector] echo probe of ${url} timed out`);
+      return false;
+    }
+    return answer.status !== 0;
   } catch (err) {
     console.warn(`[detector] echo probe of ${url} failed`, err);
     return false;

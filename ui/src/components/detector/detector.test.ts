@@ -1,8 +1,12 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost, HostError, setHostBackend } from '../../host';
 import { probeEcho } from './Detector';
 import { readTokenResult } from './MyDetector';
 
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 describe('token check answer', () => {
   it.each([
@@ -25,33 +29,34 @@ describe('token check answer', () => {
 });
 
 describe('echo probe', () => {
-  it('is online for any answer with a status and offline when the request fails', async () => {
+  let fake: FakeHost;
+  beforeEach(() => {
+    fake = new FakeHost();
+    setHostBackend(fake);
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    vi.stubGlobal(
-      'fetch',
-      vi.fn(() => Promise.resolve(new Response(null, { status: 503 }))),
-    );
+  });
+
+  it('goes through the host and is online for any answer with a status, offline when the request fails', async () => {
+    fake.handle('http.fetch', () => ({ status: 503, headers: {}, body: '' }));
     expect(await probeEcho('http://echo.test/')).toBe(true);
-    vi.stubGlobal(
-      'fetch',
-      vi.fn(() => Promise.reject(new TypeError('Failed to fetch'))),
-    );
+    expect(fake.callsTo('http.fetch')).toEqual([
+      expect.objectContaining({ url: 'http://echo.test/', method: 'GET', headers: {}, responseType: 'text' }),
+    ]);
+    fake.handle('http.fetch', () => {
+      throw new HostError('Connection refused', 'http.fetch');
+    });
     expect(await probeEcho('http://echo.test/')).toBe(false);
   });
 
-  it('gives up after its time-out', async () => {
+  it('gives up after its time-out and cancels the request', async () => {
     vi.useFakeTimers();
-    vi.spyOn(console, 'warn').mockImplementation(() => {});
-    vi.stubGlobal(
-      'fetch',
-      vi.fn(
-        (_url: string, init: RequestInit) =>
-          new Promise((_, reject) => init.signal?.addEventListener('abort', () => reject(new Error('aborted')))),
-      ),
-    );
+    fake.handle('http.fetch', () => new Promise(() => {}));
+    fake.handle('http.abort', () => true);
     const result = probeEcho('http://echo.test/', 5000);
     await vi.advanceTimersByTimeAsync(5000);
     expect(await result).toBe(false);
+    const [request] = fake.callsTo('http.fetch') as { progressId: string }[];
+    expect(fake.callsTo('http.abort')).toEqual([{ progressId: request?.progressId }]);
     vi.useRealTimers();
   });
 });

@@ -6,7 +6,7 @@ import { CodeRow } from './CodeRow';
 import { passwordLoginSchema, type PasswordLoginInput, type PasswordLoginValues } from './fieldRules';
 import { FormField } from './FormKit';
 import { z } from './zod';
-import { zodResolver } from './zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 
 afterEach(async () => {
   cleanup();

@@ -3,6 +3,7 @@ import IconButton from '@mui/material/IconButton';
 import Tooltip from '@mui/material/Tooltip';
 import { useTranslation } from 'react-i18next';
 import { useState, type MouseEvent } from 'react';
+import { logError } from '../../host';
 import type { Material } from '../../utils/material';
 import { toggleFavourite } from './actions';
 
@@ -34,7 +35,9 @@ export function FavouriteToggle({
     event.stopPropagation();
     if (pending) return;
     setPending(true);
-    toggleFavourite(material, favouriteId, refreshFavourites).finally(() => setPending(false));
+    void toggleFavourite(material, favouriteId, refreshFavourites)
+      .catch((err: unknown) => logError('material', 'toggling the favourite failed', err))
+      .finally(() => setPending(false));
   };
   return (
     <Tooltip title={label}>

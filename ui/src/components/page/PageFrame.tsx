@@ -27,7 +27,7 @@ export function PageFrame({ page, children }: { page: PageDefinition; children: 
   useWindowLayout(page.layout);
   return (
     <Box data-frame={page.name} sx={{ height: '100%', display: 'flex', flexDirection: 'column' }}>
-      {page.titleBar && <LUMORABar {...page.titleBar} />}
+      {page.titleBar && <LUMORABar {...page.titleBar} helpWindow={page.window === 'secondary'} />}
       <Box sx={{ flex: 1, minHeight: 0, position: 'relative' }}>
         <Suspense fallback={<PageLoading />}>{children}</Suspense>
       </Box>

@@ -1,11 +1,17 @@
 import { createElement, type ComponentType, type ReactNode } from 'react';
+import type { BusEvent, WindowName } from '../../host';
 import { ComposedTitle, type LUMORABarProps } from '../LUMORABar';
 
 /** Size and placement a page gives its window when it mounts, in logical pixels. */
 export interface WindowLayout {
   width: number;
   height: number;
-  /** Centre the window after sizing it. */
+  /**
+   * Place the window after sizing it: centred, or where the user last put
+   * it while it fits there whole (the host keeps that place per window).
+   * Without it the window stays where it is. Either way the host keeps the
+   * window inside its screen, shrinking a page too large for it.
+   */
   center: boolean;
   alwaysOnTop?: boolean;
 }
@@ -20,9 +26,13 @@ export interface PageDefinition {
   name: string;
   /** The route, matched exactly and case-sensitively. */
   path: string;
+  /** The window the page is shown in (the add-in routes it there; its title bar keeps that window's on-top flag). */
+  window: WindowName;
   layout: WindowLayout;
   /** The title bar the frame draws; null when the page draws its own bar (and mounts `Redirection`). */
-  titleBar: LUMORABarProps | null;
+  titleBar: Omit<LUMORABarProps, 'helpWindow'> | null;
+  /** A host event after which the route follower switches the window to the page. */
+  shownBy?: BusEvent;
   /** Loads the page's code on first visit (its own chunk). */
   load: () => Promise<{ default: ComponentType }>;
   /**

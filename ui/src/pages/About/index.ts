@@ -3,7 +3,8 @@ import { definePage } from '../../components/page';
 export default definePage({
   name: 'About',
   path: '/about',
+  window: 'secondary',
   layout: { width: 565, height: 302, center: true },
-  titleBar: { title: '', noMargin: true, helpWindow: true },
+  titleBar: { title: '', noMargin: true },
   load: () => import('./About').then((m) => ({ default: m.About })),
 });

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { hostLog, logError } from '../../host';
 import { AccountPage, COUNTDOWN } from './accountConstants';
 import { failureText, sendCode } from '../../services';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { checkAccount, nativeLogin } from './accountService';
 import { CodeRow, FormField, FormFrame, SubmitButton } from '../../components/form';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from '../../components/form/fieldRules';

@@ -6,7 +6,7 @@ import { useCountdown } from '../../hooks/useCountdown';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { failureText, sendCode } from '../../services';
 import { COUNTDOWN } from './accountConstants';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { checkAccount, verifyCode } from './accountService';
 import {
   forgetPasswordSchema,

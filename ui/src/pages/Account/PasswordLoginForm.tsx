@@ -6,7 +6,7 @@ import { hostLog, invoke, logError } from '../../host';
 import { AccountPage } from './accountConstants';
 import { failureText } from '../../services';
 import { derivePassword } from '../../utils/passwordHash';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { checkAccount, nativeLogin } from './accountService';
 import { FormField, FormFrame, SubmitButton } from '../../components/form';
 import {

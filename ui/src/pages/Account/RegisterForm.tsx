@@ -5,7 +5,7 @@ import { hostLog, logError } from '../../host';
 import { useCountdown } from '../../hooks/useCountdown';
 import { failureText, sendCode } from '../../services';
 import { AccountPage, COUNTDOWN } from './accountConstants';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { checkAccount, nativeLogin, registerAccount } from './accountService';
 import { CODE_LOGIN_FAILED } from './CodeLoginForm';
 import { registerSchema, type RegisterInput, type RegisterValues } from '../../components/form/fieldRules';

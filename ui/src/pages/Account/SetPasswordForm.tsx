@@ -6,7 +6,7 @@ import { useSingleRun } from '../../hooks/useSingleRun';
 import { failureText } from '../../services';
 import { AccountPage } from './accountConstants';
 import { derivePassword } from '../../utils/passwordHash';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { resetPassword } from './accountService';
 import { RESET_SCOPE, type VerifiedAccount } from './ForgetPasswordForm';
 import { newPasswordSchema, type NewPasswordInput, type NewPasswordValues } from '../../components/form/passwordRules';

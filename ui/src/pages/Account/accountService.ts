@@ -4,7 +4,14 @@
 // Network failures and unreadable replies throw; the forms log them and show
 // their text.
 
-import { accountService, parseJsonBody, UnreadableReply, type ServiceReply } from '../../services';
+import {
+  accountService,
+  parseJsonBody,
+  readEnvelope,
+  serviceText,
+  UnreadableReply,
+  type ServiceReply,
+} from '../../services';
 import { FRONTEND_VERSION } from '../../utils/constants';
 
 /** What a successful sign-in hands to the sign-in completion. */
@@ -33,17 +40,7 @@ function isSuccess(status: number): boolean {
   return status >= 200 && status < 300;
 }
 
-function refusalText(reply: ServiceReply): string {
-  return reply.message ?? reply.detail ?? '';
-}
-
-function asEnvelope(body: unknown, status: number): ServiceReply | undefined {
-  if (body === undefined) return undefined;
-  if (typeof body !== 'object' || body === null || typeof (body as ServiceReply).code !== 'number') {
-    throw new UnreadableReply(`unreadable reply of the account service (status ${status})`);
-  }
-  return body as ServiceReply;
-}
+const refusalText = serviceText;
 
 async function get(path: string, query: Record<string, string>, contentType = false) {
   return accountService.send('GET', path, { query, contentType, auth: false });
@@ -55,14 +52,12 @@ async function postJson(pathAndQuery: string, json: Record<string, unknown>) {
 
 /** The envelope of a reply that must have one. */
 function requireEnvelope(response: { status: number; body: string }, what: string): ServiceReply {
-  let body: unknown;
+  let reply: ServiceReply | undefined;
   try {
-    body = parseJsonBody(response.body);
+    reply = readEnvelope(response);
   } catch {
-    // The body is no JSON (an error page of a proxy, say): its text is not for the user.
     throw new UnreadableReply(`unreadable reply of ${what} (status ${response.status})`);
   }
-  const reply = asEnvelope(body, response.status);
   if (!reply) throw new UnreadableReply(`empty reply of ${what} (status ${response.status})`);
   return reply;
 }
@@ -93,7 +88,7 @@ export async function nativeLogin(account: string, secret: LoginSecret): Promise
     version: FRONTEND_VERSION,
   });
   if (!isSuccess(response.status)) return { kind: 'status', status: response.status };
-  const reply = asEnvelope(parseJsonBody(response.body), response.status);
+  const reply = readEnvelope(response);
   if (!reply) return { kind: 'empty' };
   if (reply.code !== 0) return { kind: 'refused', message: refusalText(reply) };
   return { kind: 'signedIn', credentials: { ...credentialsOf(reply.data), account } };

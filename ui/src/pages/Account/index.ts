@@ -4,6 +4,7 @@ import { height, width } from './accountConstants';
 export default definePage({
   name: 'Account',
   path: '/4',
+  window: 'main',
   layout: { width, height, center: true },
   titleBar: null,
   load: () => import('./Account').then((m) => ({ default: m.Account })),

@@ -283,4 +283,76 @@ describe('feedback page', { timeout: 30_000 }, () => {
     expect(requests.some((r) => r.url.endsWith('/profiles/'))).toBe(true);
     expect(email().value).toBe('ada@example.com');
   });
+
+  describe('every visit starts as a first open', () => {
+    const openSockets = () => FakeWebSocket.instances.filter((s) => s.readyState === FakeWebSocket.OPEN);
+    const routeMessage = (text: string) =>
+      act(() => {
+        for (const socket of openSockets()) socket.receive(text);
+      });
+    /** Opens the links the pages made since; answers how many are open. */
+    const connect = async (): Promise<number> => {
+      await settle();
+      act(() => {
+        for (const s of FakeWebSocket.instances) if (s.readyState === FakeWebSocket.CONNECTING) s.open();
+      });
+      await settle();
+      return openSockets().length;
+    };
+
+    it.each([
+      ['through another page', ['4about', '4feedback']],
+      ['by a route message to the page already shown', ['4feedback']],
+    ])('%s: no field, chip, attachment, notice or link of the last visit is left', async (_how, messages) => {
+      const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 9]);
+      fake.files.set('/tmp/shot.png', png);
+      await mountFeedback();
+      const links = openSockets().length;
+      // Fill everything the page holds: chip, both fields, an attachment of
+      // each kind, the success notice, then a refusal notice.
+      fireEvent.click(screen.getByRole('button', { name: '错误反馈' }));
+      fill('It crashes on insert', 'ada@example.com');
+      await choose(0, pngFile('mine.png', 10));
+      routeMessage('0/tmp/shot.png');
+      await vi.waitFor(() => expect(byId('slot-1-image')?.getAttribute('data-file-name')).toBe('tmp.png'));
+      await submit();
+      expect(notice('success')).toBe('提交成功');
+      await choose(2, new File(['GIF89a'], 'anim.gif', { type: 'image/gif' }));
+      expect(notice('error')).toContain('anim.gif');
+      fireEvent.blur(email());
+
+      const centred = fake.window.centered;
+      for (const m of messages) {
+        routeMessage(m);
+        await connect();
+      }
+      await vi.waitFor(() => expect(document.querySelector('[data-page="Feedback"]')).toBeTruthy());
+      // The window is centred again for this visit, as at a first open.
+      expect(fake.window.centered).toBe(centred + messages.length);
+
+      expect(textarea().value).toBe('');
+      expect(email().value).toBe('');
+      expect(textarea().getAttribute('aria-invalid')).not.toBe('true');
+      expect(screen.getByRole('button', { name: '错误反馈' }).getAttribute('aria-pressed')).toBe('false');
+      for (const slot of [0, 1, 2, 3]) expect(byId(`slot-${slot}-image`)).toBeNull();
+      expect(notice('success')).toBeNull();
+      expect(notice('error')).toBeNull();
+      // The page's add-in link is a new one, and the old one is closed: one
+      // pushed picture fills one slot.
+      expect(openSockets()).toHaveLength(links);
+      routeMessage('0/tmp/shot.png');
+      await vi.waitFor(() => expect(byId('slot-0-image')?.getAttribute('data-file-name')).toBe('tmp.png'));
+      await settle(20);
+      expect(byId('slot-1-image')).toBeNull();
+      // And the fresh form sends only what this visit entered.
+      fill('Second visit', 'bob@example.com');
+      await submit();
+      expect(sentBody()).toEqual({
+        user_email: 'bob@example.com',
+        content: 'Second visit',
+        subject: 'Not Selected',
+        attachments: [{ FileName: 'tmp.png', Content: bytesToBase64(png) }],
+      });
+    });
+  });
 });

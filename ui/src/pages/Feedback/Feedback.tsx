@@ -5,16 +5,17 @@ import CircularProgress from '@mui/material/CircularProgress';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { observer } from 'mobx-react-lite';
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { FileRejection } from 'react-dropzone';
 import { useForm } from 'react-hook-form';
 import { useTranslation } from 'react-i18next';
+import { useLocation } from 'react-router';
 import { dropReasons } from '../../components/dropReason';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { parseAddinMessage } from '../../addin/wire';
 import { fieldProps } from '../../components/form';
-import { zodResolver } from '../../components/form/zodResolver';
-import { hostLog, logError } from '../../host';
+import { zodResolver } from '@hookform/resolvers/zod';
+import { currentWindow, hostLog, logError } from '../../host';
 import { useMessage } from '../../hooks/useMessage';
 import { useSingleRun } from '../../hooks/useSingleRun';
 import { currentLanguage } from '../../i18n';
@@ -68,11 +69,32 @@ function CategoryChip({ label, selected, onClick }: { label: string; selected: b
 }
 
 /**
- * The feedback page: a category, the text, up to four screenshots and a
- * contact address, sent to the support service. An add-in route message
- * reloads the page, so every visit starts empty.
+ * The feedback page. Every visit starts empty: each route switch to the page
+ * (one per add-in route message, even to the page already shown) brings a
+ * new location key, and the form is mounted anew under it, so its fields,
+ * chip, attachments, notices, timers and add-in link are those of a first
+ * open. What a visit left running (a send, a pushed picture being read)
+ * settles into the form it was started from, which is gone.
  */
-export const Feedback = observer(function Feedback() {
+export function Feedback() {
+  const { key } = useLocation();
+  // A visit to the page already shown keeps the page's frame, which centres
+  // the window only when it mounts: centre it here, as a first open does.
+  const firstKey = useRef(key);
+  useEffect(() => {
+    if (key === firstKey.current) return;
+    currentWindow()
+      .center()
+      .catch((err: unknown) => logError(SCOPE, 'centring the window failed', err));
+  }, [key]);
+  return <FeedbackForm key={key} />;
+}
+
+/**
+ * The form: a category, the text, up to four screenshots and a contact
+ * address, sent to the support service.
+ */
+const FeedbackForm = observer(function FeedbackForm() {
   const { t } = useTranslation();
   const store = useProfileStore();
   const message = useMessage();

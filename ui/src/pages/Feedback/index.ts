@@ -3,7 +3,8 @@ import { composedTitle, definePage } from '../../components/page';
 export default definePage({
   name: 'Feedback',
   path: '/feedback',
+  window: 'secondary',
   layout: { width: 453, height: 706, center: true },
-  titleBar: { title: composedTitle('Feedback'), noMargin: true, helpWindow: true },
+  titleBar: { title: composedTitle('Feedback'), noMargin: true },
   load: () => import('./Feedback').then((m) => ({ default: m.Feedback })),
 });

@@ -3,7 +3,8 @@ import { composedTitle, definePage } from '../../components/page';
 export default definePage({
   name: 'Help',
   path: '/help',
+  window: 'secondary',
   layout: { width: 550, height: 489, center: true },
-  titleBar: { title: composedTitle('Help'), noMargin: true, helpWindow: true },
+  titleBar: { title: composedTitle('Help'), noMargin: true },
   load: () => import('./Help').then((m) => ({ default: m.Help })),
 });

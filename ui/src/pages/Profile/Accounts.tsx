@@ -13,7 +13,7 @@ import { profileNotice } from './notices';
 import { maskStoredNumber } from './phone';
 import { isPasswordSet, unbindWechat } from './profileService';
 import type { ProfileFormProps } from './types';
-import { invoke, logError, passwordSetKey, STORE_KEYS } from '../../host';
+import { invoke, logError, passwordSetKey, STORE_KEYS, type StoreKeyName } from '../../host';
 import { chooseTmpUid } from '../../hooks/useQrWindowPolling';
 import { useProfileStore } from '../../stores';
 import { ACCOUNTS_MENU, type AccountsMenu } from './profileConstants';
@@ -26,7 +26,7 @@ const SCOPE = 'accounts';
  * stored. A yes is read only from there: the plain "passwordSet" key, still
  * written, cannot say which account it was written for.
  */
-async function ownPasswordSetKey(): Promise<string | null> {
+async function ownPasswordSetKey(): Promise<StoreKeyName | null> {
   const accountId = await invoke('get_store', { key: STORE_KEYS.accountId });
   return accountId ? passwordSetKey(accountId) : null;
 }

@@ -9,7 +9,7 @@ import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { failureText, sendCode } from '../../services';
 import { COUNTDOWN } from './profileConstants';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from '../../components/form/fieldRules';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { FormButtons, ProfileBreadcrumb } from './FormParts';
 import { profileNotice } from './notices';
 import { isOwnContact, maskPlainNumber, NEW_EMAIL, NEW_PHONE, plainNumber } from './phone';

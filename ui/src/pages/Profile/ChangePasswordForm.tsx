@@ -7,7 +7,7 @@ import { useSingleRun } from '../../hooks/useSingleRun';
 import { failureText } from '../../services';
 import { derivePassword } from '../../utils/passwordHash';
 import { newPasswordSchema, type NewPasswordInput, type NewPasswordValues } from '../../components/form/passwordRules';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { FormButtons, ProfileBreadcrumb, WaitingOverlay } from './FormParts';
 import { profileNotice } from './notices';
 import { setPassword } from './profileService';

@@ -10,6 +10,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { invoke, logError, STORE_KEYS } from '../../host';
+import { startPath } from '../../components/page';
 import { useHostEvent } from '../../hooks/useHostEvent';
 import { useProfileStore } from '../../stores';
 import { PRIMARY_MAIN } from '../../utils/constants';
@@ -18,9 +19,6 @@ import { Accounts } from './Accounts';
 
 /** Payload of "show_profile_window" that opens the accounts entry. */
 export const SHOW_ACCOUNTS = 'P1';
-
-/** The account page, where the window goes when nobody is signed in. */
-const ACCOUNT_PATH = '/4';
 
 type MenuEntry = 'accounts';
 
@@ -34,7 +32,8 @@ export const Profile = observer(function Profile() {
   const store = useProfileStore();
   const navigate = useNavigate();
   const [entry, setEntry] = useState<MenuEntry>('accounts');
-  const leave = useCallback(() => void navigate(ACCOUNT_PATH, { replace: true }), [navigate]);
+  // Signed out: back to the main window's start page, the sign-in page.
+  const leave = useCallback(() => void navigate(startPath('main'), { replace: true }), [navigate]);
 
   // The window's title bar puts a stored sign-in back into the profile store
   // as it mounts, so a sign-in kept only in the local store counts as well.

@@ -8,7 +8,7 @@ import { failureText, sendCode } from '../../services';
 import type { ProfileProps } from '../../stores';
 import { COUNTDOWN } from './profileConstants';
 import { codeLoginSchema, type CodeLoginInput, type CodeLoginValues } from '../../components/form/fieldRules';
-import { zodResolver } from '../../components/form/zodResolver';
+import { zodResolver } from '@hookform/resolvers/zod';
 import { FormButtons, ProfileBreadcrumb, WaitingOverlay } from './FormParts';
 import { profileNotice } from './notices';
 import { isOwnContact } from './phone';

@@ -5,6 +5,8 @@ import { height, width } from './profileConstants';
 export default definePage({
   name: 'Profile',
   path: '/5',
+  window: 'main',
+  shownBy: 'show_profile_window',
   layout: { width, height, center: true },
   titleBar: { title: BRAND_TITLE, noMargin: true },
   load: () => import('./Profile').then((m) => ({ default: m.Profile })),

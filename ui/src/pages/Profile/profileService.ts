@@ -4,7 +4,14 @@
 // "Accept-Language" on all but the avatar upload.
 
 import type { FormField, HttpResponse } from '../../host';
-import { accountService, parseJsonBody, UnreadableReply, type ServiceReply } from '../../services';
+import {
+  accountService,
+  parseJsonBody,
+  readEnvelope,
+  serviceText,
+  UnreadableReply,
+  type ServiceReply,
+} from '../../services';
 
 interface CallOptions {
   query?: Record<string, string>;
@@ -30,21 +37,17 @@ async function call(method: 'GET' | 'POST', path: string, options: CallOptions):
 
 /** The reply's envelope; a body that is none throws. */
 function envelope(response: HttpResponse<string>, what: string): ServiceReply {
-  let body: unknown;
+  let reply: ServiceReply | undefined;
   try {
-    body = parseJsonBody(response.body);
+    reply = readEnvelope(response);
   } catch {
-    body = undefined;
+    reply = undefined;
   }
-  if (typeof body !== 'object' || body === null || typeof (body as ServiceReply).code !== 'number') {
-    throw new UnreadableReply(`unreadable reply of ${what} (status ${response.status})`);
-  }
-  return body as ServiceReply;
+  if (!reply) throw new UnreadableReply(`unreadable reply of ${what} (status ${response.status})`);
+  return reply;
 }
 
-function messageOf(reply: ServiceReply): string {
-  return reply.message ?? reply.detail ?? '';
-}
+const messageOf = serviceText;
 
 /** GET "/accounts/is_password_set": true when the service says the account has a password. */
 export async function isPasswordSet(token: string): Promise<boolean> {

@@ -201,9 +201,10 @@ const info = () => {
 };
 
 describe('protein page', () => {
-  it('sizes its window and starts with the grey box, greeting the add-in', async () => {
+  it('sizes and places its window and starts with the grey box, greeting the add-in', async () => {
     await mount();
-    expect(fake.window).toMatchObject({ width: 900, height: 620, centered: 0 });
+    // Placed like the other tools (not left where the last page had the window).
+    expect(fake.window).toMatchObject({ width: 900, height: 620, centered: 1 });
     expect(area()).toBe('empty');
     expect(button('导出3D模型')).toBeNull();
     expect(FakeWebSocket.last().sent).toEqual([PAGE_GREETING]);

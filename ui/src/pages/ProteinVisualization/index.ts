@@ -6,7 +6,8 @@ import { composedTitle, definePage } from '../../components/page';
 export default definePage({
   name: 'ProteinVisualization',
   path: '/a2',
-  layout: { width: 900, height: 620, center: false },
+  window: 'main',
+  layout: { width: 900, height: 620, center: true },
   titleBar: { title: composedTitle('3D protein'), noMargin: true },
   load: () => import('./ProteinVisualization').then((m) => ({ default: m.ProteinVisualization })),
 });

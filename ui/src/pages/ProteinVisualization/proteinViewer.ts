@@ -34,7 +34,6 @@ import { logError } from '../../host';
 import { alphaBounds, figureSize, framedCamera, onBackground, type CameraPose, type FigureSettings } from './figure';
 import { drawPicture, nextTask, type PictureOptions, type Pixels, type SampleSource } from './picture';
 import { screenshotResolution, ULTRA_HD, type PictureResolution } from './screenshot';
-import { splitDraws, type SplitCount } from './splitDraws';
 import type { StructureFormat } from './sources';
 import type {
   ColorTheme,
@@ -132,23 +131,9 @@ async function rendererDone(webgl: WebGLContext): Promise<void> {
   while (!webgl.checkSyncStatus(sync)) await new Promise((resolve) => setTimeout(resolve, FENCE_POLL_MS));
 }
 
-/**
- * The most pixels one draw of a large picture covers in one piece of work;
- * 0 draws each pass whole. Whole by default: on the software renderer the
- * bands let the page draw its frames meanwhile (longest 1.2-1.8 s instead of
- * 5.5-7.8 s) but those frames take the cores the picture is drawn with, and it
- * took 1.7-1.8 times as long as the viewer library's own picture. Bands of
- * 3840 x 64 pixels are the setting measured.
- */
-export const PIECE_PIXELS = 0;
-
 /** How a large picture is drawn; the page uses the defaults, tests and diagnostics vary them. */
 export interface LargePictureOptions extends PictureOptions {
   size?: { width: number; height: number };
-  /** The most pixels a draw covers in one piece of work; 0 draws each pass whole. */
-  piecePixels?: number;
-  /** Told how many draws were made and how many pieces they became. */
-  onSplit?: (count: SplitCount) => void;
   /** Framed on what is drawn, with a margin, rather than the view as it is. */
   frame?: boolean;
 }
@@ -479,10 +464,7 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
   /**
    * The picture the viewer's own facility makes at 3840 x 2160 (its image
    * pass, with its sampling, occlusion and outline), but with the samples
-   * drawn and added here one at a time; with `piecePixels` above 0, each
-   * draw of a sample is also cut into bands of rows (see splitDraws) so that
-   * no piece of work holds the renderer, and with it the page's frames, for
-   * long. The pixels are the same either way.
+   * drawn and added here one at a time.
    */
   private async largePixels(
     transparent: boolean,
@@ -509,8 +491,6 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
     const jitter = JitterVectors[Math.max(0, Math.min(multiSample.sampleLevel, JitterVectors.length - 1))] ?? [[0, 0]];
     const camera = passCamera(pass);
     const webgl = canvas.webgl;
-    const piecePixels = options.piecePixels ?? PIECE_PIXELS;
-    const split: SplitCount = { calls: 0, pieces: 0 };
     const source: SampleSource = {
       width,
       height,
@@ -519,28 +499,7 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
         const [dx = 0, dy = 0] = multiSample.mode === 'off' ? [0, 0] : (jitter[index] ?? [0, 0]);
         camera.viewOffset.enabled = true;
         Camera.setViewOffset(camera.viewOffset, width, height, dx, dy, width, height);
-        const cut = piecePixels > 0 ? splitDraws(webgl.gl, Object.values(webgl.extensions), piecePixels) : null;
-        if (cut) {
-          // Set through the viewer's own state, so it and the splitting
-          // agree on them without asking the context (which would wait for
-          // the work queued on the renderer, such as the new targets).
-          const { state, gl } = webgl;
-          state.disable(gl.SCISSOR_TEST);
-          state.enable(gl.SCISSOR_TEST);
-          state.scissor(0, 0, 0, 0);
-          state.scissor(0, 0, width, height);
-          state.viewport(0, 0, 0, 0);
-          state.viewport(0, 0, width, height);
-        }
-        try {
-          await pass.render(SyncRuntimeContext);
-        } finally {
-          cut?.restore();
-        }
-        if (cut) {
-          split.calls += cut.count.calls;
-          split.pieces += cut.count.pieces;
-        }
+        await pass.render(SyncRuntimeContext);
         await rendererDone(webgl);
       },
       read(y, rows, into) {
@@ -576,7 +535,6 @@ export class ProteinViewer implements StructureStyling, EmphasisStyling {
         ...options,
         onProgress: (p) => options.onProgress?.({ done: p.done, total }),
       });
-      options.onSplit?.(split);
       return { pixels, samples: source.samples };
     } finally {
       // The viewer's view as it was before the picture was framed.

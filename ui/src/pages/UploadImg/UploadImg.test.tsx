@@ -152,7 +152,9 @@ describe('slide upload page', { timeout: 20000 }, () => {
       (p) => p.endsWith('/upload_file/'),
       () => json({ code: 413, message: 'too big' }, 413),
     );
-    act(() => fireEvent.click(notice('upload')!));
+    act(() => {
+      fireEvent.click(notice('upload')!);
+    });
     await fill('big', 'Cells');
     await confirm();
     expect(notice('upload')).not.toBeNull();

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../../host';
 import { definePage, type PageDefinition } from './definition';
-import { knowPages, switchAhead } from './switchAhead';
+import { knowPages, routeTarget, switchAhead } from './pageTable';
 
 beforeEach(() => setHostBackend(new FakeHost()));
 afterEach(() => setHostBackend(null));
@@ -10,6 +10,7 @@ const page = (path: string, ahead?: () => void): PageDefinition =>
   definePage({
     name: path,
     path,
+    window: 'main',
     layout: { width: 300, height: 200, center: true },
     titleBar: null,
     load: () => Promise.reject(new Error('not loaded here')),
@@ -36,5 +37,21 @@ describe('switchAhead', () => {
     ]);
     expect(() => switchAhead('/broken')).not.toThrow();
     expect(logged).toHaveBeenCalled();
+  });
+});
+
+describe('routeTarget', () => {
+  it.each([
+    // route, window, path switched to
+    ['/known', 'main', '/known'],
+    ['/known', 'secondary', '/known'],
+    ['/does-not-exist', 'main', '/4'],
+    ['/https://evil.example/', 'secondary', '/about'],
+    ['//evil.example', 'main', '/4'],
+    ['/', 'secondary', '/about'],
+    ['/KNOWN', 'main', '/4'],
+  ] as const)('%s in the %s window goes to %s', (route, window, path) => {
+    knowPages([page('/known')]);
+    expect(routeTarget(route, window)).toBe(path);
   });
 });

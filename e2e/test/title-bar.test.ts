@@ -118,11 +118,12 @@ async function measure(page: Page): Promise<Bar> {
     }
 
     return {
-      top: box.top,
-      height: box.height,
+      // Whole pixels: a window zoomed to fit its screen measures 23.99 for 24.
+      top: Math.round(box.top),
+      height: Math.round(box.height),
       title: titleBox ? { left: Math.round(titleBox.left - box.left), top: Math.round(titleBox.top - box.top) } : null,
       glyph: { width: Math.round(glyph.width), height: Math.round(glyph.height) },
-      target: { width: target.width, height: target.height },
+      target: { width: Math.round(target.width), height: Math.round(target.height) },
       closeTop: Math.round(target.top - box.top),
       rightGap: Math.round(box.right - target.right),
       covering: [...covering],

@@ -27,7 +27,7 @@ export function ErrorPage({ error, resetErrorBoundary }: ErrorPageProps) {
   }, []);
   return (
     <Box sx={{ bgcolor: '#fff', width: '100%', height: '100%', display: 'flex', flexDirection: 'column' }}>
-      <LUMORABar title="lumora - Error Message" height={48} noMargin refresh={resetErrorBoundary} />
+      <LUMORABar title="lumora - Error Message" noMargin refresh={resetErrorBoundary} />
       <Box
         sx={{ flexGrow: 1, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center' }}
       >

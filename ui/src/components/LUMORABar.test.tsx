@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../host';
 import i18n from '../i18n';
 import { FakeWebSocket } from '../test/fakeWebSocket';
-import { ComposedTitle, LUMORABar, type LUMORABarProps } from './LUMORABar';
+import { BRAND_TITLE, ComposedTitle, LUMORABar, titleBarHeight, type LUMORABarProps } from './LUMORABar';
+import { TitleStrip } from './material/TitleStrip';
 
 let fake: FakeHost;
 
@@ -27,7 +28,7 @@ async function mount(props: Partial<LUMORABarProps>, store: Record<string, strin
   setHostBackend(fake);
   const view = render(
     <MemoryRouter>
-      <LUMORABar title="" height={48} {...props} />
+      <LUMORABar title="" {...props} />
     </MemoryRouter>,
   );
   await act(async () => {
@@ -63,7 +64,7 @@ describe('LUMORABar', () => {
     setHostBackend(fake);
     render(
       <MemoryRouter>
-        <LUMORABar title="Setting" height={48} />
+        <LUMORABar title="Setting" />
       </MemoryRouter>,
     );
     await act(async () => {
@@ -141,5 +142,58 @@ describe('LUMORABar', () => {
         await i18n.changeLanguage('zh');
       });
     }
+  });
+
+  // jsdom lays nothing out, so the bars are compared by the sizes their styles
+  // give: the bar's own height, and where the close button's row sits in it.
+  function barBox(bar: HTMLElement) {
+    const close = bar.querySelector('button[aria-label="关闭"]') as HTMLElement;
+    const row = close.parentElement as HTMLElement;
+    const px = (el: HTMLElement, prop: string) => parseFloat(getComputedStyle(el).getPropertyValue(prop) || '0');
+    return {
+      height: px(bar, 'height'),
+      toolbar: px(bar.firstElementChild as HTMLElement, 'height'),
+      closeSize: [px(close, 'width'), px(close, 'height')],
+      padTop: px(row, 'padding-top'),
+      centred: getComputedStyle(row).alignItems,
+    };
+  }
+
+  it.each([
+    ['a composed title', { title: <ComposedTitle name="Setting" /> }],
+    ['the brand logo', { title: BRAND_TITLE }],
+    ['a back arrow', { title: '', onBack: () => undefined, needLogin: true }],
+    ['a narrower bar', { title: 'Setting', width: 300 }],
+  ] as const)('is one height with %s', async (_, props) => {
+    const { container } = await mount(props as Partial<LUMORABarProps>);
+    const box = barBox(container.querySelector('[data-drag-region="true"]') as HTMLElement);
+    expect(box.height).toBe(titleBarHeight);
+    expect(box.toolbar).toBe(titleBarHeight);
+    // The button row: as much room above it as below.
+    expect(box.padTop * 2 + box.closeSize[1]!).toBe(titleBarHeight);
+  });
+
+  it("matches the material pages' title strip: same height, close button of the same size centred in it", async () => {
+    await mount({ title: 'Setting' });
+    const strip = render(
+      <MemoryRouter>
+        <TitleStrip
+          scope="test"
+          search=""
+          onSearchChange={() => undefined}
+          onSearch={() => undefined}
+          history={{ entries: [], record: () => undefined, remove: () => undefined, clear: () => undefined }}
+        />
+      </MemoryRouter>,
+    );
+    const bars = Array.from(document.querySelectorAll<HTMLElement>('[data-drag-region="true"]'));
+    expect(bars).toHaveLength(2);
+    const [bar, stripBar] = bars.map(barBox);
+    expect(stripBar!.height).toBe(bar!.height);
+    expect(stripBar!.closeSize).toEqual(bar!.closeSize);
+    // The strip centres its row: the close button lands where the bar's padding puts it.
+    expect(getComputedStyle(strip.container.querySelector('[data-drag-region="true"]') as HTMLElement).alignItems).toBe(
+      'center',
+    );
   });
 });

@@ -15,14 +15,10 @@ import { Redirection } from './Redirection';
 /** Pass as `title` to show the brand logo instead of a text. */
 export const BRAND_TITLE = 'LUMORA';
 
-/** Height of the profile page's bar; the brand title's close icon follows it. */
-export const titleBarHeight = 40;
-
 export interface LUMORABarProps {
   /** A string-table key, a composed label (`ComposedTitle`), or `BRAND_TITLE`. */
   title: ReactNode;
   width?: number | string;
-  height: number;
   className?: string;
   noMargin?: boolean;
   /** The sign-in page: always on top, the stored flag is not read. */
@@ -59,6 +55,13 @@ export const TITLE_TOP = 12;
 /** The press target of the title bar's buttons, in CSS pixels, and their glyph. */
 export const CLOSE_TARGET = 24;
 export const BAR_GLYPH = 16;
+/**
+ * The height of every title bar, in CSS pixels: the bars `LUMORABar` draws and
+ * the material pages' title strip alike, so a window's content always starts
+ * at the same place below its bar. The button row sits TITLE_TOP from the top
+ * with as much below it.
+ */
+export const titleBarHeight = 2 * TITLE_TOP + CLOSE_TARGET;
 export const FOCUS_MARK = {
   '&.Mui-focusVisible, &:focus-visible': { outline: `2px solid ${PRIMARY_MAIN}`, outlineOffset: '-2px' },
 } as const;
@@ -102,7 +105,6 @@ function startDragging(event: MouseEvent): void {
 export function LUMORABar({
   title,
   width = '100%',
-  height,
   className,
   noMargin = false,
   needLogin = false,
@@ -164,9 +166,6 @@ export function LUMORABar({
     );
   }
 
-  // A bar lower than the usual 48 px keeps its row centred.
-  const top = Math.min(TITLE_TOP, (height - CLOSE_TARGET) / 2);
-
   return (
     <AppBar
       position="sticky"
@@ -177,7 +176,7 @@ export function LUMORABar({
       sx={{
         top: 0,
         width,
-        height,
+        height: titleBarHeight,
         bgcolor: '#fff',
         color: 'inherit',
         boxShadow: 'none',
@@ -187,10 +186,10 @@ export function LUMORABar({
       <Toolbar
         disableGutters
         sx={{
-          minHeight: `${height}px !important`,
-          height,
+          minHeight: `${titleBarHeight}px !important`,
+          height: titleBarHeight,
           alignItems: 'flex-start',
-          pt: `${top}px`,
+          pt: `${TITLE_TOP}px`,
           pl: `${TITLE_LEFT}px`,
           pr: `${TITLE_RIGHT}px`,
         }}

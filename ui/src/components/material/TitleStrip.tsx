@@ -10,11 +10,8 @@ import { useEscapeHides } from '../../hooks/useEscapeHides';
 import { useOnTopMain } from '../../hooks/useOnTopMain';
 import type { SearchHistory } from '../../hooks/useSearchHistory';
 import { PRIMARY_MAIN } from '../../utils/constants';
-import { CloseButton } from '../LUMORABar';
+import { CloseButton, TITLE_RIGHT, titleBarHeight } from '../LUMORABar';
 import { SearchBox } from './SearchBox';
-
-/** Height of the title strip; the busy overlay starts below it. */
-export const TITLE_STRIP_HEIGHT = 40;
 
 export interface TitleStripProps {
   /** Log scope of the page. */
@@ -73,12 +70,12 @@ export function TitleStrip({ scope, search, onSearchChange, onSearch, history, o
       data-drag-region="true"
       onMouseDown={startDragging(scope)}
       sx={{
-        height: TITLE_STRIP_HEIGHT,
+        height: titleBarHeight,
         flexShrink: 0,
         display: 'flex',
         alignItems: 'center',
         gap: 1.5,
-        px: 1.5,
+        px: `${TITLE_RIGHT}px`,
         bgcolor: '#fff',
         borderBottom: '1px solid #EEEEEE',
       }}

@@ -5,6 +5,6 @@ export default definePage({
   path: '/about',
   window: 'secondary',
   layout: { width: 565, height: 302, center: true },
-  titleBar: { title: '', height: 48, noMargin: true },
+  titleBar: { title: '', noMargin: true },
   load: () => import('./About').then((m) => ({ default: m.About })),
 });

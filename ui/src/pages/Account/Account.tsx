@@ -119,7 +119,7 @@ export function Account() {
       data-login-type={loginType}
       sx={{ height: '100%', bgcolor: '#fff' }}
     >
-      <LUMORABar title="" height={48} needLogin onBack={backAction(page, setPage)} />
+      <LUMORABar title="" needLogin onBack={backAction(page, setPage)} />
       <Box sx={{ px: 4, pt: 1 }}>
         <Heading page={page} />
         {body}

@@ -5,6 +5,6 @@ export default definePage({
   path: '/feedback',
   window: 'secondary',
   layout: { width: 453, height: 706, center: true },
-  titleBar: { title: composedTitle('Feedback'), height: 48, noMargin: true },
+  titleBar: { title: composedTitle('Feedback'), noMargin: true },
   load: () => import('./Feedback').then((m) => ({ default: m.Feedback })),
 });

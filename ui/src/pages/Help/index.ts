@@ -5,6 +5,6 @@ export default definePage({
   path: '/help',
   window: 'secondary',
   layout: { width: 550, height: 489, center: true },
-  titleBar: { title: composedTitle('Help'), height: 48, noMargin: true },
+  titleBar: { title: composedTitle('Help'), noMargin: true },
   load: () => import('./Help').then((m) => ({ default: m.Help })),
 });

@@ -10,7 +10,8 @@ import { EmptyIllustration } from '../../components/material/EmptyIllustration';
 import { cardCell, MaterialCard } from '../../components/material/MaterialCard';
 import { MaterialPopover } from '../../components/material/MaterialPopover';
 import { StyledBackdrop } from '../../components/material/StyledBackdrop';
-import { TITLE_STRIP_HEIGHT, TitleStrip } from '../../components/material/TitleStrip';
+import { titleBarHeight } from '../../components/LUMORABar';
+import { TitleStrip } from '../../components/material/TitleStrip';
 import { PagedGrid } from '../../components/PagedGrid';
 import { Redirection } from '../../components/Redirection';
 import { hostLog, logError } from '../../host';
@@ -231,7 +232,7 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
           />
         </Box>
       </Box>
-      <StyledBackdrop open={busy.on} top={TITLE_STRIP_HEIGHT} />
+      <StyledBackdrop open={busy.on} top={titleBarHeight} />
       <MaterialPopover
         material={shown}
         anchor={anchor}

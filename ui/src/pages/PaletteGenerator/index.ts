@@ -5,6 +5,6 @@ export default definePage({
   path: '/1',
   window: 'main',
   layout: { width: 779, height: 446, center: true },
-  titleBar: { title: composedTitle('Palette Generator'), height: 48, ignoreOff: true },
+  titleBar: { title: composedTitle('Palette Generator'), ignoreOff: true },
   load: () => import('./PaletteGenerator').then((m) => ({ default: m.PaletteGenerator })),
 });

@@ -6,7 +6,7 @@ export default definePage({
   path: '/0',
   window: 'main',
   layout: { width: 510, height: 700, center: true },
-  titleBar: { title: composedTitle('Palettes'), height: 48, noMargin: true, ignoreOff: true },
+  titleBar: { title: composedTitle('Palettes'), noMargin: true, ignoreOff: true },
   load: () => import('./Palettes').then((m) => ({ default: m.Palettes })),
   ahead: startAhead,
 });

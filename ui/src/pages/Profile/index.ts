@@ -1,4 +1,4 @@
-import { BRAND_TITLE, titleBarHeight } from '../../components/LUMORABar';
+import { BRAND_TITLE } from '../../components/LUMORABar';
 import { definePage } from '../../components/page';
 import { height, width } from './profileConstants';
 
@@ -8,6 +8,6 @@ export default definePage({
   window: 'main',
   shownBy: 'show_profile_window',
   layout: { width, height, center: true },
-  titleBar: { title: BRAND_TITLE, height: titleBarHeight, noMargin: true },
+  titleBar: { title: BRAND_TITLE, noMargin: true },
   load: () => import('./Profile').then((m) => ({ default: m.Profile })),
 });

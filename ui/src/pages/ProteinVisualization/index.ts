@@ -8,6 +8,6 @@ export default definePage({
   path: '/a2',
   window: 'main',
   layout: { width: 900, height: 620, center: true },
-  titleBar: { title: composedTitle('3D protein'), height: 0.09 * 620, noMargin: true },
+  titleBar: { title: composedTitle('3D protein'), noMargin: true },
   load: () => import('./ProteinVisualization').then((m) => ({ default: m.ProteinVisualization })),
 });

@@ -8,6 +8,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useAddinLink } from '../../addin/useAddinLink';
 import { PAGE_GREETING } from '../../addin/wire';
+import { titleBarHeight } from '../../components/LUMORABar';
 import { ColorTab, LimitedRangeTab, PositionTab, SizeTab } from './RandomizerTabs';
 import {
   emptyBounds,
@@ -21,7 +22,6 @@ import {
 import { describeRequest } from './requestPreview';
 
 const WINDOW_HEIGHT = 447;
-const BAR_HEIGHT = 48;
 const TABS_HEIGHT = 48;
 
 /**
@@ -106,7 +106,7 @@ export function Randomizer() {
         sx={{
           flex: 1,
           minHeight: 0,
-          maxHeight: WINDOW_HEIGHT - BAR_HEIGHT - TABS_HEIGHT,
+          maxHeight: WINDOW_HEIGHT - titleBarHeight - TABS_HEIGHT,
           overflowY: 'auto',
           px: 2,
           pt: 1,

@@ -5,6 +5,6 @@ export default definePage({
   path: '/2',
   window: 'main',
   layout: { width: 542, height: 447, center: true },
-  titleBar: { title: composedTitle('Randomizer'), height: 48, noMargin: true, ignoreOff: true },
+  titleBar: { title: composedTitle('Randomizer'), noMargin: true, ignoreOff: true },
   load: () => import('./Randomizer').then((m) => ({ default: m.Randomizer })),
 });

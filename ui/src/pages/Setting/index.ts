@@ -5,6 +5,6 @@ export default definePage({
   path: '/setting',
   window: 'secondary',
   layout: { width: 556, height: 446, center: true },
-  titleBar: { title: composedTitle('Setting'), height: 0.13 * 446, noMargin: true },
+  titleBar: { title: composedTitle('Setting'), noMargin: true },
   load: () => import('./Setting').then((m) => ({ default: m.Setting })),
 });

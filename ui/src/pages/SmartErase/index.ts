@@ -5,6 +5,6 @@ export default definePage({
   path: '/a1',
   window: 'main',
   layout: { width: 850, height: 692, center: true },
-  titleBar: { title: composedTitle('AI擦除'), height: 48, ignoreOff: true },
+  titleBar: { title: composedTitle('AI擦除'), ignoreOff: true },
   load: () => import('./SmartErase').then((m) => ({ default: m.SmartErase })),
 });

@@ -5,6 +5,6 @@ export default definePage({
   path: '/3',
   window: 'main',
   layout: { width: 530, height: 316.88, center: true },
-  titleBar: { title: composedTitle('Smart Selection'), height: 48, noMargin: true, ignoreOff: true },
+  titleBar: { title: composedTitle('Smart Selection'), noMargin: true, ignoreOff: true },
   load: () => import('./SmartSelection').then((m) => ({ default: m.SmartSelection })),
 });

@@ -5,6 +5,6 @@ export default definePage({
   path: '/7',
   window: 'main',
   layout: { width: 720, height: 480, center: false, alwaysOnTop: true },
-  titleBar: { title: composedTitle('Slide Upload'), width: 720, height: 48, ignoreOff: true },
+  titleBar: { title: composedTitle('Slide Upload'), width: 720, ignoreOff: true },
   load: () => import('./UploadImg').then((m) => ({ default: m.UploadImg })),
 });

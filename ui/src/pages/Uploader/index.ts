@@ -5,6 +5,6 @@ export default definePage({
   path: '/uploader',
   window: 'main',
   layout: { width: 550, height: 800, center: true },
-  titleBar: { title: composedTitle('Uploader'), height: 43 },
+  titleBar: { title: composedTitle('Uploader') },
   load: () => import('./Uploader').then((m) => ({ default: m.Uploader })),
 });

@@ -1,8 +1,8 @@
 """Reading page payloads, drawing random values, routing the toolbar's commands (no LibreOffice needed)."""
 
+import json
 import os
 import random
-import re
 
 import pytest
 
@@ -131,8 +131,10 @@ def test_log_text_has_no_control_characters():
 
 
 def test_codes_match_the_front_end():
-    source = open(os.path.join(ROOT, "ui", "src", "addin", "wire.ts"), encoding="utf-8").read()
-    table = dict(re.findall(r"^\s+(\w+): '(.)',", source.split("COMM_VSTO_COMMAND = {")[1].split("}")[0], re.M))
+    # The one declaration of the link's codes, which the host and the pages are generated from.
+    with open(os.path.join(ROOT, "contract", "contract.json"), encoding="utf-8") as f:
+        declared = json.load(f)["wire"]
+    table = declared["vsto"]["codes"]
     ours = {
         "INSERT_THEME": wire.INSERT_THEME,
         "GET_SHAPE": wire.GET_SHAPE,
@@ -150,7 +152,7 @@ def test_codes_match_the_front_end():
         "INSERT_IMAGE_FILE": wire.INSERT_IMAGE_FILE,
     }
     assert {k: table.get(k) for k in ours} == ours
-    assert f"PAGE_GREETING = '{wire.GREETING_PAGE}'" in source
+    assert declared["greetings"]["codes"] == {"HOST_GREETING": wire.GREETING_HOST, "PAGE_GREETING": wire.GREETING_PAGE}
 
 
 class TestExportFolder:

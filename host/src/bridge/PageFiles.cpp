@@ -4,6 +4,7 @@
 #include "bridge/Executor.h"
 #include "bridge/PageGrants.h"
 #include "contract/Contract.h"
+#include "core/Base64.h"
 #include "logging/Log.h"
 
 #include <QDir>
@@ -166,8 +167,7 @@ void addFiles(CommandTable &t, Executor &files, PageGrants &grants) {
               [](const QString &path, Args &a, QString &error) -> Work {
                   const QString base64 = a.text("base64");
                   if (!a.ok()) return {};
-                  auto bytes = QByteArray::fromBase64Encoding(base64.toLatin1(),
-                                                              QByteArray::AbortOnBase64DecodingErrors);
+                  auto bytes = decodeBase64(base64.toLatin1());
                   if (!bytes) {
                       error = QStringLiteral("invalid args: `base64` is not base64");
                       return {};

@@ -3,6 +3,7 @@
 #include "bridge/CommandTable.h"
 #include "bridge/PageHttpTransport.h"
 #include "contract/Contract.h"
+#include "core/Base64.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 
@@ -68,11 +69,7 @@ bool hasLineBreakOrNul(const QString &s) {
     return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
 }
 
-std::optional<QByteArray> strictBase64(const QString &text) {
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return std::nullopt;
-    return *decoded;
-}
+Result<QByteArray> strictBase64(const QString &text) { return decodeBase64(text.toLatin1()); }
 
 // Names a nested argument in an Args error: "`name`" -> "`body.name`".
 QString nested(const Args &a, const QString &prefix) {

@@ -30,6 +30,10 @@ public:
     T &value() & { return std::get<0>(state_); }
     T &&value() && { return std::get<0>(std::move(state_)); }
     T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
+    // As std::expected: the value of a Result known to hold one.
+    const T &operator*() const & { return value(); }
+    T &operator*() & { return value(); }
+    const T *operator->() const { return &value(); }
 
     const Error &error() const { return std::get<1>(state_); }
 

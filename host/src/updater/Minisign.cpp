@@ -1,5 +1,7 @@
 #include "updater/Minisign.h"
 
+#include "core/Base64.h"
+
 #include <QList>
 
 #include <sodium.h>
@@ -27,11 +29,7 @@ QList<QByteArray> lines(const QByteArray &text) {
     return out;
 }
 
-std::optional<QByteArray> strictBase64(const QByteArray &text) {
-    auto r = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!r) return std::nullopt;
-    return *r;
-}
+Result<QByteArray> strictBase64(const QByteArray &text) { return decodeBase64(text.trimmed()); }
 
 template <std::size_t N>
 void copyTo(std::array<unsigned char, N> &out, const QByteArray &from, qsizetype offset) {

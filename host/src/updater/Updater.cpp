@@ -1,5 +1,6 @@
 #include "updater/Updater.h"
 
+#include "core/Base64.h"
 #include "logging/Log.h"
 #include "updater/Install.h"
 #include "updater/Minisign.h"
@@ -272,8 +273,7 @@ void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
     const auto key = minisign::publicKeyFromBase64(settings_.publicKey, &error);
     std::optional<minisign::Signature> signature;
     if (key) {
-        const auto sigText = QByteArray::fromBase64Encoding(offer.package.signature.toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto sigText = decodeBase64(offer.package.signature.toLatin1());
         if (!sigText)
             error = QStringLiteral("the manifest signature is not base64");
         else

@@ -94,10 +94,26 @@ export async function trayIcon(cls: string): Promise<XWindow> {
  */
 export async function chooseTrayEntry(icon: XWindow, cls: string, keys: string[]): Promise<void> {
   const before = new Set((await windowsOf(cls, true)).map((w) => w.id));
+  // With no window manager nothing keeps the panel above the windows: one of
+  // ours shown over it would take the click a desktop gives the tray.
+  for (const panel of await windowsOfClass('trayer')) await xdotool('windowraise', panel);
   await xdotool('mousemove', '--window', icon.id, '8', '8');
   await xdotool('click', '3');
-  await waitFor('the tray menu to open', async () => (await windowsOf(cls, true)).some((w) => !before.has(w.id)), {
-    timeoutMs: 10_000,
-  });
+  // Right after the menu was used once, the panel swallows the next right
+  // click (trayer under Xvfb, seen every time): press again, as a person
+  // whose first click did nothing would, at most twice more.
+  let presses = 1;
+  await waitFor(
+    'the tray menu to open',
+    async () => {
+      if ((await windowsOf(cls, true)).some((w) => !before.has(w.id))) return true;
+      if (presses < 3) {
+        presses++;
+        await xdotool('click', '3');
+      }
+      return false;
+    },
+    { timeoutMs: 10_000, intervalMs: 1_500 },
+  );
   await xdotool('key', ...keys, 'Return');
 }

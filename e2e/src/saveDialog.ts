@@ -25,11 +25,8 @@ async function windowsTitled(title: string): Promise<string[]> {
   }
 }
 
-/**
- * Waits for the file dialog titled `title` and accepts it with `path`
- * (absolute), replacing the name the dialog proposed.
- */
-export async function answerFileDialog(title: string, path: string, timeoutMs = 15_000): Promise<void> {
+/** Waits for a window titled `title` and gives it the keyboard. */
+async function focusDialog(title: string, timeoutMs: number): Promise<void> {
   let id = '';
   await waitFor(
     `a dialog titled "${title}"`,
@@ -40,6 +37,14 @@ export async function answerFileDialog(title: string, path: string, timeoutMs = 
     { timeoutMs, intervalMs: 200 },
   );
   await xdotool('windowfocus', '--sync', id);
+}
+
+/**
+ * Waits for the file dialog titled `title` and accepts it with `path`
+ * (absolute), replacing the name the dialog proposed.
+ */
+export async function answerFileDialog(title: string, path: string, timeoutMs = 15_000): Promise<void> {
+  await focusDialog(title, timeoutMs);
   await xdotool('key', '--clearmodifiers', 'ctrl+a');
   await xdotool('type', '--delay', '5', path);
   await xdotool('key', 'Return');
@@ -70,16 +75,7 @@ export async function cancelFileDialog(title: string, timeoutMs = 15_000): Promi
 
 /** Waits for the host's message box titled `title` and presses `key` in it (Return takes its default button). */
 export async function pressInDialog(title: string, key: string, timeoutMs = 20_000): Promise<void> {
-  let id = '';
-  await waitFor(
-    `a dialog titled "${title}"`,
-    async () => {
-      id = (await windowsTitled(title))[0] ?? '';
-      return id !== '';
-    },
-    { timeoutMs, intervalMs: 200 },
-  );
-  await xdotool('windowfocus', '--sync', id);
+  await focusDialog(title, timeoutMs);
   await xdotool('key', key);
   await waitFor(`the dialog "${title}" to close`, async () => (await windowsTitled(title)).length === 0, {
     timeoutMs,

@@ -148,8 +148,18 @@ export function fromAddin(text: string): void {
   });
 }
 
+/**
+ * Lets the page finish what it started: replies and the renders they cause.
+ * The request cache tells its observers in a zero-delay task of its own, so
+ * the microtasks are followed by that task and by the microtasks it starts.
+ * On a fake clock a zero-delay task set while the clock runs is due 1 ms
+ * later, so the clock moves on by that much.
+ */
 export async function settle(rounds = 20): Promise<void> {
   await act(async () => {
+    for (let i = 0; i < rounds; i++) await Promise.resolve();
+    if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(1);
+    else await new Promise((resolve) => setTimeout(resolve, 0));
     for (let i = 0; i < rounds; i++) await Promise.resolve();
   });
 }

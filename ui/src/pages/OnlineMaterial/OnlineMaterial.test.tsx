@@ -379,6 +379,137 @@ describe('online material browser', { timeout: 20000 }, () => {
     expect(cardIds()).toEqual([1, 2, 3, 4]);
   });
 
+  describe('replies that come late, fail or arrive out of order', () => {
+    /** Replies to `path` held until the test gives them, in any order. */
+    function hold(path: string) {
+      const waiting: ((reply: HttpResponse) => void)[] = [];
+      h.on(
+        'GET',
+        (p) => p === path,
+        () => new Promise<HttpResponse>((resolve) => waiting.push(resolve)),
+      );
+      return {
+        asked: () => waiting.length,
+        give: async (index: number, reply: HttpResponse) => {
+          waiting[index]!(reply);
+          await settle();
+        },
+      };
+    }
+    const scroll = async () => {
+      fireEvent.scroll(screen.getByTestId('material-grid'));
+      await settle();
+    };
+    const errorShown = () => document.querySelector('[data-state="error"]') !== null;
+    const PAGE2 = `${MATERIAL_BASE}/released_mtls/?subjects=LIFE&page=2`;
+
+    it('asks for a next page once however often the grid scrolls while it loads, and not past the last', async () => {
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?subjects=LIFE',
+        () => listingReply([material(1), material(2)], PAGE2),
+      );
+      const page2 = hold('/released_mtls/?subjects=LIFE&page=2');
+      await mountMaterialPage(h, '/online_material');
+      fireEvent.scroll(screen.getByTestId('material-grid'));
+      fireEvent.scroll(screen.getByTestId('material-grid'));
+      await scroll();
+      expect(page2.asked()).toBe(1);
+      await page2.give(0, listingReply([material(3)], null));
+      expect(cardIds()).toEqual([1, 2, 3]);
+      await scroll();
+      expect(listings()).toEqual(['subjects=LIFE', 'subjects=LIFE&page=2']);
+    });
+
+    it('never shows the reply of an earlier search that comes after a later one', async () => {
+      const cell = hold('/released_mtls/?q=cell');
+      const virus = hold('/released_mtls/?q=virus');
+      await mountMaterialPage(h, '/online_material');
+      await searchFor('cell');
+      await searchFor('virus');
+      await virus.give(0, listingReply([material(20)]));
+      await cell.give(0, listingReply([material(10), material(11)]));
+      expect(cardIds()).toEqual([20]);
+      expect(screen.getByTestId('material-grid').getAttribute('aria-busy')).toBe('false');
+    });
+
+    it('drops a next page of the old filter that comes after another category was chosen', async () => {
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?subjects=LIFE',
+        () => listingReply([material(1)], PAGE2),
+      );
+      const page2 = hold('/released_mtls/?subjects=LIFE&page=2');
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?subjects=LIFE&categories=L_P',
+        () => listingReply([material(30)]),
+      );
+      await mountMaterialPage(h, '/online_material');
+      await scroll();
+      await clickCategory('L_P');
+      expect(cardIds()).toEqual([30]);
+      await page2.give(0, listingReply([material(2)]));
+      expect(cardIds()).toEqual([30]);
+    });
+
+    it('keeps the cards on a failed next page, waits for the retry button, then appends the page', async () => {
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?subjects=LIFE',
+        () => listingReply([material(1)], PAGE2),
+      );
+      const page2 = hold('/released_mtls/?subjects=LIFE&page=2');
+      await mountMaterialPage(h, '/online_material');
+      await scroll();
+      await page2.give(0, json({ code: 500, message: 'down' }, 500));
+      expect(cardIds()).toEqual([1]);
+      expect(errorShown()).toBe(true);
+      // Scrolling on does not ask again by itself.
+      await scroll();
+      expect(page2.asked()).toBe(1);
+      fireEvent.click(screen.getByRole('button', { name: '重试' }));
+      await settle();
+      expect(page2.asked()).toBe(2);
+      await page2.give(1, listingReply([material(2)], null));
+      expect(cardIds()).toEqual([1, 2]);
+      expect(errorShown()).toBe(false);
+    });
+
+    it.each([
+      ['its first page', 'q=cell'],
+      ['a next page', 'q=cell&page=2'],
+    ])('ignores a failure of %s of an earlier search that comes after a later one', async (_what, failing) => {
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?q=cell',
+        () => listingReply([material(10)], `${MATERIAL_BASE}/released_mtls/?q=cell&page=2`),
+      );
+      const late = hold(`/released_mtls/?${failing}`);
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?q=virus',
+        () => listingReply([material(20)], `${MATERIAL_BASE}/released_mtls/?q=virus&page=2`),
+      );
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?q=virus&page=2',
+        () => listingReply([material(21)], null),
+      );
+      await mountMaterialPage(h, '/online_material');
+      await searchFor('cell');
+      if (failing.endsWith('page=2')) await scroll();
+      expect(late.asked()).toBe(1);
+      await searchFor('virus');
+      await late.give(0, json({ code: 500, message: 'down' }, 500));
+      expect(cardIds()).toEqual([20]);
+      expect(errorShown()).toBe(false);
+      // The later search pages on.
+      await scroll();
+      expect(cardIds()).toEqual([20, 21]);
+    });
+  });
+
   it('asks again for the current filter only, aborting the late request, and shows the error after the last try', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const aborted: string[] = [];

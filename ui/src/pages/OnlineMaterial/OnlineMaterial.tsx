@@ -186,7 +186,7 @@ export const OnlineMaterial = observer(function OnlineMaterial() {
   const gridState = favouritesView ? {} : { loading: list.loading, error: list.error, onRetry: list.retry };
   let empty = null;
   if (favouritesView) empty = emptyNotice("You don't have any favorite items");
-  else if (list.page > 0) empty = emptyNotice('No materials found');
+  else if (list.pages > 0) empty = emptyNotice('No materials found');
 
   return (
     <Box

@@ -53,6 +53,7 @@ export function checkDeclaration(d) {
     'eventTexts',
     'storeKeys',
     'storeKeyPrefixes',
+    'pages',
     'windows',
     'pageConfig',
     'wire',
@@ -81,10 +82,14 @@ export function checkDeclaration(d) {
     if (k.default !== undefined && k.defaultComputed) fail(`store key ${id} has a default and a computed one`);
   }
   uniqueNames(d.storeKeyPrefixes, 'store key prefix', (p) => p.prefix);
+  uniqueNames(d.pages, 'page', (path) => path);
+  for (const [id, path] of Object.entries(d.pages)) {
+    if (!/^\/[a-z0-9_]+$/.test(path)) fail(`page ${id}: a path is "/" and lower-case letters, digits or "_"`);
+  }
   uniqueNames(d.windows, 'window', (w) => w.label);
   if (!d.windows.Main || !d.windows.Secondary) fail('declares the Main and the Secondary window');
   for (const [id, w] of Object.entries(d.windows)) {
-    if (!/^\/[a-z0-9_]+$/.test(ascii(w.start, `start of window ${id}`))) fail(`window ${id} starts on a page path`);
+    if (!Object.hasOwn(d.pages, w.start)) fail(`window ${id} starts on a page not declared (${w.start})`);
     if (!Number.isInteger(w.id)) fail(`window ${id} lacks its id`);
   }
   uniqueNames(d.pageConfig, 'configuration key');
@@ -182,7 +187,7 @@ export function cppHeader(d) {
   for (const [id, w] of Object.entries(d.windows)) {
     out.push(
       comment(w.doc) +
-        `inline constexpr Declared ${id}{QLatin1String(${cstr(w.label)}), QLatin1String(${cstr(w.start)}), ${w.id}};`,
+        `inline constexpr Declared ${id}{QLatin1String(${cstr(w.label)}), QLatin1String(${cstr(d.pages[w.start])}), ${w.id}};`,
     );
   }
   out.push(list('Declared', 'All', Object.keys(d.windows)));
@@ -346,13 +351,20 @@ export function tsModule(d) {
     )});\n`,
   );
 
+  out.push('// ---- pages\n');
+  out.push("/** Every page's route, by the page's name. */");
+  out.push(
+    `export const PAGE_PATHS = ${tsRecord(Object.entries(d.pages).map(([id, path]) => [id, tsstr(path)]))} as const;`,
+  );
+  out.push('export type PageName = keyof typeof PAGE_PATHS;\n');
+
   out.push('// ---- windows\n');
   out.push("/** The windows the host creates at start-up: label, start route, get_window_id's answer. */");
   out.push(
     `export const WINDOWS = ${tsRecord(
       Object.entries(d.windows).map(([id, w]) => [
         lowerFirst(id),
-        `{ label: ${tsstr(w.label)}, start: ${tsstr(w.start)}, id: ${w.id} }`,
+        `{ label: ${tsstr(w.label)}, start: ${tsstr(d.pages[w.start])}, id: ${w.id} }`,
         w.doc,
       ]),
     )} as const;`,

@@ -21,6 +21,9 @@ describe('contract generator', () => {
     ['one wire name in two shared groups', (d) => (d.wire.mainArgs.codes.RECEIVE = 'r'), /RECEIVE is in/],
     ['an empty wire code', (d) => (d.wire.vsto.codes.GET_SHAPE = ''), /empty|ASCII/],
     ['a lower-case identifier', (d) => (d.commands.getStore = d.commands.GetStore), /PascalCase/],
+    ['two pages on one path', (d) => (d.pages.Help = d.pages.About), /both "\/about"/],
+    ['a page path that is not a plain route', (d) => (d.pages.Help = '/Help?x'), /page Help/],
+    ['a window starting on no declared page', (d) => (d.windows.Main.start = '/4'), /not declared/],
   ]) {
     it(`refuses ${what}`, () => {
       const d = fresh();
@@ -35,6 +38,7 @@ describe('contract generator', () => {
     ['store key', (d) => (d.storeKeys.Tools.name = 'toolFlags'), 'toolFlags'],
     ['configuration key', (d) => (d.pageConfig.EchoUrl.name = 'probeUrl'), 'probeUrl'],
     ['multi-character wire code', (d) => (d.wire.greetings.codes.PAGE_GREETING = '2p'), '2p'],
+    ['start page of a window', (d) => (d.pages.Account = '/account'), '/account'],
   ]) {
     it(`carries a renamed ${what} into both modules`, () => {
       const d = fresh();

@@ -7,20 +7,19 @@ import { FakeWebSocket } from '../test/fakeWebSocket';
 import { TOKEN_CHECK_INTERVAL_MS } from './detector/MyDetector';
 import { watchPolicy, type WatchAction, type WatchReport } from './detector/policy';
 import { ErrorBoundary } from './ErrorBoundary';
-import { definePage, knowPages, type PageDefinition } from './page';
+import { knowPages, type PageDefinition } from './page';
 import { Redirection, type RedirectionProps } from './Redirection';
 
 // Stand-ins for the window's pages (the follower reads them from the page table).
-const standIn = (path: string, window: 'main' | 'secondary', extra: Partial<PageDefinition> = {}) =>
-  definePage({
-    name: path,
-    path,
-    window,
-    layout: { width: 100, height: 100, center: false },
-    titleBar: null,
-    load: () => Promise.reject(new Error('not loaded here')),
-    ...extra,
-  });
+const standIn = (path: string, window: 'main' | 'secondary', extra: Partial<PageDefinition> = {}): PageDefinition => ({
+  name: path,
+  path,
+  window,
+  layout: { width: 100, height: 100, center: false },
+  titleBar: null,
+  load: () => Promise.reject(new Error('not loaded here')),
+  ...extra,
+});
 beforeAll(() =>
   knowPages([
     ...['/0', '/4', '/a1', '/a2', '/online_material'].map((p) => standIn(p, 'main')),

@@ -9,11 +9,12 @@ export type {
   BusEvents,
   HostCommands,
   HostConfig,
+  PageName,
   PlatformCalls,
   WindowEvents,
   WindowName,
 } from '../generated/contract';
-export { BRIDGE_CALLS, EVENT_NAMES, EVENT_TEXTS, WINDOWS } from '../generated/contract';
+export { BRIDGE_CALLS, EVENT_NAMES, EVENT_TEXTS, PAGE_PATHS, WINDOWS } from '../generated/contract';
 export * from './shapes';
 
 /** Every host command a page may invoke, by name. */

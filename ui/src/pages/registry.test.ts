@@ -1,7 +1,7 @@
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { WINDOWS } from '../host';
+import { PAGE_PATHS, WINDOWS } from '../host';
 import { PAGE_DEFINITIONS, pageAt, preloadPage, preloadedPage } from './registry';
 
 const here = __dirname;
@@ -12,6 +12,9 @@ describe('page registry', () => {
       (name) => statSync(join(here, name)).isDirectory() && readdirSync(join(here, name)).includes('index.ts'),
     );
     expect(PAGE_DEFINITIONS.map((p) => p.name).sort()).toEqual(folders.sort());
+    // The contract declares a path for exactly these pages, and each page has its declared one.
+    expect(Object.keys(PAGE_PATHS).sort()).toEqual(folders.sort());
+    for (const page of PAGE_DEFINITIONS) expect(page.path).toBe(PAGE_PATHS[page.name as keyof typeof PAGE_PATHS]);
   });
 
   it('gives each page one distinct exact path, a distinct name and a window size', () => {

@@ -1,5 +1,5 @@
 import { createElement, type ComponentType, type ReactNode } from 'react';
-import type { BusEvent, WindowName } from '../../host';
+import { PAGE_PATHS, type BusEvent, type PageName, type WindowName } from '../../host';
 import { ComposedTitle, type LUMORABarProps } from '../LUMORABar';
 
 /** Size and placement a page gives its window when it mounts, in logical pixels. */
@@ -19,12 +19,14 @@ export interface WindowLayout {
 /**
  * Everything the router needs to know about a page. Each page folder exports
  * one of these from its index.ts; the router and the route table are built
- * from them, so adding a page touches its own folder only.
+ * from them. A page's path is declared with the other names the host shares
+ * (contract/contract.json's "pages"), so adding a page touches its own folder
+ * and that one line.
  */
 export interface PageDefinition {
   /** Component name, also used as the page's id in markup and logs. */
   name: string;
-  /** The route, matched exactly and case-sensitively. */
+  /** The route, matched exactly and case-sensitively (contract/contract.json's "pages"). */
   path: string;
   /** The window the page is shown in (the add-in routes it there; its title bar keeps that window's on-top flag). */
   window: WindowName;
@@ -48,9 +50,12 @@ export interface PageDefinition {
   ahead?: () => void;
 }
 
-/** Declares a page; only checks the shape. */
-export function definePage(definition: PageDefinition): PageDefinition {
-  return definition;
+/** What a page folder declares: all but the path, which the contract's page table gives by name. */
+export type PageDeclaration = Omit<PageDefinition, 'name' | 'path'> & { name: PageName };
+
+/** Declares a page: its route is the one the contract declares for its name. */
+export function definePage(declaration: PageDeclaration): PageDefinition {
+  return { ...declaration, path: PAGE_PATHS[declaration.name] };
 }
 
 /** "lumora - <name>" in the title bar, each part looked up in the string tables. */

@@ -1,21 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost, setHostBackend } from '../../host';
-import { definePage, type PageDefinition } from './definition';
+import type { PageDefinition } from './definition';
 import { knowPages, routeTarget, switchAhead } from './pageTable';
 
 beforeEach(() => setHostBackend(new FakeHost()));
 afterEach(() => setHostBackend(null));
 
-const page = (path: string, ahead?: () => void): PageDefinition =>
-  definePage({
-    name: path,
-    path,
-    window: 'main',
-    layout: { width: 300, height: 200, center: true },
-    titleBar: null,
-    load: () => Promise.reject(new Error('not loaded here')),
-    ...(ahead ? { ahead } : {}),
-  });
+const page = (path: string, ahead?: () => void): PageDefinition => ({
+  name: path,
+  path,
+  window: 'main',
+  layout: { width: 300, height: 200, center: true },
+  titleBar: null,
+  load: () => Promise.reject(new Error('not loaded here')),
+  ...(ahead ? { ahead } : {}),
+});
 
 describe('switchAhead', () => {
   it("starts the coming page's first request, each switch; nothing for a page without one or a route without a page", () => {

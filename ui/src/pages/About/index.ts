@@ -2,7 +2,6 @@ import { definePage } from '../../components/page';
 
 export default definePage({
   name: 'About',
-  path: '/about',
   window: 'secondary',
   layout: { width: 565, height: 302, center: true },
   titleBar: { title: '', noMargin: true },

@@ -3,7 +3,6 @@ import { height, width } from './accountConstants';
 
 export default definePage({
   name: 'Account',
-  path: '/4',
   window: 'main',
   layout: { width, height, center: true },
   titleBar: null,

@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'Feedback',
-  path: '/feedback',
   window: 'secondary',
   layout: { width: 453, height: 706, center: true },
   titleBar: { title: composedTitle('Feedback'), noMargin: true },

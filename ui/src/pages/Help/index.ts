@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'Help',
-  path: '/help',
   window: 'secondary',
   layout: { width: 550, height: 489, center: true },
   titleBar: { title: composedTitle('Help'), noMargin: true },

@@ -2,7 +2,6 @@ import { definePage } from '../../components/page';
 
 export default definePage({
   name: 'OnlineMaterial',
-  path: '/online_material',
   window: 'main',
   layout: { width: 861, height: 465, center: false },
   titleBar: null,

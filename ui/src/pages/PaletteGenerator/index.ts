@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'PaletteGenerator',
-  path: '/1',
   window: 'main',
   layout: { width: 779, height: 446, center: true },
   titleBar: { title: composedTitle('Palette Generator'), ignoreOff: true },

@@ -3,7 +3,6 @@ import { startAhead } from './ahead';
 
 export default definePage({
   name: 'Palettes',
-  path: '/0',
   window: 'main',
   layout: { width: 510, height: 700, center: true },
   titleBar: { title: composedTitle('Palettes'), noMargin: true, ignoreOff: true },

@@ -19,7 +19,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { BrandLogo } from '../../components/BrandLogo';
 import { FittedText } from '../../components/FittedText';
-import { hostLog, logError } from '../../host';
+import { hostLog, logError, PAGE_PATHS } from '../../host';
 import { useSingleFlight } from '../../hooks/useSingleFlight';
 import { message } from '../../notices';
 import { personalSpace, SpaceRequestError, type Folder } from '../../services/personalSpace';
@@ -206,7 +206,7 @@ export function SideBar4PersonalSpace({ folders, setFolders, selected, onSelect 
         <Button
           fullWidth
           variant="contained"
-          onClick={() => void navigate('/7', { replace: true })}
+          onClick={() => void navigate(PAGE_PATHS.UploadImg, { replace: true })}
           data-testid="to-upload"
         >
           {t('上传')}

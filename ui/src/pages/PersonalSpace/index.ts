@@ -2,7 +2,6 @@ import { definePage } from '../../components/page';
 
 export default definePage({
   name: 'PersonalSpace',
-  path: '/6',
   window: 'main',
   layout: { width: 861, height: 465, center: false },
   titleBar: null,

@@ -4,7 +4,6 @@ import { height, width } from './profileConstants';
 
 export default definePage({
   name: 'Profile',
-  path: '/5',
   window: 'main',
   shownBy: 'show_profile_window',
   layout: { width, height, center: true },

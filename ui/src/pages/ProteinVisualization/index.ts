@@ -5,7 +5,6 @@ import { composedTitle, definePage } from '../../components/page';
 // well within a second.
 export default definePage({
   name: 'ProteinVisualization',
-  path: '/a2',
   window: 'main',
   layout: { width: 900, height: 620, center: true },
   titleBar: { title: composedTitle('3D protein'), noMargin: true },

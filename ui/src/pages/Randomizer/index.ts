@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'Randomizer',
-  path: '/2',
   window: 'main',
   layout: { width: 542, height: 447, center: true },
   titleBar: { title: composedTitle('Randomizer'), noMargin: true, ignoreOff: true },

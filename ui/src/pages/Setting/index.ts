@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'Setting',
-  path: '/setting',
   window: 'secondary',
   layout: { width: 556, height: 446, center: true },
   titleBar: { title: composedTitle('Setting'), noMargin: true },

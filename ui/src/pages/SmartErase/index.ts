@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'SmartErase',
-  path: '/a1',
   window: 'main',
   layout: { width: 850, height: 692, center: true },
   titleBar: { title: composedTitle('AI擦除'), ignoreOff: true },

@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'SmartSelection',
-  path: '/3',
   window: 'main',
   layout: { width: 530, height: 316.88, center: true },
   titleBar: { title: composedTitle('Smart Selection'), noMargin: true, ignoreOff: true },

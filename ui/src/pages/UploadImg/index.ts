@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'UploadImg',
-  path: '/7',
   window: 'main',
   layout: { width: 720, height: 480, center: false, alwaysOnTop: true },
   titleBar: { title: composedTitle('Slide Upload'), width: 720, ignoreOff: true },

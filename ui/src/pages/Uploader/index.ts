@@ -2,7 +2,6 @@ import { composedTitle, definePage } from '../../components/page';
 
 export default definePage({
   name: 'Uploader',
-  path: '/uploader',
   window: 'main',
   layout: { width: 550, height: 800, center: true },
   titleBar: { title: composedTitle('Uploader') },

@@ -1,8 +1,9 @@
 #pragma once
 
 // The texts the host writes on the add-in link, built from the wire codes
-// declared in contract/contract.json (lumora::wire in contract/Contract.h,
-// which the pages' ui/src/addin/wire.ts reads too).
+// declared in contract/contract.json (lumora::wire in the generated
+// contract/Contract.h; the pages' ui/src/addin/wire.ts reads the same codes
+// from the generated ui/src/generated/contract.ts).
 
 #include "contract/Contract.h"
 

@@ -421,6 +421,25 @@ describe('online material browser', { timeout: 20000 }, () => {
       expect(listings()).toEqual(['subjects=LIFE', 'subjects=LIFE&page=2']);
     });
 
+    it('keeps the pages it has when the window comes back into view, asking for none again', async () => {
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?subjects=LIFE',
+        () => listingReply([material(1)], PAGE2),
+      );
+      h.on(
+        'GET',
+        (p) => p === '/released_mtls/?subjects=LIFE&page=2',
+        () => listingReply([material(2)], null),
+      );
+      await mountMaterialPage(h, '/online_material');
+      await scroll();
+      act(() => void document.dispatchEvent(new Event('visibilitychange', { bubbles: true })));
+      await settle();
+      expect(listings()).toEqual(['subjects=LIFE', 'subjects=LIFE&page=2']);
+      expect(cardIds()).toEqual([1, 2]);
+    });
+
     it('never shows the reply of an earlier search that comes after a later one', async () => {
       const cell = hold('/released_mtls/?q=cell');
       const virus = hold('/released_mtls/?q=virus');

@@ -179,6 +179,11 @@ export function cppHeader(d) {
   );
   out.push('\n}  // namespace lumora::keys\n');
 
+  out.push('namespace lumora::pages {\n');
+  out.push("// Each page's route, by the page's name.");
+  for (const [id, path] of Object.entries(d.pages)) out.push(latin1(id, path));
+  out.push('\n}  // namespace lumora::pages\n');
+
   out.push('namespace lumora::windows {\n');
   out.push(
     "// A window the host creates at start-up: its label, the route it starts on, get_window_id's answer in it.",

@@ -5,6 +5,7 @@
 #include "app/StringTable.h"
 #include "app/WindowHandle.h"
 #include "app/WindowSet.h"
+#include "contract/Contract.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
 #include "store/Keys.h"
@@ -48,7 +49,7 @@ TrayTexts trayTexts(const TrayStatus &s, const StringTable &strings) {
 }
 
 QString mainRouteFor(bool signedIn) {
-    return signedIn ? QStringLiteral("/online_material") : QStringLiteral("/4");
+    return signedIn ? QString(pages::OnlineMaterial) : QString(pages::Account);
 }
 
 Tray::Tray(WindowSet &windows, std::shared_ptr<Store> store, const StringTable &strings,
@@ -80,11 +81,9 @@ void Tray::install(bool quitWhenHiddenWithoutTray) {
     connect(openMain_, &QAction::triggered, this,
             [this] { open(WindowSet::Main, mainRouteFor(status().signedIn)); });
     connect(settings_, &QAction::triggered, this,
-            [this] { open(WindowSet::Secondary, QStringLiteral("/setting")); });
-    connect(help_, &QAction::triggered, this,
-            [this] { open(WindowSet::Secondary, QStringLiteral("/help")); });
-    connect(about_, &QAction::triggered, this,
-            [this] { open(WindowSet::Secondary, QStringLiteral("/about")); });
+            [this] { open(WindowSet::Secondary, QString(pages::Setting)); });
+    connect(help_, &QAction::triggered, this, [this] { open(WindowSet::Secondary, QString(pages::Help)); });
+    connect(about_, &QAction::triggered, this, [this] { open(WindowSet::Secondary, QString(pages::About)); });
     connect(quitAction_, &QAction::triggered, this, [this] {
         log::info(log::Base, "quit from the tray");
         if (quit_) quit_();

@@ -252,8 +252,8 @@ int main(int argc, char *argv[]) {
     // copy the package manager installed is updated by it alone. Its dialogs
     // speak the language the user chose for the pages.
     Updater updater(updaterSettings(config, privateFolder.value()), UpdaterHooks::defaults([store] {
-                        const Store::Read r = store->get(keys::Language);
-                        return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
+                        const auto r = store->read(keys::Language);
+                        return r && r.value() ? QString::fromUtf8(*r.value()) : QString();
                     }));
     if (config.selfUpdate)
         updater.checkLater();

@@ -89,7 +89,7 @@ TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
     inCall = false;
     EXPECT_FALSE(ranDuringCall);
     ASSERT_TRUE(test::waitUntil([&] { return answered.load(); }));
-    EXPECT_EQ(store->get("email_or_phone").value, account.toUtf8());
+    EXPECT_EQ(store->read("email_or_phone").value(), account.toUtf8());
 
     onWorker([&] { EXPECT_TRUE(keychain.remove(account)); });
 }

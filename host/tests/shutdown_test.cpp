@@ -87,9 +87,9 @@ private:
 TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     ScopedWorkDir wd;
     auto store = Store::open(wd.file("store")).value();
-    ASSERT_TRUE(store->insert("token", "tok"));
-    ASSERT_TRUE(store->insert("accountId", "42"));
-    ASSERT_TRUE(store->insert("downloaded_count-42", "0"));
+    ASSERT_TRUE(store->write("token", "tok"));
+    ASSERT_TRUE(store->write("accountId", "42"));
+    ASSERT_TRUE(store->write("downloaded_count-42", "0"));
     SilentService service;
     FakeKeychain keychain;
     EventLog events;

@@ -178,8 +178,8 @@ bool PageGrants::granted(const QString &path, Kind kind, FileUse use, QString *b
 QString PageGrants::cacheFolder() const {
     QString value;
     if (places_.store) {
-        const Store::Read r = places_.store->get(keys::Cache);
-        if (r.status == Store::Status::Ok) value = utf8Text(r.value).value_or(QString());
+        const auto r = places_.store->read(keys::Cache);
+        if (r && r.value()) value = textOf(*r.value()).valueOr(QString());
     }
     if (value.trimmed().isEmpty()) {
         const QString base = places_.localAppData ? places_.localAppData() : QString();

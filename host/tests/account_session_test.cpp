@@ -68,9 +68,9 @@ struct SessionRig {
     // Starts a page call; its answer arrives in the returned record.
     std::shared_ptr<Answer> start(const QString &name, const QJsonObject &args) {
         auto answer = std::make_shared<Answer>();
-        table.dispatch(name, args, CallContext{"main", {}}, [answer](bool ok, const QJsonValue &v) {
-            answer->ok = ok;
-            answer->value = v;
+        table.dispatch(name, args, CallContext{"main", {}}, [answer](const CommandResult &r) {
+            answer->ok = r.ok();
+            answer->value = pageValue(r);
             answer->done = true;
         });
         return answer;
@@ -86,7 +86,8 @@ struct SessionRig {
         ASSERT_TRUE(inbound.send(message));
         const QString marker = QStringLiteral("T%1").arg(++markers);
         ASSERT_TRUE(inbound.send(marker));
-        ASSERT_TRUE(waitUntil([&] { return store->read("app_type").valueOr(std::nullopt) == marker.mid(1).toUtf8(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return store->read("app_type").valueOr(std::nullopt) == marker.mid(1).toUtf8(); }));
     }
     void sendFromAddin(const QString &message) { ASSERT_TRUE(inbound.send(message)); }
     void waitForHeld(int n) {

@@ -54,9 +54,9 @@ struct CommandRig {
     Result call(const QString &name, const QJsonObject &args, const QString &window = "main") {
         auto done = std::make_shared<std::atomic_int>(0);
         auto result = std::make_shared<Result>();
-        table.dispatch(name, args, CallContext{window, {}}, [done, result](bool ok, const QJsonValue &v) {
-            result->ok = ok;
-            result->value = v;
+        table.dispatch(name, args, CallContext{window, {}}, [done, result](const CommandResult &r) {
+            result->ok = r.ok();
+            result->value = pageValue(r);
             done->fetch_add(1);
         });
         EXPECT_TRUE(waitUntil([&] { return done->load() > 0; })) << name.toStdString();
@@ -266,7 +266,7 @@ TEST(Commands, SignOutSticksEvenWhenTheKeychainKeepsThePassword) {
     ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
     bool answered = false;
     table.dispatch("sign_out", {}, CallContext{"main", {}},
-                   [&](bool ok, const QJsonValue &) { answered = ok; });
+                   [&](const CommandResult &r) { answered = r.ok(); });
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_EQ(rig.store->read("email_or_phone").value(), std::nullopt);
     EXPECT_EQ(drain(rx), QStringList{"40"});
@@ -286,7 +286,8 @@ TEST(Commands, CompleteSignInStoresTheSignInAndStartsTheCounter) {
         EXPECT_TRUE(r.ok) << accountId << " " << r.value.toString().toStdString();
         EXPECT_EQ(rig.store->read("token").value(), QByteArray("tok-SIGNIN-SECRET"));
         EXPECT_EQ(rig.store->read("accountId").value(), QByteArray(accountId));
-        EXPECT_EQ(rig.store->read(QStringLiteral("downloaded_count-") + accountId).value(), QByteArray(count));
+        EXPECT_EQ(rig.store->read(QStringLiteral("downloaded_count-") + accountId).value(),
+                  QByteArray(count));
         // The pages hear about both keys, as with set_store; the add-in hears
         // from the page itself.
         EXPECT_EQ(
@@ -377,7 +378,7 @@ TEST(Commands, SlowTokenChecksNeverHoldUpStoreReadsOrFileReads) {
     std::mutex m;
     QStringList answers;
     auto answer = [&](const QString &what) {
-        return [&, what](bool, const QJsonValue &) {
+        return [&, what](const CommandResult &) {
             std::lock_guard lock(m);
             answers << what;
         };

@@ -85,7 +85,7 @@ TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
         qApp, [&] { ranDuringCall = inCall; }, Qt::QueuedConnection);
     std::atomic_bool answered{false};
     table.dispatch("set_password", {{"value", QJsonArray{account, secret}}}, CallContext{"main", {}},
-                   [&](bool, const QJsonValue &) { answered = true; });
+                   [&](const CommandResult &) { answered = true; });
     inCall = false;
     EXPECT_FALSE(ranDuringCall);
     ASSERT_TRUE(test::waitUntil([&] { return answered.load(); }));

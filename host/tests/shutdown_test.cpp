@@ -120,8 +120,7 @@ TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
 
     // A token check in the handler and one in a page command, both waiting.
     toHost->sendTextMessage("3");
-    commands.dispatch("get_store", {{"key", "token"}}, CallContext{"main", {}},
-                      [](bool, const QJsonValue &) {});
+    commands.dispatch("get_store", {{"key", "token"}}, CallContext{"main", {}}, [](const CommandResult &) {});
     ASSERT_TRUE(waitUntil([&] { return service.accepted.load() == 2; }));
     // Behind the handler's check, a burst of every other kind of message.
     const char *kinds[] = {"0", "00", "01", "02", "1", "2", "4",    "5zh", "5en", "6tools", "6token", "7",

@@ -283,8 +283,8 @@ void HttpTransport::run() {
             if (++r->hops > MaxRedirects)
                 return r->finish(HttpOutcome::Failed, QStringLiteral("too many redirects"));
             const QUrl to(QString::fromUtf8(location));
-            if (const QString why = r->job.refuseRedirect(to); !why.isEmpty())
-                return r->finish(HttpOutcome::Refused, why);
+            if (const Result<void> admitted = r->job.admitRedirect(to); !admitted)
+                return r->finish(HttpOutcome::Refused, admitted.error().text);
             HttpJob &job = r->job;
             // As browsers do: a POST moved by 301 or 302, and anything but
             // GET or HEAD sent on by 303, goes on as a GET without its body.

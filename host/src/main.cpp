@@ -106,9 +106,9 @@ int main(int argc, char *argv[]) {
     // Started from the desktop menu: the user's data folder is the working
     // directory, so the store and the logging configuration have one home.
     if (options.dataFolder) {
-        QString why;
-        if (!enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile), &why))
-            stop(qPrintable(why));
+        const Result<void> entered =
+            enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile));
+        if (!entered) stop(qPrintable(entered.error().text));
     }
 
     // One program per data folder: a second start shows the first one's main

@@ -18,6 +18,7 @@ namespace lumora {
 
 namespace {
 
+// A value for the page.
 CommandResult answer(QJsonValue value) { return value; }
 
 Error failed(const char *what, const QString &path, const QString &why) {

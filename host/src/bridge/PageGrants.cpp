@@ -255,7 +255,8 @@ Result<Granted> PageGrants::checkCache(const QString &path, const QString &cache
             std::lock_guard lock(mutex_);
             clearedCaches_.insert(cache);
         }
-        return Granted{QStringLiteral("cache folder"), false, use == FileUse::CreateDir && path == cache};
+        return Granted{.by = QStringLiteral("cache folder"),
+                       .markAsCache = use == FileUse::CreateDir && path == cache};
     }
     bool cleared = false;
     {
@@ -264,11 +265,11 @@ Result<Granted> PageGrants::checkCache(const QString &path, const QString &cache
     }
     // Made by the program: the default, a chosen folder, or one it emptied.
     if (!info.exists() && (ours || cleared)) {
-        if (use == FileUse::Inspect) return Granted{QStringLiteral("cache folder")};
+        if (use == FileUse::Inspect) return Granted{.by = QStringLiteral("cache folder")};
         if (use == FileUse::CreateDir && path == cache)
-            return Granted{QStringLiteral("cache folder"), false, true};
+            return Granted{.by = QStringLiteral("cache folder"), .markAsCache = true};
     }
-    if (use == FileUse::Inspect && path == cache) return Granted{QStringLiteral("cache folder")};
+    if (use == FileUse::Inspect && path == cache) return Granted{.by = QStringLiteral("cache folder")};
     return refuse(QStringLiteral("the cache folder %1 carries no mark of this program").arg(cache));
 }
 
@@ -289,7 +290,7 @@ Result<Granted> PageGrants::check(const QString &path, FileUse use) {
 
     if (use != FileUse::RemoveDir && use != FileUse::CreateDir) {
         for (Kind k : {Kind::Opened, Kind::Saved, Kind::FolderChosen})
-            if (auto by = grantedBy(r, k, use)) return Granted{std::move(*by)};
+            if (auto by = grantedBy(r, k, use)) return Granted{.by = std::move(*by)};
     }
 
     QString cacheRefusal;
@@ -306,7 +307,7 @@ Result<Granted> PageGrants::check(const QString &path, FileUse use) {
     QString answerRefusal;
     if (use == FileUse::Read && pictureName(r)) {
         const Result<void> answer = spendAddinAnswer(r);
-        if (answer) return Granted{QStringLiteral("add-in picture"), true};
+        if (answer) return Granted{.by = QStringLiteral("add-in picture"), .picturesOnly = true};
         answerRefusal = answer.error().text;
     }
     if (!cacheRefusal.isEmpty()) return refused(cacheRefusal);

@@ -20,7 +20,7 @@ static void StoreInsert(benchmark::State &state) {
     auto store = Store::open(dir.path()).value();
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store->insert(QStringLiteral("onTopMain"), QString::number(i++ % 2)));
+        benchmark::DoNotOptimize(store->write(QStringLiteral("onTopMain"), QString::number(i++ % 2)).ok());
     }
 }
 BENCHMARK(StoreInsert)->Unit(benchmark::kMicrosecond);
@@ -29,10 +29,11 @@ static void StoreGet(benchmark::State &state) {
     QTemporaryDir dir;
     auto store = Store::open(dir.path()).value();
     for (int i = 0; i < 1000; ++i)
-        store->insert(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
+        (void)store->write(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store->get(QStringLiteral("k%1").arg(i++ % 1000)));
+        auto read = store->read(QStringLiteral("k%1").arg(i++ % 1000));
+        benchmark::DoNotOptimize(read);
     }
 }
 BENCHMARK(StoreGet)->Unit(benchmark::kMicrosecond);

@@ -190,7 +190,7 @@ TEST(Faults, KilledAtRandomLosesNoAcknowledgedWrite) {
     ASSERT_TRUE(store);
     long missing = 0;
     for (const auto &[key, value] : acknowledged)
-        if (store->get(key).value != value.toUtf8()) ++missing;
+        if (store->read(key).valueOr(std::nullopt) != value.toUtf8()) ++missing;
     std::printf(
         "[faults] kill -9 runs: %d cycles (seed %u), %ld acknowledged writes, %ld read back after the "
         "next start, %ld lost; on disk at the end: %zu written, %ld missing\n",
@@ -207,8 +207,8 @@ TEST(Faults, ABurstOfAddinMessagesIsHandledAndMemoryComesBack) {
     ScopedWorkDir wd;
     {
         auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
-        ASSERT_TRUE(store && store->insert("token", "tok") && store->insert("accountId", "42") &&
-                    store->insert("downloaded_count-42", "0") && store->insert("tools", "101010"));
+        ASSERT_TRUE(store && store->write("token", "tok") && store->write("accountId", "42") &&
+                    store->write("downloaded_count-42", "0") && store->write("tools", "101010"));
     }
     Addin addin;
     AccountService service;

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string yaml(reinterpret_cast<const char *>(data), size);
-    std::string why;
-    const auto config = log::parseConfig(yaml, &why);
+    const auto config = log::parseConfig(yaml);
     // The raw text as a pattern, too.
     const std::string patterns[] = {log::translatePattern(yaml)};
     const spdlog::details::log_msg msg(spdlog::source_loc{"host/src/link/LinkHandler.cpp", 42, "handle"},

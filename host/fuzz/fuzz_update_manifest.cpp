@@ -17,15 +17,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QList<QByteArray> parts =
         QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\0');
-    QString error;
-    const auto manifest = UpdateManifest::parse(parts.value(0), &error);
+    const auto manifest = UpdateManifest::parse(parts.value(0));
     if (manifest)
         for (const UpdatePackage &p : manifest->platforms)
-            minisign::parseSignature(p.signature.toUtf8(), &error);
+            (void)minisign::parseSignature(p.signature.toUtf8());
     Semver::parse(QString::fromUtf8(parts.value(0)));
-    const auto key = minisign::parsePublicKey(parts.value(1), &error);
-    minisign::publicKeyFromBase64(QString::fromLatin1(parts.value(1)), &error);
-    const auto signature = minisign::parseSignature(parts.value(2), &error);
-    if (key && signature) minisign::verify(*key, *signature, parts.value(0), &error);
+    const auto key = minisign::parsePublicKey(parts.value(1));
+    (void)minisign::publicKeyFromBase64(QString::fromLatin1(parts.value(1)));
+    const auto signature = minisign::parseSignature(parts.value(2));
+    if (key && signature) (void)minisign::verify(*key, *signature, parts.value(0));
     return 0;
 }

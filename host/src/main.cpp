@@ -106,9 +106,9 @@ int main(int argc, char *argv[]) {
     // Started from the desktop menu: the user's data folder is the working
     // directory, so the store and the logging configuration have one home.
     if (options.dataFolder) {
-        QString why;
-        if (!enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile), &why))
-            stop(qPrintable(why));
+        const Result<void> entered =
+            enterDataFolder(dataFolder(), installedLogConfig(), QString::fromLatin1(LogConfigFile));
+        if (!entered) stop(qPrintable(entered.error().text));
     }
 
     // One program per data folder: a second start shows the first one's main
@@ -252,8 +252,8 @@ int main(int argc, char *argv[]) {
     // copy the package manager installed is updated by it alone. Its dialogs
     // speak the language the user chose for the pages.
     Updater updater(updaterSettings(config, privateFolder.value()), UpdaterHooks::defaults([store] {
-                        const Store::Read r = store->get(keys::Language);
-                        return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
+                        const auto r = store->read(keys::Language);
+                        return r && r.value() ? QString::fromUtf8(*r.value()) : QString();
                     }));
     if (config.selfUpdate)
         updater.checkLater();

@@ -68,9 +68,9 @@ struct SessionRig {
     // Starts a page call; its answer arrives in the returned record.
     std::shared_ptr<Answer> start(const QString &name, const QJsonObject &args) {
         auto answer = std::make_shared<Answer>();
-        table.dispatch(name, args, CallContext{"main", {}}, [answer](bool ok, const QJsonValue &v) {
-            answer->ok = ok;
-            answer->value = v;
+        table.dispatch(name, args, CallContext{"main", {}}, [answer](const CommandResult &r) {
+            answer->ok = r.ok();
+            answer->value = pageValue(r);
             answer->done = true;
         });
         return answer;
@@ -86,14 +86,15 @@ struct SessionRig {
         ASSERT_TRUE(inbound.send(message));
         const QString marker = QStringLiteral("T%1").arg(++markers);
         ASSERT_TRUE(inbound.send(marker));
-        ASSERT_TRUE(waitUntil([&] { return store->get("app_type").value == marker.mid(1).toUtf8(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return store->read("app_type").valueOr(std::nullopt) == marker.mid(1).toUtf8(); }));
     }
     void sendFromAddin(const QString &message) { ASSERT_TRUE(inbound.send(message)); }
     void waitForHeld(int n) {
         ASSERT_TRUE(waitUntil([&] { return service.heldCount() == n; })) << service.heldCount();
     }
-    QByteArray get(const char *key) { return store->get(key).value; }
-    bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
+    QByteArray get(const char *key) { return store->read(key).value().value_or(QByteArray()); }
+    bool has(const char *key) { return store->read(key).valueOr(std::nullopt).has_value(); }
     QStringList sent() {
         QStringList out;
         while (auto t = toAddin.tryReceive()) out << t.value().text;
@@ -124,7 +125,7 @@ TEST(AccountSession, ALateTokenCheckChangesNothing) {
     for (const Case &c : cases) {
         const std::string name = std::string(c.startedBy) + " then " + c.then + " " + c.verdict.toStdString();
         SessionRig rig;
-        ASSERT_TRUE(rig.store->insert("token", "tok-A"));
+        ASSERT_TRUE(rig.store->write("token", "tok-A"));
         rig.service.route = [&](const HttpExchange &) {
             return FakeHttpServer::Answer{200, c.verdict, 0, "application/json", true};
         };
@@ -160,7 +161,7 @@ TEST(AccountSession, ALateTokenCheckChangesNothing) {
 TEST(AccountSession, ALateSavedPasswordSignInStoresNothing) {
     for (const char *then : {"sign_out", "complete_sign_in"}) {
         SessionRig rig;
-        ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+        ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
         rig.keychain.entries["a@b.c"] = "derived-A";
         rig.service.route = [](const HttpExchange &) {
             return FakeHttpServer::Answer{200, R"({"token":"tok-again","accountId":"1001"})", 0,
@@ -212,7 +213,7 @@ TEST(AccountSession, GetStoreOfTokenAnswersWhatTheCheckLeft) {
     };
     for (const Case &c : cases) {
         SessionRig rig;
-        ASSERT_TRUE(rig.store->insert("token", "tok-A"));
+        ASSERT_TRUE(rig.store->write("token", "tok-A"));
         rig.service.route = [&](const HttpExchange &) {
             return FakeHttpServer::Answer{c.status, c.body, 0, c.contentType};
         };
@@ -286,8 +287,8 @@ TEST(AccountSession, ASavedPasswordSignInStoresTheAccountItSignedIn) {
     };
     for (const auto &[name, reply] : replies) {
         SessionRig rig;
-        ASSERT_TRUE(rig.store->insert("accountId", "2002"));  // someone before
-        ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+        ASSERT_TRUE(rig.store->write("accountId", "2002"));  // someone before
+        ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
         rig.keychain.entries["a@b.c"] = "derived-A";
         rig.service.route = [&](const HttpExchange &) { return FakeHttpServer::Answer{200, reply, 0}; };
         rig.addin("3");

@@ -54,9 +54,9 @@ struct CommandRig {
     Result call(const QString &name, const QJsonObject &args, const QString &window = "main") {
         auto done = std::make_shared<std::atomic_int>(0);
         auto result = std::make_shared<Result>();
-        table.dispatch(name, args, CallContext{window, {}}, [done, result](bool ok, const QJsonValue &v) {
-            result->ok = ok;
-            result->value = v;
+        table.dispatch(name, args, CallContext{window, {}}, [done, result](const CommandResult &r) {
+            result->ok = r.ok();
+            result->value = pageValue(r);
             done->fetch_add(1);
         });
         EXPECT_TRUE(waitUntil([&] { return done->load() > 0; })) << name.toStdString();
@@ -86,7 +86,7 @@ TEST(Commands, GetStoreDefaultsOnAFreshStore) {
         EXPECT_EQ(r.value.toString(), want) << key;
     }
     // Defaults are not written back.
-    EXPECT_EQ(rig.store->get("language").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->read("language").value(), std::nullopt);
     EXPECT_TRUE(drain(rig.toAddin).isEmpty());
 }
 
@@ -101,7 +101,7 @@ TEST(Commands, GetStoreOfAMissingTokenSignsOut) {
 
 TEST(Commands, GetStoreOfATokenChecksItFirst) {
     CommandRig rig;
-    ASSERT_TRUE(rig.store->insert("token", "tok-CMD-SECRET"));
+    ASSERT_TRUE(rig.store->write("token", "tok-CMD-SECRET"));
     secret("tok-CMD-SECRET");
     rig.service.route = [](const HttpExchange &) {
         return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 0};
@@ -143,7 +143,7 @@ TEST(Commands, SetStoreNotifiesOnlyItsKeys) {
     for (const Case &c : cases) {
         const auto r = rig.call("set_store", {{"key", c.key}, {"value", c.value}});
         EXPECT_TRUE(r.ok) << c.key;
-        EXPECT_EQ(rig.store->get(c.key).value, QByteArray(c.value)) << c.key;
+        EXPECT_EQ(rig.store->read(c.key).value(), QByteArray(c.value)) << c.key;
         EXPECT_EQ(rig.events.take(), c.events) << c.key;
         EXPECT_EQ(drain(rig.toAddin), c.sent) << c.key;
     }
@@ -185,8 +185,8 @@ TEST(Commands, ArgumentsAreCheckedBeforeAnythingRuns) {
         EXPECT_TRUE(r.value.toString().contains(QString::fromUtf8(c.error)))
             << c.name << ": " << r.value.toString().toStdString();
     }
-    EXPECT_EQ(rig.store->get("language").status, Store::Status::Absent);
-    EXPECT_EQ(rig.store->get("password").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->read("language").value(), std::nullopt);
+    EXPECT_EQ(rig.store->read("password").value(), std::nullopt);
     EXPECT_TRUE(rig.events.take().isEmpty());
 }
 
@@ -196,11 +196,11 @@ TEST(Commands, PasswordsLiveInTheKeychainOnly) {
     // No account: refused, nothing saved.
     EXPECT_TRUE(rig.call("set_password", {{"value", QJsonArray{QJsonValue::Null, "derived-PW-SECRET"}}}).ok);
     EXPECT_TRUE(rig.keychain.entries.isEmpty());
-    EXPECT_EQ(rig.store->get("email_or_phone").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->read("email_or_phone").value(), std::nullopt);
 
     EXPECT_TRUE(rig.call("set_password", {{"value", QJsonArray{"a@b.c", "derived-PW-SECRET"}}}).ok);
     EXPECT_EQ(rig.keychain.entries.value("a@b.c"), QStringLiteral("derived-PW-SECRET"));
-    EXPECT_EQ(rig.store->get("email_or_phone").value, QByteArray("a@b.c"));
+    EXPECT_EQ(rig.store->read("email_or_phone").value(), QByteArray("a@b.c"));
     EXPECT_EQ(rig.call("get_store", {{"key", "password"}, {"emailOrPhoneOption", "a@b.c"}}).value.toString(),
               QStringLiteral("derived-PW-SECRET"));
 
@@ -213,7 +213,7 @@ TEST(Commands, PasswordsLiveInTheKeychainOnly) {
     EXPECT_TRUE(rig.call("delete_store", {{"key", "password"}, {"emailOrPhoneOption", "a@b.c"}}).ok);
     EXPECT_TRUE(rig.keychain.entries.isEmpty());
     // The password never went into the store.
-    EXPECT_EQ(rig.store->get("password").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->read("password").value(), std::nullopt);
 }
 
 // The settings page's "Clear login status" (delete_store of "token") and
@@ -226,8 +226,8 @@ TEST(Commands, SigningOutRemovesTheSavedCredentialToo) {
     };
     for (const auto &[name, args] : ways) {
         CommandRig rig;
-        ASSERT_TRUE(rig.store->insert("token", "old"));
-        ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+        ASSERT_TRUE(rig.store->write("token", "old"));
+        ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
         rig.keychain.entries["a@b.c"] = "derived";
         rig.service.route = [](const HttpExchange &) {
             return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"new-token"}})", 0};
@@ -235,8 +235,8 @@ TEST(Commands, SigningOutRemovesTheSavedCredentialToo) {
         EXPECT_TRUE(rig.call(name, args).ok) << name;
         EXPECT_EQ(drain(rig.toAddin), QStringList{"40"}) << name;
         EXPECT_EQ(rig.events.take(), QStringList{R"(logout {"message":"You are logged out"})"}) << name;
-        EXPECT_EQ(rig.store->get("token").status, Store::Status::Absent) << name;
-        EXPECT_EQ(rig.store->get("email_or_phone").status, Store::Status::Absent) << name;
+        EXPECT_EQ(rig.store->read("token").value(), std::nullopt) << name;
+        EXPECT_EQ(rig.store->read("email_or_phone").value(), std::nullopt) << name;
         EXPECT_TRUE(rig.keychain.entries.isEmpty()) << name;
         EXPECT_TRUE(rig.service.received.empty()) << name;  // nobody signed in again
     }
@@ -263,12 +263,12 @@ TEST(Commands, SignOutSticksEvenWhenTheKeychainKeepsThePassword) {
     registerCommands(
         table, MyState{rig.store, std::move(tx)},
         CommandDeps{*account, rig.events.emitter(), [&] { return rig.wd.file("appdata"); }, workers});
-    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
     bool answered = false;
     table.dispatch("sign_out", {}, CallContext{"main", {}},
-                   [&](bool ok, const QJsonValue &) { answered = ok; });
+                   [&](const CommandResult &r) { answered = r.ok(); });
     ASSERT_TRUE(waitUntil([&] { return answered; }));
-    EXPECT_EQ(rig.store->get("email_or_phone").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->read("email_or_phone").value(), std::nullopt);
     EXPECT_EQ(drain(rx), QStringList{"40"});
     workers.stop();
 }
@@ -278,15 +278,16 @@ TEST(Commands, SignOutSticksEvenWhenTheKeychainKeepsThePassword) {
 TEST(Commands, CompleteSignInStoresTheSignInAndStartsTheCounter) {
     CommandRig rig;
     secret("tok-SIGNIN-SECRET");
-    ASSERT_TRUE(rig.store->insert("downloaded_count-8", "5"));
+    ASSERT_TRUE(rig.store->write("downloaded_count-8", "5"));
     const std::pair<const char *, const char *> cases[] = {{"7", "0"}, {"8", "5"}};
     for (const auto &[accountId, count] : cases) {
         const auto r =
             rig.call("complete_sign_in", {{"token", "tok-SIGNIN-SECRET"}, {"accountId", accountId}});
         EXPECT_TRUE(r.ok) << accountId << " " << r.value.toString().toStdString();
-        EXPECT_EQ(rig.store->get("token").value, QByteArray("tok-SIGNIN-SECRET"));
-        EXPECT_EQ(rig.store->get("accountId").value, QByteArray(accountId));
-        EXPECT_EQ(rig.store->get(QStringLiteral("downloaded_count-") + accountId).value, QByteArray(count));
+        EXPECT_EQ(rig.store->read("token").value(), QByteArray("tok-SIGNIN-SECRET"));
+        EXPECT_EQ(rig.store->read("accountId").value(), QByteArray(accountId));
+        EXPECT_EQ(rig.store->read(QStringLiteral("downloaded_count-") + accountId).value(),
+                  QByteArray(count));
         // The pages hear about both keys, as with set_store; the add-in hears
         // from the page itself.
         EXPECT_EQ(
@@ -295,7 +296,7 @@ TEST(Commands, CompleteSignInStoresTheSignInAndStartsTheCounter) {
                          QStringLiteral(R"(get-store {"key":"accountId","value":"%1"})").arg(accountId)}));
         EXPECT_TRUE(drain(rig.toAddin).isEmpty());
     }
-    EXPECT_EQ(rig.store->get("first_download_date-7").status, Store::Status::Absent);
+    EXPECT_EQ(rig.store->read("first_download_date-7").value(), std::nullopt);
 }
 
 // Signed in with a saved password, then "Clear login status": the add-in's
@@ -333,7 +334,7 @@ TEST(Commands, ClearLoginStatusThenTheAddinHearsSignedOutAcrossARestart) {
     restarted.keychain.entries = keychain;  // the keychain outlives the process too
     EXPECT_EQ(askLoginStatus(restarted), QStringList{"40"});
     EXPECT_TRUE(restarted.service.received.empty());
-    EXPECT_EQ(restarted.store->get("accountId").value, QByteArray("7"));
+    EXPECT_EQ(restarted.store->read("accountId").value(), QByteArray("7"));
 }
 
 TEST(Commands, WindowIdAndLogging) {
@@ -364,8 +365,8 @@ TEST(Commands, SlowTokenChecksNeverHoldUpStoreReadsOrFileReads) {
     PageGrants grants({rig.wd.file("lumora_store"), rig.store, [] { return QString(); }});
     addFiles(rig.table, rig.workers.files, grants);
     grants.grantOpened(rig.wd.file("notes.txt"), "main");
-    ASSERT_TRUE(rig.store->insert("token", "tok"));
-    ASSERT_TRUE(rig.store->insert("lang", "en"));
+    ASSERT_TRUE(rig.store->write("token", "tok"));
+    ASSERT_TRUE(rig.store->write("lang", "en"));
     QFile notes(rig.wd.file("notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("hello");
@@ -377,7 +378,7 @@ TEST(Commands, SlowTokenChecksNeverHoldUpStoreReadsOrFileReads) {
     std::mutex m;
     QStringList answers;
     auto answer = [&](const QString &what) {
-        return [&, what](bool, const QJsonValue &) {
+        return [&, what](const CommandResult &) {
             std::lock_guard lock(m);
             answers << what;
         };

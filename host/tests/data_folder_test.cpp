@@ -66,28 +66,29 @@ TEST(DataFolder, EnteredWithTheDefaultLoggingConfigurationOnFirstStart) {
     QFile::setPermissions(installed, QFileDevice::ReadOwner | QFileDevice::ReadOther);
     const QString folder = wd.file("home/.local/share/LUMORA");
 
-    QString why;
-    ASSERT_TRUE(enterDataFolder(folder, installed, "log4rs.yaml", &why)) << why.toStdString();
+    const auto entered = enterDataFolder(folder, installed, "log4rs.yaml");
+    ASSERT_TRUE(entered) << entered.error().text.toStdString();
     EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
     EXPECT_EQ(test::readFile(QDir(folder).filePath("log4rs.yaml")), "refresh_rate: 30 seconds\n");
     EXPECT_TRUE(QFileInfo(QDir(folder).filePath("log4rs.yaml")).isWritable());
 
     writeFile(QDir(folder).filePath("log4rs.yaml"), "edited by the user\n");
-    ASSERT_TRUE(enterDataFolder(folder, installed, "log4rs.yaml", &why));
+    ASSERT_TRUE(enterDataFolder(folder, installed, "log4rs.yaml"));
     EXPECT_EQ(test::readFile(QDir(folder).filePath("log4rs.yaml")), "edited by the user\n");
 
     // No installed default: the folder is still entered, with no configuration.
     const QString other = wd.file("elsewhere/LUMORA");
-    ASSERT_TRUE(enterDataFolder(other, wd.file("missing.yaml"), "log4rs.yaml", &why));
+    ASSERT_TRUE(enterDataFolder(other, wd.file("missing.yaml"), "log4rs.yaml"));
     EXPECT_FALSE(QFile::exists(QDir(other).filePath("log4rs.yaml")));
 }
 
 TEST(DataFolder, AFolderThatCannotBeMadeIsRefused) {
     test::ScopedWorkDir wd;
     writeFile(wd.file("a-file"), "x");
-    QString why;
-    EXPECT_FALSE(enterDataFolder(wd.file("a-file/LUMORA"), QString(), "log4rs.yaml", &why));
-    EXPECT_TRUE(why.contains(wd.file("a-file/LUMORA"))) << why.toStdString();
+    const auto entered = enterDataFolder(wd.file("a-file/LUMORA"), QString(), "log4rs.yaml");
+    ASSERT_FALSE(entered);
+    EXPECT_TRUE(entered.error().text.contains(wd.file("a-file/LUMORA")))
+        << entered.error().text.toStdString();
     EXPECT_EQ(QDir::currentPath(), QDir(wd.path()).path());
 }
 

@@ -47,8 +47,8 @@ struct HandlerRig {
             std::move(irx), std::move(otx), store,
             LinkHandler::Windows{main, secondary, [this] { ++programEnded; }}, *account, events.emitter());
     }
-    QByteArray get(const char *key) { return store->get(key).value; }
-    bool has(const char *key) { return store->get(key).status == Store::Status::Ok; }
+    QByteArray get(const char *key) { return store->read(key).value().value_or(QByteArray()); }
+    bool has(const char *key) { return store->read(key).valueOr(std::nullopt).has_value(); }
 };
 
 // What `f` writes to the log, as "level message" lines.
@@ -142,11 +142,11 @@ TEST(LinkHandler, LanguageIsStoredOnlyForExactCodes) {
 
 TEST(LinkHandler, GetStoreAnswersPresentKeysOnly) {
     HandlerRig rig;
-    ASSERT_TRUE(rig.store->insert("tools", "101010"));
-    ASSERT_TRUE(rig.store->insert("", "empty-key"));
-    ASSERT_TRUE(rig.store->insert("token", "tok-SECRET-1"));
+    ASSERT_TRUE(rig.store->write("tools", "101010"));
+    ASSERT_TRUE(rig.store->write("", "empty-key"));
+    ASSERT_TRUE(rig.store->write("token", "tok-SECRET-1"));
     secret("tok-SECRET-1");
-    ASSERT_TRUE(rig.store->insertBytes("bad", QByteArray("\xff\xfe", 2)));
+    ASSERT_TRUE(rig.store->writeBytes("bad", QByteArray("\xff\xfe", 2)));
     rig.handler->handle("6tools");
     rig.handler->handle("6absent");
     rig.handler->handle("6");
@@ -197,10 +197,10 @@ TEST(LinkHandler, DownloadCounter) {
     for (const Case &c : cases) {
         HandlerRig rig;
         if (c.accountId) {
-            ASSERT_TRUE(rig.store->insert("accountId", c.accountId));
+            ASSERT_TRUE(rig.store->write("accountId", c.accountId));
         }
         if (c.count) {
-            ASSERT_TRUE(rig.store->insert("downloaded_count-42", c.count));
+            ASSERT_TRUE(rig.store->write("downloaded_count-42", c.count));
         }
         const QString out = capture([&] { rig.handler->handle(c.msg); });
         if (c.wantCount)
@@ -226,8 +226,8 @@ TEST(LinkHandler, DownloadCounter) {
 
 TEST(LinkHandler, SignOutInOrder) {
     HandlerRig rig;
-    ASSERT_TRUE(rig.store->insert("token", "t"));
-    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    ASSERT_TRUE(rig.store->write("token", "t"));
+    ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
     rig.keychain.entries["a@b.c"] = "derived";
     rig.main->visible = true;
     rig.handler->handle("4");
@@ -243,8 +243,8 @@ TEST(LinkHandler, SignOutInOrder) {
 // answers "040" without asking the service.
 TEST(LinkHandler, SignOutSticksForTheNextLoginStatus) {
     HandlerRig rig;
-    ASSERT_TRUE(rig.store->insert("token", "t"));
-    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    ASSERT_TRUE(rig.store->write("token", "t"));
+    ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
     rig.keychain.entries["a@b.c"] = "derived";
     rig.service.route = [](const HttpExchange &) {
         return FakeHttpServer::Answer{200, R"({"code":0,"data":{"token":"again"}})", 0};
@@ -334,10 +334,10 @@ TEST(LinkHandler, LoginStatus) {
     for (const Case &c : cases) {
         HandlerRig rig;
         if (c.token) {
-            ASSERT_TRUE(rig.store->insert("token", c.token));
+            ASSERT_TRUE(rig.store->write("token", c.token));
         }
         if (c.account) {
-            ASSERT_TRUE(rig.store->insert("email_or_phone", c.account));
+            ASSERT_TRUE(rig.store->write("email_or_phone", c.account));
             rig.keychain.entries[c.account] = "derived-SECRET";
             secret("derived-SECRET");
         }
@@ -368,7 +368,7 @@ TEST(LinkHandler, LoginStatus) {
 
 TEST(LinkHandler, TooManyRequestsPrintsBothAndStillParses) {
     HandlerRig rig;
-    ASSERT_TRUE(rig.store->insert("email_or_phone", "a@b.c"));
+    ASSERT_TRUE(rig.store->write("email_or_phone", "a@b.c"));
     rig.keychain.entries["a@b.c"] = "derived";
     rig.service.route = [](const HttpExchange &) { return FakeHttpServer::Answer{429, "not json", 0}; };
     const QString out = capture([&] { rig.handler->handle("3"); });
@@ -380,7 +380,7 @@ TEST(LinkHandler, TooManyRequestsPrintsBothAndStillParses) {
 
 TEST(LinkHandler, TokenIsPercentEncodedInTheCheck) {
     HandlerRig rig;
-    ASSERT_TRUE(rig.store->insert("token", "a&b=c d"));
+    ASSERT_TRUE(rig.store->write("token", "a&b=c d"));
     rig.service.route = [](const HttpExchange &) {
         return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 0};
     };
@@ -393,7 +393,7 @@ TEST(LinkHandler, TokenIsPercentEncodedInTheCheck) {
 // One message at a time: a slow token check holds back the hide after it.
 TEST(LinkHandler, MessagesAreHandledOneAtATimeInOrder) {
     HandlerRig rig;
-    ASSERT_TRUE(rig.store->insert("token", "slow"));
+    ASSERT_TRUE(rig.store->write("token", "slow"));
     QStringList whileChecking{"not looked"};
     rig.service.route = [&](const HttpExchange &) {
         // Just before the answer goes out, the hide must still be waiting.

@@ -33,8 +33,8 @@ TEST(HostObject, AnswersOnceOnTheUiThread) {
     });
     host.call(7, "later", "{}");
     std::thread worker([&] {
-        saved(true, QJsonValue(QStringLiteral("first")));
-        saved(false, QJsonValue(QStringLiteral("second")));
+        saved(QJsonValue(QStringLiteral("first")));
+        saved(fail(QStringLiteral("failed"), QStringLiteral("second")));
     });
     worker.join();
     ASSERT_TRUE(test::waitUntil([&] { return !replies.empty(); }));
@@ -62,7 +62,7 @@ TEST(HostObject, AnswerRacingTheWindowsDestructionIsDropped) {
         std::barrier sync(2);
         std::thread worker([&] {
             sync.arrive_and_wait();
-            saved(true, QJsonValue(i));
+            saved(QJsonValue(i));
         });
         sync.arrive_and_wait();
         // A short busy wait the optimiser keeps (each store to a volatile is done).

@@ -85,11 +85,11 @@ TEST(Keychain, SetPasswordRunsNoEventLoopInsideThePageCall) {
         qApp, [&] { ranDuringCall = inCall; }, Qt::QueuedConnection);
     std::atomic_bool answered{false};
     table.dispatch("set_password", {{"value", QJsonArray{account, secret}}}, CallContext{"main", {}},
-                   [&](bool, const QJsonValue &) { answered = true; });
+                   [&](const CommandResult &) { answered = true; });
     inCall = false;
     EXPECT_FALSE(ranDuringCall);
     ASSERT_TRUE(test::waitUntil([&] { return answered.load(); }));
-    EXPECT_EQ(store->get("email_or_phone").value, account.toUtf8());
+    EXPECT_EQ(store->read("email_or_phone").value(), account.toUtf8());
 
     onWorker([&] { EXPECT_TRUE(keychain.remove(account)); });
 }

@@ -256,7 +256,7 @@ root:
     registerCommands(table, MyState{store, outTx},
                      CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
     table.dispatch("tauri_log", {{"scope", "App"}, {"content", "x"}}, CallContext{"main", {}},
-                   [](bool, const QJsonValue &) {});
+                   [](const CommandResult &) {});
     log::info(log::Base, "from main");
 
     const QStringList lines = QString::fromUtf8(test::readFile(wd.file("lines.log"))).split('\n');
@@ -374,7 +374,7 @@ root:
                      CommandDeps{*account, emit, [] { return QDir::tempPath(); }, workers});
     const QString forged = QStringLiteral("x\n2027-01-01 00:00:00 error base - forged\r\x1b[2J\x7f\u2028end");
     table.dispatch("tauri_log", {{"scope", "App\nerror base - fake scope"}, {"content", forged}},
-                   CallContext{"main", {}}, [](bool, const QJsonValue &) {});
+                   CallContext{"main", {}}, [](const CommandResult &) {});
     log::info(log::Base, "{}", std::string(3 * 1024 * 1024, 'y'));
     log::info(log::Base, "after");
     workers.stop();

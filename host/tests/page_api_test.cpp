@@ -62,9 +62,9 @@ Answer call(const CommandTable &table, const QString &name, const QJsonObject &a
         Answer a;
     };
     auto shared = std::make_shared<Shared>();
-    table.dispatch(name, args, ctx, [shared](bool ok, const QJsonValue &v) {
+    table.dispatch(name, args, ctx, [shared](const CommandResult &r) {
         std::lock_guard lock(shared->m);
-        shared->a = {true, ok, v};
+        shared->a = {true, r.ok(), pageValue(r)};
     });
     test::waitUntil(
         [&] {
@@ -446,8 +446,8 @@ TEST_F(PageApiHttp, ASilentServiceTimesOutAndTheTransportEndsWithItsOwner) {
     addHttp(owned, *owner, HttpScope{{server.url(QString())}});
     auto held = std::make_shared<Answer>();
     owned.dispatch("http.fetch", request(server.url("/hold"), "GET", "text"), {},
-                   [held](bool ok, const QJsonValue &v) {
-                       *held = {true, ok, v};
+                   [held](const CommandResult &r) {
+                       *held = {true, r.ok(), pageValue(r)};
                    });
     const size_t before = server.received().size();
     test::waitUntil([&] { return server.received().size() > before; }, 10000);
@@ -483,8 +483,8 @@ TEST_F(PageApiHttp, NamedUploadReportsProgressAndCanBeCancelled) {
     args.insert("progressId", "up-1");
     const CallContext main{QStringLiteral("main"), nullptr};
     auto fetched = std::make_shared<Answer>();
-    table.dispatch("http.fetch", args, main, [fetched](bool ok, const QJsonValue &v) {
-        *fetched = {true, ok, v};
+    table.dispatch("http.fetch", args, main, [fetched](const CommandResult &r) {
+        *fetched = {true, r.ok(), pageValue(r)};
     });
 
     // The whole body goes out; the server holds its answer.
@@ -874,7 +874,7 @@ TEST_F(PageApiDialogs, SaveMessageAndConfirm) {
     // The message call answers only once the user has dismissed the box.
     bool answered = false;
     table.dispatch("dialog.message", {{"message", "Saved"}, {"kind", "warning"}}, {},
-                   [&](bool ok, const QJsonValue &) { answered = ok; });
+                   [&](const CommandResult &r) { answered = r.ok(); });
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
     ASSERT_TRUE(dialogs->pendingMessage);
@@ -892,7 +892,7 @@ TEST_F(PageApiDialogs, ButtonLabelsComeFromThePage) {
     EXPECT_EQ(dialogs->buttons.back().ok, "确认");
     EXPECT_EQ(dialogs->buttons.back().cancel, "取消");
     table.dispatch("dialog.message", {{"message", "已是最新版"}, {"okLabel", "确认"}}, {},
-                   [](bool, const QJsonValue &) {});
+                   [](const CommandResult &) {});
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs->buttons.back().ok, "确认");
     EXPECT_TRUE(call(table, "dialog.confirm", {{"message", "Delete?"}}).ok);

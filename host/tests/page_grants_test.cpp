@@ -161,7 +161,7 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
     rig.home.write("run/lumora-impress/slide-2.pptx", QByteArray("PK\x03\x04rest", 8));
     rig.home.write("run/lumora-impress/key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
     rig.home.write("Pictures/photo.jpg", "\xff\xd8\xff\xe0jpeg");
-    ASSERT_TRUE(rig.store->insert("token", "secret-token"));
+    ASSERT_TRUE(rig.store->write("token", "secret-token"));
 
     auto setCache = [&](const QString &folder) {
         ASSERT_TRUE(rig.call("set_store", {{"key", "cache"}, {"value", folder}}).ok);
@@ -280,7 +280,7 @@ TEST(PageGrants, PagesReachOnlyWhatTheyWereHanded) {
          true, nullptr},
         {"Clear cache of the default (marked) cache folder",
          [&] {
-             EXPECT_TRUE(rig.store->remove("cache"));
+             EXPECT_TRUE(rig.store->erase("cache"));
              rig.home.write(".cache/LUMORA/tiles/1.bin", "x");
              return clearCache(home + "/.cache/LUMORA");
          },

@@ -87,9 +87,9 @@ private:
 TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
     ScopedWorkDir wd;
     auto store = Store::open(wd.file("store")).value();
-    ASSERT_TRUE(store->insert("token", "tok"));
-    ASSERT_TRUE(store->insert("accountId", "42"));
-    ASSERT_TRUE(store->insert("downloaded_count-42", "0"));
+    ASSERT_TRUE(store->write("token", "tok"));
+    ASSERT_TRUE(store->write("accountId", "42"));
+    ASSERT_TRUE(store->write("downloaded_count-42", "0"));
     SilentService service;
     FakeKeychain keychain;
     EventLog events;
@@ -120,8 +120,7 @@ TEST(Shutdown, QuitDuringASlowTokenCheckAndALinkBurst) {
 
     // A token check in the handler and one in a page command, both waiting.
     toHost->sendTextMessage("3");
-    commands.dispatch("get_store", {{"key", "token"}}, CallContext{"main", {}},
-                      [](bool, const QJsonValue &) {});
+    commands.dispatch("get_store", {{"key", "token"}}, CallContext{"main", {}}, [](const CommandResult &) {});
     ASSERT_TRUE(waitUntil([&] { return service.accepted.load() == 2; }));
     // Behind the handler's check, a burst of every other kind of message.
     const char *kinds[] = {"0", "00", "01", "02", "1", "2", "4",    "5zh", "5en", "6tools", "6token", "7",

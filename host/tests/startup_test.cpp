@@ -74,7 +74,7 @@ TEST(Startup, WithoutTheAddinBothWindowsLoadHiddenAndTheStoreIsSelfTested) {
 
         auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
         ASSERT_TRUE(store);
-        EXPECT_EQ(store->get("test").value, QByteArray("test-value"));
+        EXPECT_EQ(store->read("test").value(), QByteArray("test-value"));
 
         host.process.terminate();
         ASSERT_TRUE(host.process.waitForFinished(15000));
@@ -94,7 +94,7 @@ TEST(Startup, TerminatedDuringASlowTokenCheckAndALinkBurstExitsInOrder) {
     test::ScopedWorkDir wd;
     {
         auto store = Store::open(wd.file(QString::fromLatin1(Store::DirectoryName))).value();
-        ASSERT_TRUE(store && store->insert("token", "tok"));
+        ASSERT_TRUE(store && store->write("token", "tok"));
     }
     QTcpServer silent;  // takes the token check and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));

@@ -27,26 +27,22 @@ TEST(Store, InsertReplaceRemoveAndAbsentKeys) {
     auto store = openIn(wd.file("s"));
     ASSERT_TRUE(store);
 
-    EXPECT_EQ(store->get("language").status, Store::Status::Absent);
-    ASSERT_TRUE(store->insert("language", "zh"));
-    ASSERT_TRUE(store->insert("language", "en"));  // replaces
-    auto r = store->get("language");
-    EXPECT_EQ(r.status, Store::Status::Ok);
-    EXPECT_EQ(r.value, QByteArray("en"));
+    EXPECT_EQ(store->read("language").value(), std::nullopt);
+    ASSERT_TRUE(store->write("language", "zh"));
+    ASSERT_TRUE(store->write("language", "en"));  // replaces
+    EXPECT_EQ(store->read("language").value(), QByteArray("en"));
 
     // Empty key and empty value are ordinary entries, distinct from absence.
-    ASSERT_TRUE(store->insert("", ""));
-    r = store->get("");
-    EXPECT_EQ(r.status, Store::Status::Ok);
-    EXPECT_TRUE(r.value.isEmpty());
+    ASSERT_TRUE(store->write("", ""));
+    EXPECT_EQ(store->read("").value(), QByteArray());
 
     // Text round-trips as UTF-8.
-    ASSERT_TRUE(store->insert("cache", QString::fromUtf8("C:\\用户\\LUMORA")));
-    EXPECT_EQ(utf8Text(store->get("cache").value), QString::fromUtf8("C:\\用户\\LUMORA"));
+    ASSERT_TRUE(store->write("cache", QString::fromUtf8("C:\\用户\\LUMORA")));
+    EXPECT_EQ(textOf(*store->read("cache").value()).value(), QString::fromUtf8("C:\\用户\\LUMORA"));
 
-    EXPECT_TRUE(store->remove("language"));
-    EXPECT_EQ(store->get("language").status, Store::Status::Absent);
-    EXPECT_TRUE(store->remove("never-there"));  // removing an absent key is success
+    EXPECT_TRUE(store->erase("language"));
+    EXPECT_EQ(store->read("language").value(), std::nullopt);
+    EXPECT_TRUE(store->erase("never-there"));  // removing an absent key is success
 }
 
 TEST(Store, NonUtf8ValueIsReportedNotCrashedOn) {
@@ -54,23 +50,25 @@ TEST(Store, NonUtf8ValueIsReportedNotCrashedOn) {
     auto store = openIn(wd.file("s"));
     ASSERT_TRUE(store);
     const QByteArray bad("\xff\xfe\x80 bytes", 9);
-    ASSERT_TRUE(store->insertBytes("token", bad));
-    const auto r = store->get("token");
-    ASSERT_EQ(r.status, Store::Status::Ok);
-    EXPECT_EQ(r.value, bad);
-    EXPECT_FALSE(utf8Text(r.value).has_value());
-    EXPECT_EQ(utf8Text(QByteArray("plain")), QStringLiteral("plain"));
+    ASSERT_TRUE(store->writeBytes("token", bad));
+    const auto r = store->read("token");
+    ASSERT_TRUE(r && r.value());
+    EXPECT_EQ(*r.value(), bad);
+    const auto text = textOf(*r.value());
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().code, "encoding");
+    EXPECT_EQ(textOf(QByteArray("plain")).value(), QStringLiteral("plain"));
 }
 
 TEST(Store, ReopenSeesEarlierWritesAndTwoHandlesShareOneStore) {
     test::ScopedWorkDir wd;
     {
         auto a = openIn(wd.file("s"));
-        ASSERT_TRUE(a && a->insert("onTopMain", "0"));
+        ASSERT_TRUE(a && a->write("onTopMain", "0"));
     }
     auto b = openIn(wd.file("s"));
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->get("onTopMain").value, QByteArray("0"));
+    EXPECT_EQ(b->read("onTopMain").value(), QByteArray("0"));
 }
 
 TEST(Store, UnopenableDirectoryFails) {
@@ -94,7 +92,7 @@ TEST(Store, AcknowledgedWriteSurvivesKill9) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto store = Store::open(dir).value();
-        bool ok = store && store->insert("token", "abc") && store->insert("accountId", "42");
+        bool ok = store && store->write("token", "abc") && store->write("accountId", "42");
         const char c = ok ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         pause();  // wait to be killed, store still open
@@ -110,8 +108,8 @@ TEST(Store, AcknowledgedWriteSurvivesKill9) {
 
     auto store = openIn(dir);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->get("token").value, QByteArray("abc"));
-    EXPECT_EQ(store->get("accountId").value, QByteArray("42"));
+    EXPECT_EQ(store->read("token").value(), QByteArray("abc"));
+    EXPECT_EQ(store->read("accountId").value(), QByteArray("42"));
 }
 
 // The store holds the sign-in token: other users of the machine read none of
@@ -123,7 +121,7 @@ TEST(Store, FolderAndFilesAreTheOwnersAlone) {
     {
         auto store = Store::open(dir).value();
         ASSERT_TRUE(store);
-        ASSERT_TRUE(store->insert("token", "t"));
+        ASSERT_TRUE(store->write("token", "t"));
     }
     const auto mode = [](const QString &path) {
         struct stat st {};
@@ -138,8 +136,8 @@ TEST(Store, FolderAndFilesAreTheOwnersAlone) {
     {
         auto store = Store::open(dir).value();
         ASSERT_TRUE(store);
-        EXPECT_EQ(store->get("token").value, QByteArray("t"));
-        ASSERT_TRUE(store->insert("token", "u"));
+        EXPECT_EQ(store->read("token").value(), QByteArray("t"));
+        ASSERT_TRUE(store->write("token", "u"));
         EXPECT_EQ(mode(dir + "/store.db-wal"), 0600);
     }
     EXPECT_EQ(mode(dir), 0700);

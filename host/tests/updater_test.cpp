@@ -285,13 +285,11 @@ TEST(UpdaterManifest, PlatformKeys) {
 }
 
 TEST(UpdaterManifest, ReadsEntriesAndSkipsBrokenOnes) {
-    QString error;
     const auto m = UpdateManifest::parse(R"({"version":"1.4.0-rc.2","notes":"n","pub_date":"d",
         "platforms":{"linux-x86_64":{"url":"https://h/l.AppImage","signature":"c2ln"},
                      "windows-x86_64":{"url":"https://h/w.msi"},
-                     "darwin-aarch64":"nonsense"}})",
-                                         &error);
-    ASSERT_TRUE(m) << error.toStdString();
+                     "darwin-aarch64":"nonsense"}})");
+    ASSERT_TRUE(m) << m.error().text.toStdString();
     EXPECT_EQ(m->versionText, QStringLiteral("1.4.0-rc.2"));
     EXPECT_EQ(m->version.preRelease, QStringList({QStringLiteral("rc"), QStringLiteral("2")}));
     EXPECT_EQ(m->notes, QStringLiteral("n"));
@@ -303,9 +301,9 @@ TEST(UpdaterManifest, ReadsEntriesAndSkipsBrokenOnes) {
     for (const char *bad : {"not json", "[]", R"({"platforms":{}})", R"({"version":1,"platforms":{}})",
                             R"({"version":"1.4","platforms":{}})", R"({"version":"1.4.0"})",
                             R"({"version":"1.4.0","platforms":[]})"}) {
-        error.clear();
-        EXPECT_FALSE(UpdateManifest::parse(bad, &error)) << bad;
-        EXPECT_FALSE(error.isEmpty()) << bad;
+        const auto parsed = UpdateManifest::parse(bad);
+        ASSERT_FALSE(parsed) << bad;
+        EXPECT_FALSE(parsed.error().text.isEmpty()) << bad;
     }
 }
 
@@ -332,26 +330,26 @@ TEST(UpdaterMinisign, VerifiesSignaturesMadeByTheMinisignTool) {
     run({"-S", "-s", "k.key", "-m", "payload", "-x", "prehashed.sig", "-t", "release 1.4.0"});
     run({"-S", "-l", "-s", "k.key", "-m", "payload", "-x", "legacy.sig"});
 
-    QString error;
-    const auto key =
-        minisign::publicKeyFromBase64(QString::fromLatin1(test::readFile("k.pub").toBase64()), &error);
-    ASSERT_TRUE(key) << error.toStdString();
+    const auto key = minisign::publicKeyFromBase64(QString::fromLatin1(test::readFile("k.pub").toBase64()));
+    ASSERT_TRUE(key) << key.error().text.toStdString();
     for (const char *file : {"prehashed.sig", "legacy.sig"}) {
-        const auto sig = minisign::parseSignature(test::readFile(QString::fromLatin1(file)), &error);
-        ASSERT_TRUE(sig) << file << ": " << error.toStdString();
+        const auto sig = minisign::parseSignature(test::readFile(QString::fromLatin1(file)));
+        ASSERT_TRUE(sig) << file << ": " << sig.error().text.toStdString();
         EXPECT_EQ(sig->prehashed, std::string(file) == "prehashed.sig");
-        EXPECT_TRUE(minisign::verify(*key, *sig, NewBuild, &error)) << file << ": " << error.toStdString();
-        EXPECT_FALSE(minisign::verify(*key, *sig, NewBuild + "!", &error)) << file;
+        const auto good = minisign::verify(*key, *sig, NewBuild);
+        EXPECT_TRUE(good) << file << ": " << (good ? "" : good.error().text.toStdString());
+        const auto changed = minisign::verify(*key, *sig, NewBuild + "!");
+        ASSERT_FALSE(changed) << file;
+        EXPECT_EQ(changed.error().text, "the signature does not match the file") << file;
     }
-    EXPECT_EQ(minisign::parseSignature(test::readFile("prehashed.sig"), &error)->trustedComment,
+    EXPECT_EQ(minisign::parseSignature(test::readFile("prehashed.sig"))->trustedComment,
               QByteArray("release 1.4.0"));
 }
 
 TEST(UpdaterMinisign, DevelopmentKeyIsAUsablePublicKey) {
-    QString error;
     EXPECT_EQ(QByteArray(DefaultUpdatePublicKey).size(), 152);
-    const auto key = minisign::publicKeyFromBase64(QString::fromLatin1(DefaultUpdatePublicKey), &error);
-    ASSERT_TRUE(key) << error.toStdString();
+    const auto key = minisign::publicKeyFromBase64(QString::fromLatin1(DefaultUpdatePublicKey));
+    ASSERT_TRUE(key) << key.error().text.toStdString();
     EXPECT_EQ(minisign::keyIdText(key->keyId), QStringLiteral("7C27C1F739CBFCDB"));
 }
 
@@ -405,11 +403,10 @@ TEST(UpdaterInstall, CacheFileNamesStayInsideTheFolder) {
 TEST(UpdaterInstall, ReplacesAFileInOneStepAndMakesItExecutable) {
     test::ScopedWorkDir wd;
     const QString target = wd.file("bin/lumora");
-    QString error;
-    ASSERT_TRUE(writeFileAtomically(target, OldBuild, false, &error)) << error.toStdString();
+    ASSERT_TRUE(writeFileAtomically(target, OldBuild, false));
     EXPECT_FALSE(QFileInfo(target).isExecutable());
 
-    ASSERT_TRUE(writeFileAtomically(target, NewBuild, true, &error)) << error.toStdString();
+    ASSERT_TRUE(writeFileAtomically(target, NewBuild, true));
     EXPECT_EQ(test::readFile(target), NewBuild);
     EXPECT_TRUE(QFileInfo(target).isExecutable());
     // No temporary file left beside it.
@@ -418,8 +415,10 @@ TEST(UpdaterInstall, ReplacesAFileInOneStepAndMakesItExecutable) {
 
     // A target that is a folder cannot be replaced: reported, folder kept.
     QDir().mkpath(wd.file("bin/dir/inner"));
-    EXPECT_FALSE(writeFileAtomically(wd.file("bin/dir"), NewBuild, true, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto overFolder = writeFileAtomically(wd.file("bin/dir"), NewBuild, true);
+    ASSERT_FALSE(overFolder);
+    EXPECT_EQ(overFolder.error().code, "io");
+    EXPECT_FALSE(overFolder.error().text.isEmpty());
     EXPECT_TRUE(QFileInfo(wd.file("bin/dir/inner")).isDir());
     EXPECT_EQ(QDir(wd.file("bin")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("lumora")});

@@ -136,8 +136,8 @@ TEST(PageWindowPlacement, AMovedWindowStaysMovedPerWindowAndAcrossRuns) {
         }
 
         windows.main.move(available().topLeft() + QPoint(10, 20));  // not the keeper's move: the user's
-        ASSERT_TRUE(
-            waitUntil([&] { return store->get(keys::windowPlace("main")).status == Store::Status::Ok; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return store->read(keys::windowPlace("main")).valueOr(std::nullopt).has_value(); }));
 
         // The next page, of another size, goes where the user put the window.
         windows.main.setFixedSize(320, 240);
@@ -147,7 +147,7 @@ TEST(PageWindowPlacement, AMovedWindowStaysMovedPerWindowAndAcrossRuns) {
         windows.secondary.setFixedSize(320, 240);
         windows.secondaryKeeper.place();
         EXPECT_EQ(windows.secondary.pos(), placement::centred(windows.secondary.size(), available()));
-        EXPECT_EQ(store->get(keys::windowPlace("secondary")).status, Store::Status::Absent);
+        EXPECT_EQ(store->read(keys::windowPlace("secondary")).value(), std::nullopt);
 
         // A page that would not fit at the user's place is centred.
         windows.main.setFixedSize(available().width() - 5, 100);

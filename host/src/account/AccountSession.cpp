@@ -20,13 +20,13 @@ AccountSession::AccountSession(std::shared_ptr<Store> store, Keychain &keychain,
 
 void AccountSession::loginStatus(std::stop_token stop) {
     std::unique_lock lock(order_);
-    const Store::Read token = store_->get(keys::Token);
-    if (token.status == Store::Status::Error) {
+    const auto token = store_->read(keys::Token);
+    if (!token) {
         log::warn(log::Base, "failed to get token from store error");
         return;
     }
-    if (token.status == Store::Status::Ok) {
-        const auto text = utf8Text(token.value);
+    if (token.value()) {
+        const auto text = textOf(*token.value());
         if (!text) {
             log::warn(log::Base, "Value can't be converted to str");
             return;
@@ -36,14 +36,14 @@ void AccountSession::loginStatus(std::stop_token stop) {
         checkToken(*text, since, std::move(stop));
         return;
     }
-    const Store::Read account = store_->get(keys::EmailOrPhone);
-    if (account.status == Store::Status::Error) {
+    const auto account = store_->read(keys::EmailOrPhone);
+    if (!account) {
         log::warn(log::Base, "failed to get email_or_phone from store");
         return;
     }
-    if (account.status == Store::Status::Ok) {
+    if (account.value()) {
         log::info(log::Base, "Token is None; got email_or_phone instead.'");
-        const auto text = utf8Text(account.value);
+        const auto text = textOf(*account.value());
         if (!text) {
             log::warn(log::Base, "Value can't be converted to str");
             return;
@@ -62,23 +62,23 @@ Result<QString> AccountSession::readToken(std::stop_token stop) {
     Generation since = 0;
     {
         std::lock_guard lock(order_);
-        const Store::Read r = store_->get(keys::Token);
-        if (r.status == Store::Status::Error) {
+        const auto r = store_->read(keys::Token);
+        if (!r) {
             log::warn(log::Base, "failed to get store");
             return fail(QStringLiteral("io"), QStringLiteral("failed to get store"));
         }
-        if (r.status == Store::Status::Absent) {
+        if (!r.value()) {
             log::print(QStringLiteral("Failed to get token from store"));
             reportSignedOut("failed to send signal");
             emitLogout();
             return QString();
         }
-        const auto text = utf8Text(r.value);
+        const auto text = textOf(*r.value());
         if (!text) {
             log::warn(log::Base, "Value can't be converted to str");
             return fail(QStringLiteral("not-text"), QStringLiteral("stored value is not text"));
         }
-        token = *text;
+        token = text.value();
         since = generation_;
     }
     log::print(QStringLiteral("Get token from store: "));
@@ -87,18 +87,18 @@ Result<QString> AccountSession::readToken(std::stop_token stop) {
     // The page is told what holds now: not a token the check has just seen
     // refused and removed, and a newer sign-in's token rather than the old one.
     std::lock_guard lock(order_);
-    const Store::Read after = store_->get(keys::Token);
-    if (after.status == Store::Status::Error) {
+    const auto after = store_->read(keys::Token);
+    if (!after) {
         log::warn(log::Base, "failed to get store");
         return fail(QStringLiteral("io"), QStringLiteral("failed to get store"));
     }
-    if (after.status == Store::Status::Absent) return QString();
-    const auto text = utf8Text(after.value);
+    if (!after.value()) return QString();
+    auto text = textOf(*after.value());
     if (!text) {
         log::warn(log::Base, "Value can't be converted to str");
         return fail(QStringLiteral("not-text"), QStringLiteral("stored value is not text"));
     }
-    return *text;
+    return text;
 }
 
 Result<void> AccountSession::completeSignIn(const PageSignIn &signIn) {
@@ -113,20 +113,20 @@ void AccountSession::signOut() {
     ++generation_;
     // The saved credential first: with it gone, no login-status question can
     // sign the user back in, whatever happens after.
-    const Store::Read account = store_->get(keys::EmailOrPhone);
-    if (account.status == Store::Status::Error) {
+    const auto account = store_->read(keys::EmailOrPhone);
+    if (!account) {
         log::warn(log::Base, "failed to get email_or_phone from store");
-    } else if (account.status == Store::Status::Absent) {
+    } else if (!account.value()) {
         log::info(log::Base, "Failed to get email_or_phone from store");
-    } else if (const auto name = utf8Text(account.value)) {
+    } else if (const auto name = textOf(*account.value())) {
         if (!keychain_.remove(*name)) log::warn(log::Base, "failed to delete password");
     } else {
         log::warn(log::Base, "Value can't be converted to str");
     }
     // Even when the keychain entry stays, the host only ever signs in with the
     // account named here, so removing the name is what makes sign-out stick.
-    if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
-    if (!store_->remove(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
+    if (!store_->erase(keys::Token)) log::warn(log::Base, "failed to remove token");
+    if (!store_->erase(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
     if (reports_.loginStatus(false))
         log::info(log::Base, "Logout signal sent success!");
     else
@@ -142,7 +142,7 @@ Result<void> AccountSession::savePassword(const QString &account, const QString 
         log::warn(log::Base, "failed to set password");
         return fail(QStringLiteral("keychain"), QStringLiteral("failed to set password"));
     }
-    if (!store_->insert(keys::EmailOrPhone, account)) {
+    if (!store_->write(keys::EmailOrPhone, account)) {
         log::warn(log::Base, "failed to insert store");
         return fail(QStringLiteral("io"), QStringLiteral("failed to insert store"));
     }
@@ -160,16 +160,16 @@ Result<void> AccountSession::forgetPassword(const QString &account) {
 // ---- download counter -----------------------------------------------------------
 
 void AccountSession::countDownload(bool completed) {
-    const Store::Read id = store_->get(keys::AccountId);
-    if (id.status == Store::Status::Error) {
+    const auto id = store_->read(keys::AccountId);
+    if (!id) {
         log::warn(log::Base, "failed to get accountId from store");
         return;
     }
-    if (id.status == Store::Status::Absent) {
+    if (!id.value()) {
         log::warn(log::Base, "Account id is empty");
         return;
     }
-    const auto account = utf8Text(id.value);
+    const auto account = textOf(*id.value());
     if (!account) {
         log::warn(log::Base, "Value can't be converted to str");
         return;
@@ -181,16 +181,16 @@ void AccountSession::countDownload(bool completed) {
     log::print(QStringLiteral("Today is ") + today);
     if (!completed) return;
 
-    const Store::Read count = store_->get(countKey);
-    if (count.status == Store::Status::Error) {
+    const auto count = store_->read(countKey);
+    if (!count) {
         log::warn(log::Base, "failed to get account related count from store");
         return;
     }
-    if (count.status == Store::Status::Absent) {
+    if (!count.value()) {
         log::warn(log::Base, "Downloaded count is empty");
         return;
     }
-    const auto text = utf8Text(count.value);
+    const auto text = textOf(*count.value());
     if (!text) {
         log::warn(log::Base, "Value can't be converted to str");
         return;
@@ -203,12 +203,12 @@ void AccountSession::countDownload(bool completed) {
         return;
     }
     const qlonglong next = n + 1;
-    if (!store_->insert(countKey, QString::number(next))) {
+    if (!store_->write(countKey, QString::number(next))) {
         log::warn(log::Base, "failed to insert store");
         return;
     }
     if (next == 1) {
-        if (!store_->insert(dateKey, today)) log::warn(log::Base, "failed to insert store");
+        if (!store_->write(dateKey, today)) log::warn(log::Base, "failed to insert store");
         log::info(log::Base, "First download of today, set count to 1");
     } else {
         log::info(log::Base, "Set count to {}", next);
@@ -232,12 +232,12 @@ void AccountSession::checkToken(const QString &token, Generation since, std::sto
     }
     // Only the token that was refused goes; one written since by anything
     // but a sign-in here is not this answer's to remove.
-    const Store::Read now = store_->get(keys::Token);
-    if (now.status != Store::Status::Ok || now.value != token.toUtf8()) {
+    const auto now = store_->read(keys::Token);
+    if (!now || now.value() != token.toUtf8()) {
         log::info(log::Base, "A refused token was no longer stored; nothing removed");
         return;
     }
-    if (!store_->remove(keys::Token)) log::warn(log::Base, "failed to remove token");
+    if (!store_->erase(keys::Token)) log::warn(log::Base, "failed to remove token");
     reportSignedOut("failed to send signal");
 }
 
@@ -265,41 +265,41 @@ bool AccountSession::current(Generation since, const char *what) const {
 }
 
 void AccountSession::forgetSavedUnless(const QString &account) {
-    const Store::Read saved = store_->get(keys::EmailOrPhone);
-    if (saved.status == Store::Status::Error) {
+    const auto saved = store_->read(keys::EmailOrPhone);
+    if (!saved) {
         log::warn(log::Base, "failed to get email_or_phone from store");
         return;
     }
-    if (saved.status == Store::Status::Absent) return;
-    const auto name = utf8Text(saved.value);
+    if (!saved.value()) return;
+    const auto name = textOf(*saved.value());
     if (name && !account.isEmpty() && *name == account) return;
     if (!name)
         log::warn(log::Base, "Value can't be converted to str");
     else if (!keychain_.remove(*name))
         log::warn(log::Base, "failed to delete password");
-    if (!store_->remove(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
+    if (!store_->erase(keys::EmailOrPhone)) log::warn(log::Base, "failed to remove email_or_phone");
     log::info(log::Base, "Another account signed in: the saved password of the one before is forgotten");
 }
 
 Result<void> AccountSession::storeSignIn(const QString &token, const QString &accountId) {
-    if (!store_->insert(keys::Token, token)) {
+    if (!store_->write(keys::Token, token)) {
         log::error(log::Base, "failed to insert");
         return fail(QStringLiteral("io"), QStringLiteral("failed to store the token"));
     }
     // A reply that names no account leaves the stored one: the saved
     // credential is always the last signed-in account's.
     if (accountId.isEmpty()) return {};
-    if (!store_->insert(keys::AccountId, accountId)) {
+    if (!store_->write(keys::AccountId, accountId)) {
         log::error(log::Base, "failed to insert");
         return fail(QStringLiteral("io"), QStringLiteral("failed to store the account"));
     }
     const QString counter = keys::downloadCount(accountId);
-    const Store::Read count = store_->get(counter);
-    if (count.status == Store::Status::Error) {
+    const auto count = store_->read(counter);
+    if (!count) {
         log::warn(log::Base, "failed to get account related count from store");
         return fail(QStringLiteral("io"), QStringLiteral("failed to read the download counter"));
     }
-    if (count.status == Store::Status::Absent && !store_->insert(counter, QStringLiteral("0"))) {
+    if (!count.value() && !store_->write(counter, QStringLiteral("0"))) {
         log::warn(log::Base, "failed to insert store");
         return fail(QStringLiteral("io"), QStringLiteral("failed to start the download counter"));
     }

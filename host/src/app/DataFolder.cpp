@@ -47,12 +47,11 @@ QString installedLogConfig() {
         .absoluteFilePath(QStringLiteral("../share/lumora/log4rs.yaml"));
 }
 
-bool enterDataFolder(const QString &folder, const QString &defaultLogConfig, const QString &logConfigName,
-                     QString *error) {
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
-        if (error) *error = QStringLiteral("cannot make or enter the data folder \"%1\"").arg(folder);
-        return false;
-    }
+Result<void> enterDataFolder(const QString &folder, const QString &defaultLogConfig,
+                             const QString &logConfigName) {
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !QDir::setCurrent(folder))
+        return fail(QStringLiteral("io"),
+                    QStringLiteral("cannot make or enter the data folder \"%1\"").arg(folder));
     // It holds the store (the sign-in token) and the logs: the user's alone.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QFile::exists(logConfigName) && QFile::exists(defaultLogConfig)) {
@@ -60,7 +59,7 @@ bool enterDataFolder(const QString &folder, const QString &defaultLogConfig, con
         if (QFile::copy(defaultLogConfig, logConfigName))
             QFile::setPermissions(logConfigName, QFile::permissions(logConfigName) | QFileDevice::WriteOwner);
     }
-    return true;
+    return {};
 }
 
 }  // namespace lumora

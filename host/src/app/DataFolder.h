@@ -46,8 +46,8 @@ QString installedLogConfig();
 // Makes `folder` (creating it) the working directory and copies
 // `defaultLogConfig` into it as `logConfigName` unless one is there already
 // (a missing default is no error: logging then falls back to the console).
-// False, with the reason in `error`, when the folder cannot be made or entered.
-bool enterDataFolder(const QString &folder, const QString &defaultLogConfig, const QString &logConfigName,
-                     QString *error);
+// An error when the folder cannot be made or entered.
+Result<void> enterDataFolder(const QString &folder, const QString &defaultLogConfig,
+                             const QString &logConfigName);
 
 }  // namespace lumora

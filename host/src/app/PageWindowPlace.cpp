@@ -92,9 +92,9 @@ std::optional<placement::Place> WindowPlaces::chosen(const QString &label) {
     if (known != places_.end()) return known->second;
     std::optional<placement::Place> stored;
     if (store_) {
-        const Store::Read read = store_->get(keys::windowPlace(label));
-        if (read.status == Store::Status::Ok) {
-            stored = placement::decode(QString::fromUtf8(read.value));
+        const auto read = store_->read(keys::windowPlace(label));
+        if (read && read.value()) {
+            stored = placement::decode(QString::fromUtf8(*read.value()));
             if (!stored) log::warn(log::Base, "window {}: the stored place is unreadable; centring", label);
         }
     }
@@ -104,7 +104,7 @@ std::optional<placement::Place> WindowPlaces::chosen(const QString &label) {
 
 void WindowPlaces::choose(const QString &label, const placement::Place &place) {
     places_[label] = place;
-    if (store_ && !store_->insert(keys::windowPlace(label), placement::encode(place)))
+    if (store_ && !store_->write(keys::windowPlace(label), placement::encode(place)))
         log::warn(log::Base, "window {}: failed to store its place", label);
 }
 

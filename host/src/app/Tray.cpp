@@ -21,8 +21,8 @@ namespace lumora {
 namespace {
 
 QString stored(Store &store, QLatin1String key) {
-    const Store::Read r = store.get(key);
-    return r.status == Store::Status::Ok ? QString::fromUtf8(r.value) : QString();
+    const auto r = store.read(key);
+    return r && r.value() ? QString::fromUtf8(*r.value()) : QString();
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ struct CallContext {
 // What a command answers: a JSON value, or an Error whose text the page gets.
 using CommandResult = Result<QJsonValue>;
 
+// The answer of a command that has nothing to tell: null.
+inline CommandResult done() { return QJsonValue(QJsonValue::Null); }
+
+// What the page is handed for an answer: the value, or the error's text.
+inline QJsonValue pageValue(const CommandResult &answer) {
+    return answer ? answer.value() : QJsonValue(answer.error().text);
+}
+
 // Answers a call once. May be called from any thread; the answer is delivered
 // on the page's thread (HostObject turns a CommandResult into the page's reply).
 class Reply {
@@ -35,21 +43,8 @@ public:
     Reply() = default;
     template <typename F>
     requires std::invocable<F &, CommandResult> Reply(F f) : fn_(std::move(f)) {}
-    // A receiver of the page's two-part reply (ok, value or error text).
-    template <typename F>
-    requires(std::invocable<F &, bool, const QJsonValue &> && !std::invocable<F &, CommandResult>) Reply(F f)
-        : fn_([f = std::move(f)](CommandResult a) mutable {
-              if (a)
-                  f(true, a.value());
-              else
-                  f(false, QJsonValue(a.error().text));
-          }) {}
 
     void operator()(CommandResult answer) const { fn_(std::move(answer)); }
-    // The two-part form, kept for bridge/Page*.cpp until they answer Results.
-    void operator()(bool ok, const QJsonValue &value) const {
-        fn_(ok ? CommandResult(value) : CommandResult(fail(QStringLiteral("refused"), value.toString())));
-    }
     explicit operator bool() const { return bool(fn_); }
 
 private:
@@ -77,7 +72,7 @@ private:
 //
 //   Args a(args);
 //   QString key = a.text("key");
-//   if (!a.ok()) return reply(false, a.error());
+//   if (!a.ok()) return reply(a.failure());
 class Args {
 public:
     explicit Args(const QJsonObject &o) : o_(o) {}
@@ -93,7 +88,6 @@ public:
     bool ok() const { return error_.isEmpty(); }
     // The first problem, as the command's answer.
     Error failure() const { return lumora::fail(QStringLiteral("invalid_args"), error_); }
-    QJsonValue error() const { return error_; }
 
 private:
     QJsonValue take(const char *name, bool required);

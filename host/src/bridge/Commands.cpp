@@ -85,20 +85,20 @@ void deleteStore(const std::shared_ptr<Ctx> &c, const QString &key, const std::o
     if (key == keys::Password) {
         if (!account) {
             log::print("Account is none. Failed to delete password.");
-            return reply(QJsonValue(QJsonValue::Null));
+            return reply(done());
         }
         log::print("Password cleaned.");
         (void)c->account.forgetPassword(*account);  // logged; the page is not told
-        return reply(QJsonValue(QJsonValue::Null));
+        return reply(done());
     }
     // Removing the token is how the settings page clears the login status:
     // a full sign-out, so the saved credential cannot sign the user back in.
     if (key == keys::Token) {
         c->account.signOut();
-        return reply(QJsonValue(QJsonValue::Null));
+        return reply(done());
     }
     if (!c->state.store->erase(key)) log::warn(log::Base, "failed to remove key");
-    reply(QJsonValue(QJsonValue::Null));
+    reply(done());
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
                 if (!c->state.link.send(wire::storeNotice(key, value)))
                     log::warn(log::Base, "signal failed to send");
             }
-            reply(QJsonValue(QJsonValue::Null));
+            reply(done());
         });
     });
 
@@ -157,13 +157,13 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         log::print("Password saved.");
         if (value[0].isNull()) {
             log::print("Account is none. Failed to save password.");
-            return reply(QJsonValue(QJsonValue::Null));
+            return reply(done());
         }
         // The keychain answers later; the page's call waits, the UI thread does not.
         const QString account = value[0].toString(), password = value[1].toString();
         runOn(c->workers.account, reply, [c, account, password, reply](std::stop_token) {
             (void)c->account.savePassword(account, password);  // logged; the page is not told
-            reply(QJsonValue(QJsonValue::Null));
+            reply(done());
         });
     });
 
@@ -186,7 +186,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
                 return reply(stored.error());
             if (!c->announce(keys::Token, token) || !c->announce(keys::AccountId, accountId))
                 return reply(fail(QStringLiteral("event"), QStringLiteral("failed to emit event")));
-            reply(QJsonValue(QJsonValue::Null));
+            reply(done());
         });
     });
 
@@ -194,7 +194,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
     table.add(commands::SignOut, [c](const QJsonObject &, const CallContext &, Reply reply) {
         runOn(c->workers.account, reply, [c, reply](std::stop_token) {
             c->account.signOut();
-            reply(QJsonValue(QJsonValue::Null));
+            reply(done());
         });
     });
 
@@ -208,7 +208,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         const QString content = a.text("content");
         if (!a.ok()) return reply(a.failure());
         log::info(log::Commands, "[{}] {}", scope, content);
-        reply(QJsonValue(QJsonValue::Null));
+        reply(done());
     });
 
     table.add(commands::NewInput, [](const QJsonObject &o, const CallContext &, Reply reply) {
@@ -216,7 +216,7 @@ void registerCommands(CommandTable &table, const MyState &state, const CommandDe
         const QString message = a.text("invokeMessage");
         if (!a.ok()) return reply(a.failure());
         log::print(QStringLiteral("I was invoked from JS, with this message: ") + message);
-        reply(QJsonValue(QJsonValue::Null));
+        reply(done());
     });
 }
 

@@ -41,7 +41,7 @@ void HostObject::call(int id, const QString &name, const QString &argsJson) {
     Reply reply = [self, id, answered](CommandResult answer) {
         if (answered->exchange(true)) return;  // a command answers once
         const bool ok = answer.ok();
-        const QString text = toJsonText(ok ? answer.value() : QJsonValue(answer.error().text));
+        const QString text = toJsonText(pageValue(answer));
         UiThread::post([self, id, ok, text] {
             if (self) Q_EMIT self->replied(id, ok, text);
         });

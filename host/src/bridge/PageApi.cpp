@@ -24,67 +24,70 @@ namespace {
 void addWindowOps(CommandTable &t) {
     auto op = [&t](QLatin1String name, auto fn) {
         t.add(name, [fn](const QJsonObject &args, const CallContext &ctx, Reply reply) {
-            if (!ctx.window) return reply(false, QStringLiteral("window is gone"));
+            if (!ctx.window) return reply(fail(QStringLiteral("gone"), QStringLiteral("window is gone")));
             fn(*ctx.window, args, reply);
         });
     };
     op(commands::WindowSetSize, [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const double width = a.number("width"), height = a.number("height");
-        if (!a.ok()) return reply(false, a.error());
+        if (!a.ok()) return reply(a.failure());
         if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-            return reply(false, QStringLiteral("invalid args: size out of range"));
+            return reply(
+                fail(QStringLiteral("invalid_args"), QStringLiteral("invalid args: size out of range")));
         w.setLogicalSize(width, height);
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     // A page centres its window unless the user has put the window somewhere:
     // then it goes back there, as long as it fits there whole.
     op(commands::WindowCenter, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.place();
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowHide, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.hide();
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowShow, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.show();
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowReveal, [](PageWindow &w, const QJsonObject &, Reply reply) {
         windowops::reveal(w);
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowMinimize, [](PageWindow &w, const QJsonObject &, Reply reply) {
         w.showMinimized();
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowUnminimize, [](PageWindow &w, const QJsonObject &, Reply reply) {
         windowops::unminimize(w);
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowIsVisible,
-       [](PageWindow &w, const QJsonObject &, Reply reply) { reply(true, w.isVisible()); });
+       [](PageWindow &w, const QJsonObject &, Reply reply) { reply(QJsonValue(w.isVisible())); });
     op(commands::WindowSetAlwaysOnTop, [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const bool on = a.boolean("value");
-        if (!a.ok()) return reply(false, a.error());
+        if (!a.ok()) return reply(a.failure());
         const bool visible = w.isVisible();
         w.setWindowFlag(Qt::WindowStaysOnTopHint, on);  // re-creates the native window hidden
         if (visible) w.show();
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
-    op(commands::WindowStartDragging,
-       [](PageWindow &w, const QJsonObject &, Reply reply) { reply(w.startDragging(), QJsonValue::Null); });
+    // The system says nothing of why it could not start a move: nor does the answer.
+    op(commands::WindowStartDragging, [](PageWindow &w, const QJsonObject &, Reply reply) {
+        reply(w.startDragging() ? done() : CommandResult(fail(QStringLiteral("failed"), QString())));
+    });
     op(commands::WindowInterceptClose, [](PageWindow &w, const QJsonObject &o, Reply reply) {
         Args a(o);
         const bool on = a.boolean("value");
-        if (!a.ok()) return reply(false, a.error());
+        if (!a.ok()) return reply(a.failure());
         w.setInterceptClose(on);
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
     op(commands::WindowClose, [](PageWindow &w, const QJsonObject &, Reply reply) {
-        reply(true, QJsonValue::Null);
+        reply(done());
         w.close();
     });
 }

@@ -33,7 +33,10 @@ bool mayOpen(const QUrl &url) {
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-const QString NoGesture = QStringLiteral("refused: only right after the user clicks or types in the page");
+Error noGesture() {
+    return fail(QStringLiteral("refused"),
+                QStringLiteral("refused: only right after the user clicks or types in the page"));
+}
 
 }  // namespace
 
@@ -53,44 +56,45 @@ void addDesktop(CommandTable &t, UrlOpener open, TakeGesture takeGesture) {
         commands::ClipboardReadText, [takeGesture](const QJsonObject &, const CallContext &ctx, Reply reply) {
             if (!takeGesture(ctx)) {
                 log::warn(log::Commands, "clipboard.readText refused in {}: no user action", ctx.windowLabel);
-                return reply(false, NoGesture);
+                return reply(noGesture());
             }
             QClipboard *clipboard = QGuiApplication::clipboard();
-            if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
-            reply(true, clipboard->text());
+            if (!clipboard) return reply(fail(QStringLiteral("unavailable"), QStringLiteral("no clipboard")));
+            reply(QJsonValue(clipboard->text()));
         });
 
     t.add(commands::ClipboardWriteText, [](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString text = a.text("text");
-        if (!a.ok()) return reply(false, a.error());
+        if (!a.ok()) return reply(a.failure());
         QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!clipboard) return reply(false, QStringLiteral("no clipboard"));
+        if (!clipboard) return reply(fail(QStringLiteral("unavailable"), QStringLiteral("no clipboard")));
         clipboard->setText(text);
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
 
-    t.add(commands::ShellOpen,
-          [open = std::move(open), takeGesture](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-              Args a(o);
-              const QString text = a.text("url");
-              if (!a.ok()) return reply(false, a.error());
-              const QUrl url(text, QUrl::StrictMode);
-              if (!mayOpen(url))
-                  return reply(false,
-                               QStringLiteral("url not allowed: only http://, https:// and mailto: addresses "
-                                              "(with a subject and a body at most)"));
-              if (!takeGesture(ctx)) {
-                  log::warn(log::Commands, "shell.open refused in {}: no user action", ctx.windowLabel);
-                  return reply(false, NoGesture);
-              }
-              if (!open(url)) {
-                  log::warn(log::Commands, "shell.open: the system could not open {}",
-                            url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
-                  return reply(false, QStringLiteral("the system could not open the address"));
-              }
-              reply(true, QJsonValue::Null);
-          });
+    t.add(commands::ShellOpen, [open = std::move(open), takeGesture](const QJsonObject &o,
+                                                                     const CallContext &ctx, Reply reply) {
+        Args a(o);
+        const QString text = a.text("url");
+        if (!a.ok()) return reply(a.failure());
+        const QUrl url(text, QUrl::StrictMode);
+        if (!mayOpen(url))
+            return reply(fail(QStringLiteral("refused"),
+                              QStringLiteral("url not allowed: only http://, https:// and mailto: addresses "
+                                             "(with a subject and a body at most)")));
+        if (!takeGesture(ctx)) {
+            log::warn(log::Commands, "shell.open refused in {}: no user action", ctx.windowLabel);
+            return reply(noGesture());
+        }
+        if (!open(url)) {
+            log::warn(log::Commands, "shell.open: the system could not open {}",
+                      url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+            return reply(
+                fail(QStringLiteral("failed"), QStringLiteral("the system could not open the address")));
+        }
+        reply(done());
+    });
 }
 
 }  // namespace lumora

@@ -54,23 +54,18 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     return QMessageBox::Information;
 }
 
-// The optional `kind` argument: "info", "warning" or "error". Absent or null
-// leaves `kind` empty; anything else is an error text.
-bool readKind(const QJsonObject &o, std::optional<MessageKind> &kind, QString &error) {
+Error invalid(const QString &text) { return fail(QStringLiteral("invalid_args"), text); }
+
+// The optional `kind` argument: "info", "warning" or "error"; absent or null
+// is none.
+Result<std::optional<MessageKind>> readKind(const QJsonObject &o) {
     const QJsonValue v = o.value(QStringLiteral("kind"));
-    if (v.isUndefined() || v.isNull()) return true;
+    if (v.isUndefined() || v.isNull()) return std::optional<MessageKind>();
     const QString text = v.toString();
-    if (text == QLatin1String("info"))
-        kind = MessageKind::Info;
-    else if (text == QLatin1String("warning"))
-        kind = MessageKind::Warning;
-    else if (text == QLatin1String("error"))
-        kind = MessageKind::Error;
-    else {
-        error = QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\"");
-        return false;
-    }
-    return true;
+    if (text == QLatin1String("info")) return std::optional(MessageKind::Info);
+    if (text == QLatin1String("warning")) return std::optional(MessageKind::Warning);
+    if (text == QLatin1String("error")) return std::optional(MessageKind::Error);
+    return invalid(QStringLiteral("invalid args: `kind` must be \"info\", \"warning\" or \"error\""));
 }
 
 void labelButtons(QMessageBox *box, const DialogButtons &buttons) {
@@ -152,38 +147,36 @@ struct MessageArgs {
     DialogButtons buttons;
 };
 
-bool readMessageArgs(const QJsonObject &o, MessageArgs &out, QString &error) {
+Result<MessageArgs> readMessageArgs(const QJsonObject &o) {
     Args a(o);
+    MessageArgs out;
     out.message = a.text("message");
     out.title = a.optText("title").value_or(defaultTitle());
     out.buttons.ok = a.optText("okLabel").value_or(QString());
     out.buttons.cancel = a.optText("cancelLabel").value_or(QString());
-    if (!a.ok()) {
-        error = a.error().toString();
-        return false;
-    }
-    return readKind(o, out.kind, error);
+    if (!a.ok()) return a.failure();
+    auto kind = readKind(o);
+    if (!kind) return kind.error();
+    out.kind = *kind;
+    return out;
 }
 
 // `filters`: absent, or [{name, extensions: [..]}] with plain extensions.
-bool readFilters(const QJsonObject &o, QList<FileFilter> &out, QString &error) {
+Result<QList<FileFilter>> readFilters(const QJsonObject &o) {
+    QList<FileFilter> out;
     const QJsonValue v = o.value(QStringLiteral("filters"));
-    if (v.isUndefined() || v.isNull()) return true;
-    if (!v.isArray()) {
-        error = QStringLiteral("invalid args: `filters` must be an array");
-        return false;
-    }
+    if (v.isUndefined() || v.isNull()) return out;
+    if (!v.isArray()) return invalid(QStringLiteral("invalid args: `filters` must be an array"));
     static const QRegularExpression plain(QStringLiteral("^(\\*|[^\\s()\\[\\];/\\\\*?]+)$"));
     const QJsonArray list = v.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         Args f(list[i].toObject());
         const QString name = f.text("name");
         const QJsonArray exts = f.array("extensions");
-        if (!list[i].isObject() || !f.ok()) {
-            error = QStringLiteral("invalid args: `filters[%1]` must be {name: string, extensions: string[]}")
-                        .arg(i);
-            return false;
-        }
+        if (!list[i].isObject() || !f.ok())
+            return invalid(
+                QStringLiteral("invalid args: `filters[%1]` must be {name: string, extensions: string[]}")
+                    .arg(i));
         FileFilter filter{name, {}};
         for (const QJsonValue &e : exts) {
             QString ext = e.toString();
@@ -191,16 +184,15 @@ bool readFilters(const QJsonObject &o, QList<FileFilter> &out, QString &error) {
                 ext = ext.mid(2);
             else if (ext.startsWith(QLatin1Char('.')))
                 ext = ext.mid(1);
-            if (!e.isString() || !plain.match(ext).hasMatch()) {
-                error = QStringLiteral("invalid args: `filters[%1].extensions` holds an invalid extension")
-                            .arg(i);
-                return false;
-            }
+            if (!e.isString() || !plain.match(ext).hasMatch())
+                return invalid(
+                    QStringLiteral("invalid args: `filters[%1].extensions` holds an invalid extension")
+                        .arg(i));
             filter.extensions << ext;
         }
         out << filter;
     }
-    return true;
+    return out;
 }
 
 QWidget *parentOf(const CallContext &ctx) { return ctx.window.data(); }
@@ -218,13 +210,14 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &g
         r.multiple = a.optBool("multiple").value_or(false);
         r.directory = a.optBool("directory").value_or(false);
         r.defaultPath = a.optText("defaultPath").value_or(QString());
-        if (!a.ok()) return reply(false, a.error());
-        QString error;
-        if (!readFilters(o, r.filters, error)) return reply(false, error);
+        if (!a.ok()) return reply(a.failure());
+        auto filters = readFilters(o);
+        if (!filters) return reply(filters.error());
+        r.filters = std::move(filters).value();
         const bool multiple = r.multiple, directory = r.directory;
         const QString who = ctx.windowLabel;
         dialogs->open(parentOf(ctx), r, [reply, multiple, directory, who, &grants](const QStringList &paths) {
-            if (paths.isEmpty()) return reply(true, QJsonValue::Null);
+            if (paths.isEmpty()) return reply(done());
             // What the user chose is what the page may now use.
             for (const QString &p : multiple ? paths : paths.mid(0, 1)) {
                 if (directory)
@@ -232,8 +225,8 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &g
                 else
                     grants.grantOpened(p, who);
             }
-            if (multiple) return reply(true, QJsonArray::fromStringList(paths));
-            reply(true, paths.first());
+            if (multiple) return reply(QJsonValue(QJsonArray::fromStringList(paths)));
+            reply(QJsonValue(paths.first()));
         });
     });
 
@@ -243,29 +236,30 @@ void addDialogs(CommandTable &t, std::shared_ptr<Dialogs> dialogs, PageGrants &g
               SaveDialogRequest r;
               r.title = a.optText("title").value_or(QString());
               r.defaultPath = a.optText("defaultPath").value_or(QString());
-              if (!a.ok()) return reply(false, a.error());
-              QString error;
-              if (!readFilters(o, r.filters, error)) return reply(false, error);
+              if (!a.ok()) return reply(a.failure());
+              auto filters = readFilters(o);
+              if (!filters) return reply(filters.error());
+              r.filters = std::move(filters).value();
               dialogs->save(parentOf(ctx), r, [reply, &grants, who = ctx.windowLabel](const QString &path) {
                   if (!path.isEmpty()) grants.grantSaved(path, who);
-                  reply(true, path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
+                  reply(path.isEmpty() ? done() : CommandResult(QJsonValue(path)));
               });
           });
 
     t.add(commands::DialogMessage, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-        MessageArgs m;
-        QString error;
-        if (!readMessageArgs(o, m, error)) return reply(false, error);
+        const auto read = readMessageArgs(o);
+        if (!read) return reply(read.error());
+        const MessageArgs &m = *read;
         dialogs->message(parentOf(ctx), m.title, m.message, m.kind.value_or(MessageKind::Info), m.buttons,
-                         [reply] { reply(true, QJsonValue::Null); });
+                         [reply] { reply(done()); });
     });
 
     t.add(commands::DialogConfirm, [dialogs](const QJsonObject &o, const CallContext &ctx, Reply reply) {
-        MessageArgs m;
-        QString error;
-        if (!readMessageArgs(o, m, error)) return reply(false, error);
+        const auto read = readMessageArgs(o);
+        if (!read) return reply(read.error());
+        const MessageArgs &m = *read;
         dialogs->confirm(parentOf(ctx), m.title, m.message, m.kind, m.buttons,
-                         [reply](bool yes) { reply(true, yes); });
+                         [reply](bool yes) { reply(QJsonValue(yes)); });
     });
 }
 

@@ -13,15 +13,17 @@ void addEvents(CommandTable &t, EmitEvent emit) {
               Args a(o);
               const QString event = a.text("event");
               const QJsonValue payload = o.value(QStringLiteral("payload"));
-              if (!a.ok()) return reply(false, a.error());
+              if (!a.ok()) return reply(a.failure());
               if (!events::fromPages(event)) {
                   log::warn(log::Commands, "event.emit of {} refused in {}: not a page event",
                             event.left(100), ctx.windowLabel);
                   return reply(
-                      false, QStringLiteral("refused: pages may emit only %1").arg(events::pageEventList()));
+                      fail(QStringLiteral("refused"),
+                           QStringLiteral("refused: pages may emit only %1").arg(events::pageEventList())));
               }
-              if (!emit(event, payload)) return reply(false, QStringLiteral("failed to emit event"));
-              reply(true, QJsonValue::Null);
+              if (!emit(event, payload))
+                  return reply(fail(QStringLiteral("event"), QStringLiteral("failed to emit event")));
+              reply(done());
           });
 }
 

@@ -14,51 +14,37 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 
-#include <optional>
-
 namespace lumora {
 
 namespace {
 
-// What a file operation answers: ok + result, or the error text.
-struct Outcome {
-    bool ok;
-    QJsonValue value;
-};
+// A value for the page.
+CommandResult answer(QJsonValue value) { return value; }
 
-Outcome done(const QJsonValue &value = QJsonValue::Null) { return {true, value}; }
-
-Outcome failed(const char *what, const QString &path, const QString &why) {
+Error failed(const char *what, const QString &path, const QString &why) {
     const QString text = QStringLiteral("failed to %1 %2: %3").arg(QLatin1String(what), path, why);
     log::warn(log::Commands, "{}", text);
-    return {false, text};
+    return fail(QStringLiteral("io"), text);
 }
+
+Error invalid(const QString &text) { return fail(QStringLiteral("invalid_args"), text); }
 
 // The path argument: absolute, cleaned, never relative to our working
 // directory. Whether the page may use it is PageGrants' decision.
-std::optional<QString> absolutePath(Args &a, QString &error) {
+Result<QString> absolutePath(Args &a) {
     const QString raw = a.text("path");
-    if (!a.ok()) {
-        error = a.error().toString();
-        return std::nullopt;
-    }
+    if (!a.ok()) return a.failure();
     const QString path = QDir::fromNativeSeparators(raw);
-    if (path.trimmed().isEmpty()) {
-        error = QStringLiteral("invalid args: `path` is empty");
-        return std::nullopt;
-    }
-    if (path.contains(QChar(0))) {
-        error = QStringLiteral("invalid args: `path` contains a NUL character");
-        return std::nullopt;
-    }
-    if (QDir::isRelativePath(path)) {
-        error = QStringLiteral("invalid args: `path` must be absolute (%1)").arg(raw);
-        return std::nullopt;
-    }
+    if (path.trimmed().isEmpty()) return invalid(QStringLiteral("invalid args: `path` is empty"));
+    if (path.contains(QChar(0)))
+        return invalid(QStringLiteral("invalid args: `path` contains a NUL character"));
+    if (QDir::isRelativePath(path))
+        return invalid(QStringLiteral("invalid args: `path` must be absolute (%1)").arg(raw));
     return QDir::cleanPath(path);
 }
 
-using Work = std::function<Outcome(const GrantCheck &)>;
+// What a file command does once its path is allowed, on the files executor.
+using Work = std::function<CommandResult(const Granted &)>;
 
 // Runs `work` on the files executor, once the grant table allows `use` of
 // `path` (the one place every file command is checked), and answers with
@@ -66,29 +52,28 @@ using Work = std::function<Outcome(const GrantCheck &)>;
 void offThread(Executor &files, PageGrants &grants, const QString &path, FileUse use, Reply reply,
                Work work) {
     const bool queued = files.run([&grants, path, use, reply, work = std::move(work)](std::stop_token) {
-        const GrantCheck grant = grants.check(path, use);
-        if (!grant.allowed) return reply(false, grant.why);
-        const Outcome o = work(grant);
-        reply(o.ok, o.value);
+        const Result<Granted> grant = grants.check(path, use);
+        if (!grant) return reply(grant.error());
+        reply(work(*grant));
     });
-    if (!queued) reply(false, QStringLiteral("the application is shutting down"));
+    if (!queued)
+        reply(fail(QStringLiteral("shutting_down"), QStringLiteral("the application is shutting down")));
 }
 
 // Registers a file command: checks `path` and whatever else `prepare` reads
-// on the UI thread (an argument error goes into `error`), then runs the work
+// on the UI thread (an argument it refuses is its error), then runs the work
 // it returns off that thread.
 template <typename Prepare>
 void addFileOp(CommandTable &t, Executor &files, PageGrants &grants, QLatin1String name, FileUse use,
                Prepare prepare) {
     t.add(name, [&files, &grants, use, prepare](const QJsonObject &args, const CallContext &, Reply reply) {
         Args a(args);
-        QString error;
-        const auto path = absolutePath(a, error);
-        if (!path) return reply(false, error);
-        Work work = prepare(*path, a, error);
-        if (!a.ok()) return reply(false, a.error());
-        if (!error.isEmpty()) return reply(false, error);
-        offThread(files, grants, *path, use, std::move(reply), std::move(work));
+        const Result<QString> path = absolutePath(a);
+        if (!path) return reply(path.error());
+        Result<Work> work = prepare(*path, a);
+        if (!a.ok()) return reply(a.failure());
+        if (!work) return reply(work.error());
+        offThread(files, grants, *path, use, std::move(reply), std::move(work).value());
     });
 }
 
@@ -102,27 +87,18 @@ bool pictureBytes(const QString &path, const QByteArray &b) {
     return false;
 }
 
-std::optional<QByteArray> readAll(const QString &path, QString &why) {
+Result<QByteArray> readAll(const QString &path) {
     QFile f(path);
-    if (QFileInfo(path).isDir()) {
-        why = QStringLiteral("is a directory");
-        return std::nullopt;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        why = f.errorString();
-        return std::nullopt;
-    }
+    if (QFileInfo(path).isDir()) return failed("read", path, QStringLiteral("is a directory"));
+    if (!f.open(QIODevice::ReadOnly)) return failed("read", path, f.errorString());
     QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        why = f.errorString();
-        return std::nullopt;
-    }
+    if (f.error() != QFileDevice::NoError) return failed("read", path, f.errorString());
     return bytes;
 }
 
 // Writes through a temporary file and renames, so a failed write never leaves
 // a half-written file in place of the old one.
-Outcome writeAll(const QString &path, const QByteArray &bytes) {
+CommandResult writeAll(const QString &path, const QByteArray &bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return failed("write", path, f.errorString());
     if (f.write(bytes) != bytes.size() || !f.commit()) return failed("write", path, f.errorString());
@@ -133,62 +109,57 @@ Outcome writeAll(const QString &path, const QByteArray &bytes) {
 
 void addFiles(CommandTable &t, Executor &files, PageGrants &grants) {
     addFileOp(t, files, grants, commands::FsReadFile, FileUse::Read,
-              [](const QString &path, Args &, QString &) -> Work {
-                  return [path](const GrantCheck &grant) {
-                      QString why;
-                      const auto bytes = readAll(path, why);
-                      if (!bytes) return failed("read", path, why);
+              [](const QString &path, Args &) -> Result<Work> {
+                  return Work([path](const Granted &grant) -> CommandResult {
+                      const auto bytes = readAll(path);
+                      if (!bytes) return bytes.error();
                       if (grant.picturesOnly && !pictureBytes(path, *bytes)) {
                           log::warn(log::Commands, "page file access refused: read {}: not a picture", path);
-                          return Outcome{
-                              false,
+                          return fail(
+                              QStringLiteral("refused"),
                               QStringLiteral("refused to read %1: it is not a picture or a presentation")
-                                  .arg(path)};
+                                  .arg(path));
                       }
-                      return done(QString::fromLatin1(bytes->toBase64()));
-                  };
+                      return answer(QString::fromLatin1(bytes->toBase64()));
+                  });
               });
 
     addFileOp(t, files, grants, commands::FsReadTextFile, FileUse::ReadText,
-              [](const QString &path, Args &, QString &) -> Work {
-                  return [path](const GrantCheck &) {
-                      QString why;
-                      const auto bytes = readAll(path, why);
-                      if (!bytes) return failed("read", path, why);
+              [](const QString &path, Args &) -> Result<Work> {
+                  return Work([path](const Granted &) -> CommandResult {
+                      const auto bytes = readAll(path);
+                      if (!bytes) return bytes.error();
                       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
                       const QString text = utf8.decode(*bytes);
                       if (utf8.hasError())
                           return failed("read", path, QStringLiteral("the file is not UTF-8 text"));
-                      return done(text);
-                  };
+                      return answer(text);
+                  });
               });
 
     addFileOp(t, files, grants, commands::FsWriteFile, FileUse::Write,
-              [](const QString &path, Args &a, QString &error) -> Work {
+              [](const QString &path, Args &a) -> Result<Work> {
                   const QString base64 = a.text("base64");
-                  if (!a.ok()) return {};
+                  if (!a.ok()) return a.failure();
                   auto bytes = decodeBase64(base64.toLatin1());
-                  if (!bytes) {
-                      error = QStringLiteral("invalid args: `base64` is not base64");
-                      return {};
-                  }
-                  return [path, data = *bytes](const GrantCheck &) { return writeAll(path, data); };
-              });
-
-    addFileOp(t, files, grants, commands::FsWriteTextFile, FileUse::Write,
-              [](const QString &path, Args &a, QString &) -> Work {
-                  const QString contents = a.text("contents");
-                  if (!a.ok()) return {};
-                  return
-                      [path, data = contents.toUtf8()](const GrantCheck &) { return writeAll(path, data); };
+                  if (!bytes) return invalid(QStringLiteral("invalid args: `base64` is not base64"));
+                  return Work([path, data = *bytes](const Granted &) { return writeAll(path, data); });
               });
 
     addFileOp(
+        t, files, grants, commands::FsWriteTextFile, FileUse::Write,
+        [](const QString &path, Args &a) -> Result<Work> {
+            const QString contents = a.text("contents");
+            if (!a.ok()) return a.failure();
+            return Work([path, data = contents.toUtf8()](const Granted &) { return writeAll(path, data); });
+        });
+
+    addFileOp(
         t, files, grants, commands::FsCreateDir, FileUse::CreateDir,
-        [](const QString &path, Args &a, QString &) -> Work {
+        [](const QString &path, Args &a) -> Result<Work> {
             const bool recursive = a.boolean("recursive");
-            if (!a.ok()) return {};
-            return [path, recursive](const GrantCheck &grant) {
+            if (!a.ok()) return a.failure();
+            return Work([path, recursive](const Granted &grant) -> CommandResult {
                 const QFileInfo info(path);
                 if (info.exists() && !info.isDir())
                     return failed("create directory", path, QStringLiteral("a file is in the way"));
@@ -204,14 +175,14 @@ void addFiles(CommandTable &t, Executor &files, PageGrants &grants) {
                     return failed("mark the cache folder", path,
                                   QStringLiteral("permission denied or I/O error"));
                 return done();
-            };
+            });
         });
 
     addFileOp(t, files, grants, commands::FsRemoveDir, FileUse::RemoveDir,
-              [](const QString &path, Args &a, QString &) -> Work {
+              [](const QString &path, Args &a) -> Result<Work> {
                   const bool recursive = a.boolean("recursive");
-                  if (!a.ok()) return {};
-                  return [path, recursive](const GrantCheck &) {
+                  if (!a.ok()) return a.failure();
+                  return Work([path, recursive](const Granted &) -> CommandResult {
                       const QFileInfo info(path);
                       if (!info.exists())
                           return failed("remove directory", path, QStringLiteral("it does not exist"));
@@ -235,20 +206,20 @@ void addFiles(CommandTable &t, Executor &files, PageGrants &grants) {
                                                       : QStringLiteral("it is not empty"));
                       }
                       return done();
-                  };
+                  });
               });
 
     addFileOp(t, files, grants, commands::FsExists, FileUse::Inspect,
-              [](const QString &path, Args &, QString &) -> Work {
-                  return [path](const GrantCheck &) { return done(QFileInfo::exists(path)); };
+              [](const QString &path, Args &) -> Result<Work> {
+                  return Work([path](const Granted &) { return answer(QFileInfo::exists(path)); });
               });
 
     // Bytes the user may still write on the volume that holds `path`. A
     // folder not made yet (a cache folder just chosen) is measured on the
     // volume of its nearest existing parent, where it will be made.
     addFileOp(t, files, grants, commands::FsFreeSpace, FileUse::Inspect,
-              [](const QString &path, Args &, QString &) -> Work {
-                  return [path](const GrantCheck &) {
+              [](const QString &path, Args &) -> Result<Work> {
+                  return Work([path](const Granted &) -> CommandResult {
                       QString existing = path;
                       while (!QFileInfo::exists(existing)) {
                           const QString parent = QFileInfo(existing).path();
@@ -259,8 +230,8 @@ void addFiles(CommandTable &t, Executor &files, PageGrants &grants) {
                       if (!volume.isValid() || !volume.isReady())
                           return failed("read the free space of", path,
                                         QStringLiteral("no mounted volume holds it"));
-                      return done(double(volume.bytesAvailable()));
-                  };
+                      return answer(double(volume.bytesAvailable()));
+                  });
               });
 }
 

@@ -53,18 +53,7 @@ bool ownedByUser(const QFileInfo &info) {
 #endif
 }
 
-GrantCheck allow(const QString &by) {
-    GrantCheck g;
-    g.allowed = true;
-    g.grantedBy = by;
-    return g;
-}
-
-GrantCheck refuse(const QString &why) {
-    GrantCheck g;
-    g.why = why;
-    return g;
-}
+Error refuse(const QString &why) { return fail(QStringLiteral("refused"), why); }
 
 }  // namespace
 
@@ -99,21 +88,22 @@ QString PageGrants::addinExportFolder(const QProcessEnvironment &env) {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("lumora-impress-") + user);
 }
 
-QString PageGrants::notAnAddinAnswer(const QString &path) {
+Result<void> PageGrants::spendAddinAnswer(const QString &path) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QString exports = resolved(exportDir_);
     const bool inExports = folder == exports && usersAlone(QFileInfo(exports));
     if (!inExports && folder != resolved(tempDir_))
-        return QStringLiteral("the add-in answers with files in %1 or %2 only").arg(exportDir_, tempDir_);
-    if (!info.isFile() || !ownedByUser(info)) return QStringLiteral("it is not a file of this user");
+        return refuse(
+            QStringLiteral("the add-in answers with files in %1 or %2 only").arg(exportDir_, tempDir_));
+    if (!info.isFile() || !ownedByUser(info)) return refuse(QStringLiteral("it is not a file of this user"));
     // Writing a file sets its modification time: the add-in's answer is new.
     const qint64 age = info.lastModified().secsTo(QDateTime::currentDateTime());
     if (age > AddinPictureSeconds || age < -AddinPictureSeconds)
-        return QStringLiteral("the add-in did not just write it");
+        return refuse(QStringLiteral("the add-in did not just write it"));
     std::lock_guard lock(mutex_);
     if (!spentAnswers_.emplace(path, info.lastModified().toMSecsSinceEpoch(), info.size()).second)
-        return QStringLiteral("the add-in's answer was read already");
+        return refuse(QStringLiteral("the add-in's answer was read already"));
     return {};
 }
 
@@ -150,7 +140,7 @@ void PageGrants::grantFolderChosen(const QString &path, const QString &who) {
     add(path, Kind::FolderChosen, who);
 }
 
-bool PageGrants::granted(const QString &path, Kind kind, FileUse use, QString *by) const {
+std::optional<QString> PageGrants::grantedBy(const QString &path, Kind kind, FileUse use) const {
     std::lock_guard lock(mutex_);
     for (const Grant &g : grants_) {
         if (g.kind != kind || g.path != path) continue;
@@ -166,20 +156,17 @@ bool PageGrants::granted(const QString &path, Kind kind, FileUse use, QString *b
         case Kind::FolderChosen: ok = use == FileUse::Inspect; break;
         }
         if (!ok) continue;
-        if (by) {
-            static const char *names[] = {"dialog.open", "dialog.save", "dialog.open (folder)"};
-            *by = QStringLiteral("%1 (%2)").arg(QLatin1String(names[int(kind)]), g.who);
-        }
-        return true;
+        static const char *names[] = {"dialog.open", "dialog.save", "dialog.open (folder)"};
+        return QStringLiteral("%1 (%2)").arg(QLatin1String(names[int(kind)]), g.who);
     }
-    return false;
+    return std::nullopt;
 }
 
 QString PageGrants::cacheFolder() const {
     QString value;
     if (places_.store) {
-        const Store::Read r = places_.store->get(keys::Cache);
-        if (r.status == Store::Status::Ok) value = utf8Text(r.value).value_or(QString());
+        const auto r = places_.store->read(keys::Cache);
+        if (r && r.value()) value = textOf(*r.value()).valueOr(QString());
     }
     if (value.trimmed().isEmpty()) {
         const QString base = places_.localAppData ? places_.localAppData() : QString();
@@ -191,21 +178,23 @@ QString PageGrants::cacheFolder() const {
     return QDir::cleanPath(value);
 }
 
-QString PageGrants::unusableAsCache(const QString &folder) const {
-    if (folder.isEmpty()) return QStringLiteral("no cache folder is set");
-    if (QDir(folder).isRoot()) return QStringLiteral("it is a root folder");
-    if (within(home_, folder)) return QStringLiteral("it is or holds the home folder");
+Result<void> PageGrants::usableAsCache(const QString &folder) const {
+    if (folder.isEmpty()) return refuse(QStringLiteral("no cache folder is set"));
+    if (QDir(folder).isRoot()) return refuse(QStringLiteral("it is a root folder"));
+    if (within(home_, folder)) return refuse(QStringLiteral("it is or holds the home folder"));
     if (QFileInfo(folder).path() == home_)
-        return QStringLiteral("it is a top-level folder of the home folder");
+        return refuse(QStringLiteral("it is a top-level folder of the home folder"));
     for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
                        QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation,
                        QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation}) {
         const QString place = QStandardPaths::writableLocation(where);
-        if (!place.isEmpty() && folder == resolved(place)) return QStringLiteral("it is a user folder");
+        if (!place.isEmpty() && folder == resolved(place))
+            return refuse(QStringLiteral("it is a user folder"));
     }
-    if (within(storeDir_, folder) || within(folder, storeDir_)) return QStringLiteral("it holds the store");
+    if (within(storeDir_, folder) || within(folder, storeDir_))
+        return refuse(QStringLiteral("it holds the store"));
     if (within(privateDir_, folder) || within(folder, privateDir_))
-        return QStringLiteral("it holds the program's own files");
+        return refuse(QStringLiteral("it holds the program's own files"));
     return {};
 }
 
@@ -228,9 +217,8 @@ bool PageGrants::hasMarker(const QString &folder) {
 
 bool PageGrants::prepareDefaultCache() {
     const QString folder = defaultCacheFolder();
-    const QString why = unusableAsCache(folder);
-    if (!why.isEmpty()) {
-        log::warn(log::Base, "the default cache folder {} is not used: {}", folder, why);
+    if (const Result<void> usable = usableAsCache(folder); !usable) {
+        log::warn(log::Base, "the default cache folder {} is not used: {}", folder, usable.error().text);
         return false;
     }
     if (!QDir().mkpath(folder)) {
@@ -245,10 +233,9 @@ bool PageGrants::prepareDefaultCache() {
     return true;
 }
 
-GrantCheck PageGrants::checkCache(const QString &path, const QString &cache, FileUse use) {
-    const QString unusable = unusableAsCache(cache);
-    if (!unusable.isEmpty())
-        return refuse(QStringLiteral("%1 cannot be the cache folder: %2").arg(cache, unusable));
+Result<Granted> PageGrants::checkCache(const QString &path, const QString &cache, FileUse use) {
+    if (const Result<void> usable = usableAsCache(cache); !usable)
+        return refuse(QStringLiteral("%1 cannot be the cache folder: %2").arg(cache, usable.error().text));
     const QFileInfo info(cache);
     bool marked = info.isDir() && !info.isSymLink() && hasMarker(cache);
     bool chosen = false;
@@ -268,9 +255,8 @@ GrantCheck PageGrants::checkCache(const QString &path, const QString &cache, Fil
             std::lock_guard lock(mutex_);
             clearedCaches_.insert(cache);
         }
-        GrantCheck g = allow(QStringLiteral("cache folder"));
-        g.markAsCache = use == FileUse::CreateDir && path == cache;
-        return g;
+        return Granted{.by = QStringLiteral("cache folder"),
+                       .markAsCache = use == FileUse::CreateDir && path == cache};
     }
     bool cleared = false;
     {
@@ -279,18 +265,15 @@ GrantCheck PageGrants::checkCache(const QString &path, const QString &cache, Fil
     }
     // Made by the program: the default, a chosen folder, or one it emptied.
     if (!info.exists() && (ours || cleared)) {
-        if (use == FileUse::Inspect) return allow(QStringLiteral("cache folder"));
-        if (use == FileUse::CreateDir && path == cache) {
-            GrantCheck g = allow(QStringLiteral("cache folder"));
-            g.markAsCache = true;
-            return g;
-        }
+        if (use == FileUse::Inspect) return Granted{.by = QStringLiteral("cache folder")};
+        if (use == FileUse::CreateDir && path == cache)
+            return Granted{.by = QStringLiteral("cache folder"), .markAsCache = true};
     }
-    if (use == FileUse::Inspect && path == cache) return allow(QStringLiteral("cache folder"));
+    if (use == FileUse::Inspect && path == cache) return Granted{.by = QStringLiteral("cache folder")};
     return refuse(QStringLiteral("the cache folder %1 carries no mark of this program").arg(cache));
 }
 
-GrantCheck PageGrants::check(const QString &path, FileUse use) {
+Result<Granted> PageGrants::check(const QString &path, FileUse use) {
     const QString r = resolved(path);
     const auto refused = [&](const QString &why) {
         log::warn(log::Commands, "page file access refused: {} {}: {}", useName(use), r, why);
@@ -305,10 +288,9 @@ GrantCheck PageGrants::check(const QString &path, FileUse use) {
         use != FileUse::ReadText && use != FileUse::Inspect)
         return refused(QStringLiteral("the cache marker is the program's"));
 
-    QString by;
     if (use != FileUse::RemoveDir && use != FileUse::CreateDir) {
         for (Kind k : {Kind::Opened, Kind::Saved, Kind::FolderChosen})
-            if (granted(r, k, use, &by)) return allow(by);
+            if (auto by = grantedBy(r, k, use)) return Granted{.by = std::move(*by)};
     }
 
     QString cacheRefusal;
@@ -316,20 +298,17 @@ GrantCheck PageGrants::check(const QString &path, FileUse use) {
     if (!cache.isEmpty()) {
         const QString c = resolved(cache);
         if (within(r, c)) {
-            GrantCheck g = checkCache(r, c, use);
-            if (g.allowed) return g;
-            cacheRefusal = g.why;
+            Result<Granted> g = checkCache(r, c, use);
+            if (g) return g;
+            cacheRefusal = g.error().text;
         }
     }
 
     QString answerRefusal;
     if (use == FileUse::Read && pictureName(r)) {
-        answerRefusal = notAnAddinAnswer(r);
-        if (answerRefusal.isEmpty()) {
-            GrantCheck g = allow(QStringLiteral("add-in picture"));
-            g.picturesOnly = true;
-            return g;
-        }
+        const Result<void> answer = spendAddinAnswer(r);
+        if (answer) return Granted{.by = QStringLiteral("add-in picture"), .picturesOnly = true};
+        answerRefusal = answer.error().text;
     }
     if (!cacheRefusal.isEmpty()) return refused(cacheRefusal);
     if (!answerRefusal.isEmpty()) return refused(answerRefusal);

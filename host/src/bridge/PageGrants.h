@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QDateTime>
 #include <QProcessEnvironment>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -27,12 +30,10 @@ enum class FileUse {
 
 const char *useName(FileUse use);
 
-// The answer for one file request: allowed or refused with the reason, and
-// what allowed it.
-struct GrantCheck {
-    bool allowed = false;
-    QString why;                // the refusal, for the page and the log
-    QString grantedBy;          // "dialog.save (main)", "cache folder", "add-in picture"
+// What allowed a file request, and what follows from it. A refused request
+// gets an Error instead, whose text is for the page and the log.
+struct Granted {
+    QString by;                 // "dialog.save (main)", "cache folder", "add-in picture"
     bool picturesOnly = false;  // the bytes read must be a picture or a presentation
     bool markAsCache = false;   // a folder made by this request becomes the cache folder
 };
@@ -83,7 +84,7 @@ public:
     void grantFolderChosen(const QString &path, const QString &who);
 
     // May touch the disk (markers, file types): call off the UI thread.
-    GrantCheck check(const QString &path, FileUse use);
+    Result<Granted> check(const QString &path, FileUse use);
 
     // The default cache folder, made (or adopted) and marked at start-up.
     // False when it cannot be made or is not usable as a cache folder.
@@ -117,14 +118,16 @@ private:
     };
 
     void add(const QString &path, Kind kind, const QString &who);
-    bool granted(const QString &resolvedPath, Kind kind, FileUse use, QString *by) const;
-    // Why `folder` can never be the cache folder; empty when it can.
-    QString unusableAsCache(const QString &folder) const;
+    // Who handed the page `resolvedPath` with a grant of `kind` that allows
+    // `use`: "dialog.save (main)"; nothing when no such grant was made.
+    std::optional<QString> grantedBy(const QString &resolvedPath, Kind kind, FileUse use) const;
+    // An error saying why, when `folder` can never be the cache folder.
+    Result<void> usableAsCache(const QString &folder) const;
     QString defaultCacheFolder() const;
-    GrantCheck checkCache(const QString &path, const QString &cache, FileUse use);
-    // Why the resolved `path` is no fresh add-in picture; empty when it is
-    // one (and it is then spent).
-    QString notAnAddinAnswer(const QString &path);
+    Result<Granted> checkCache(const QString &path, const QString &cache, FileUse use);
+    // The resolved `path` is a fresh add-in picture, spent by this call; an
+    // error saying why not otherwise.
+    Result<void> spendAddinAnswer(const QString &path);
 
     Places places_;
     QString home_;

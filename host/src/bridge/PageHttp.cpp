@@ -36,17 +36,17 @@ struct Transfers {
 
 QString transferKey(const CallContext &ctx, const QString &id) { return ctx.windowLabel + QChar(0x1f) + id; }
 
+Error invalid(const QString &text) { return fail(QStringLiteral("invalid_args"), text); }
+
 // The optional `progressId` of a request: absent, or a short non-empty text.
-std::optional<QString> progressIdOf(const QJsonObject &args, QString &error) {
+Result<std::optional<QString>> progressIdOf(const QJsonObject &args) {
     const QJsonValue v = args.value(QStringLiteral("progressId"));
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isString() || v.toString().isEmpty() || v.toString().size() > MaxProgressIdLength) {
-        error =
+    if (v.isUndefined() || v.isNull()) return std::optional<QString>();
+    if (!v.isString() || v.toString().isEmpty() || v.toString().size() > MaxProgressIdLength)
+        return invalid(
             QStringLiteral("invalid args: `progressId` must be a non-empty string of at most %1 characters")
-                .arg(MaxProgressIdLength);
-        return std::nullopt;
-    }
-    return v.toString();
+                .arg(MaxProgressIdLength));
+    return std::optional(v.toString());
 }
 
 struct Outgoing {
@@ -72,17 +72,19 @@ bool hasLineBreakOrNul(const QString &s) {
 Result<QByteArray> strictBase64(const QString &text) { return decodeBase64(text.toLatin1()); }
 
 // Names a nested argument in an Args error: "`name`" -> "`body.name`".
-QString nested(const Args &a, const QString &prefix) {
-    QString text = a.error().toString();
-    const qsizetype tick = text.indexOf(QLatin1Char('`'));
-    if (tick >= 0) text.insert(tick + 1, prefix);
-    return text;
+Error nested(const Args &a, const QString &prefix) {
+    Error error = a.failure();
+    const qsizetype tick = error.text.indexOf(QLatin1Char('`'));
+    if (tick >= 0) error.text.insert(tick + 1, prefix);
+    return error;
 }
 
-QString parseForm(const QJsonArray &fields, std::vector<FormPart> &out) {
+Result<std::vector<FormPart>> parseForm(const QJsonArray &fields) {
+    std::vector<FormPart> out;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString at = QStringLiteral("body.fields[%1]").arg(i);
-        if (!fields[i].isObject()) return QStringLiteral("invalid args: `%1` must be an object").arg(at);
+        if (!fields[i].isObject())
+            return invalid(QStringLiteral("invalid args: `%1` must be an object").arg(at));
         Args f(fields[i].toObject());
         const QString name = f.text("name");
         const auto value = f.optText("value");
@@ -91,77 +93,88 @@ QString parseForm(const QJsonArray &fields, std::vector<FormPart> &out) {
         const auto mime = f.optText("mime");
         if (!f.ok()) return nested(f, at + QLatin1Char('.'));
         if (value.has_value() == base64.has_value())
-            return QStringLiteral("invalid args: `%1` needs exactly one of `value` and `base64`").arg(at);
+            return invalid(
+                QStringLiteral("invalid args: `%1` needs exactly one of `value` and `base64`").arg(at));
         if (mime && hasLineBreakOrNul(*mime))
-            return QStringLiteral("invalid args: `%1.mime` is not a media type").arg(at);
+            return invalid(QStringLiteral("invalid args: `%1.mime` is not a media type").arg(at));
 
         FormPart part{name, {}, fileName, mime};
         if (value) {
             part.data = value->toUtf8();
         } else {
             const auto bytes = strictBase64(*base64);
-            if (!bytes) return QStringLiteral("invalid args: `%1.base64` is not base64").arg(at);
+            if (!bytes) return invalid(QStringLiteral("invalid args: `%1.base64` is not base64").arg(at));
             part.data = *bytes;
         }
         out.push_back(std::move(part));
     }
-    return {};
+    return out;
 }
 
-// Fills the body of `out`; returns its default Content-Type, or the error text.
-QString parseBody(const QJsonObject &b, Outgoing &out, QByteArray &defaultType) {
+// A request's body and the Content-Type it goes with unless the page names one.
+struct Body {
+    std::optional<QByteArray> data;
+    std::optional<std::vector<FormPart>> form;
+    QByteArray defaultType;
+};
+
+Result<Body> parseBody(const QJsonObject &b) {
     Args a(b);
     const QString type = a.text("type");
     if (!a.ok()) return nested(a, QStringLiteral("body."));
     if (type == QLatin1String("text")) {
         const QString text = a.text("text");
         if (!a.ok()) return nested(a, QStringLiteral("body."));
-        out.job.data = text.toUtf8();
-        defaultType = "text/plain;charset=UTF-8";
-    } else if (type == QLatin1String("json")) {
+        return Body{text.toUtf8(), std::nullopt, "text/plain;charset=UTF-8"};
+    }
+    if (type == QLatin1String("json")) {
         if (!b.contains(QStringLiteral("json")))
-            return QStringLiteral("invalid args: missing required key `body.json`");
-        out.job.data = toJsonText(b.value(QStringLiteral("json"))).toUtf8();
-        defaultType = "application/json";
-    } else if (type == QLatin1String("binary")) {
+            return invalid(QStringLiteral("invalid args: missing required key `body.json`"));
+        return Body{toJsonText(b.value(QStringLiteral("json"))).toUtf8(), std::nullopt, "application/json"};
+    }
+    if (type == QLatin1String("binary")) {
         const QString base64 = a.text("base64");
         if (!a.ok()) return nested(a, QStringLiteral("body."));
-        const auto bytes = strictBase64(base64);
-        if (!bytes) return QStringLiteral("invalid args: `body.base64` is not base64");
-        out.job.data = *bytes;
-        defaultType = "application/octet-stream";
-    } else if (type == QLatin1String("form")) {
+        auto bytes = strictBase64(base64);
+        if (!bytes) return invalid(QStringLiteral("invalid args: `body.base64` is not base64"));
+        return Body{std::move(bytes).value(), std::nullopt, "application/octet-stream"};
+    }
+    if (type == QLatin1String("form")) {
         const QJsonArray fields = a.array("fields");
         if (!a.ok()) return nested(a, QStringLiteral("body."));
-        out.job.form.emplace();
-        return parseForm(fields, *out.job.form);
-    } else {
-        return QStringLiteral("invalid args: `body.type` must be \"text\", \"json\", \"binary\" or \"form\"");
+        auto form = parseForm(fields);
+        if (!form) return form.error();
+        return Body{std::nullopt, std::move(form).value(), {}};
     }
-    return {};
+    return invalid(
+        QStringLiteral("invalid args: `body.type` must be \"text\", \"json\", \"binary\" or \"form\""));
 }
 
-// Checks and converts the page's request; returns the error text, or empty.
-QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out) {
+// Checks and converts the page's request.
+Result<Outgoing> parseRequest(const QJsonObject &o, const HttpScope &scope) {
     Args a(o);
     const QString urlText = a.text("url");
     const QString method = a.text("method");
     const QJsonObject headers = a.object("headers");
     const QString responseType = a.text("responseType");
     const QJsonValue body = o.value(QStringLiteral("body"));
-    if (!a.ok()) return a.error().toString();
+    if (!a.ok()) return a.failure();
     if (!body.isUndefined() && !body.isNull() && !body.isObject())
-        return QStringLiteral("invalid args: `body` must be an object");
+        return invalid(QStringLiteral("invalid args: `body` must be an object"));
 
     const QUrl url(urlText, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    const auto notAllowed = [](const QString &text) { return fail(QStringLiteral("refused"), text); };
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty())
-        return QStringLiteral("url not allowed: only http:// and https:// addresses (%1)")
-            .arg(urlText.left(200));
+        return notAllowed(QStringLiteral("url not allowed: only http:// and https:// addresses (%1)")
+                              .arg(urlText.left(200)));
     if (!scope.admits(url))
-        return QStringLiteral("url not allowed: %1 is none of the program's services").arg(originOf(url));
-    if (!isToken(method)) return QStringLiteral("invalid args: `method` must be an HTTP method");
+        return notAllowed(
+            QStringLiteral("url not allowed: %1 is none of the program's services").arg(originOf(url)));
+    if (!isToken(method)) return invalid(QStringLiteral("invalid args: `method` must be an HTTP method"));
+
+    Outgoing out;
 
     if (responseType == QLatin1String("text"))
         out.responseType = ResponseType::Text;
@@ -170,22 +183,28 @@ QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out
     else if (responseType == QLatin1String("binary"))
         out.responseType = ResponseType::Binary;
     else
-        return QStringLiteral("invalid args: `responseType` must be \"text\", \"json\" or \"binary\"");
+        return invalid(
+            QStringLiteral("invalid args: `responseType` must be \"text\", \"json\" or \"binary\""));
 
     QByteArray defaultType;
     if (body.isObject()) {
-        const QString error = parseBody(body.toObject(), out, defaultType);
-        if (!error.isEmpty()) return error;
+        auto parsed = parseBody(body.toObject());
+        if (!parsed) return parsed.error();
+        out.job.data = std::move(parsed->data);
+        out.job.form = std::move(parsed->form);
+        defaultType = parsed->defaultType;
     }
 
     bool hasContentType = false;
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         if (!isToken(it.key()))
-            return QStringLiteral("invalid args: header name `%1` is not valid").arg(it.key().left(100));
+            return invalid(
+                QStringLiteral("invalid args: header name `%1` is not valid").arg(it.key().left(100)));
         if (forbiddenRequestHeader(it.key()))
-            return QStringLiteral("invalid args: header `%1` is not allowed").arg(it.key());
+            return invalid(QStringLiteral("invalid args: header `%1` is not allowed").arg(it.key()));
         if (!it.value().isString() || hasLineBreakOrNul(it.value().toString()))
-            return QStringLiteral("invalid args: header `%1` must be a one-line string").arg(it.key());
+            return invalid(
+                QStringLiteral("invalid args: header `%1` must be a one-line string").arg(it.key()));
         if (it.key().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
             if (out.job.form) continue;  // the multipart body sets its own, with the boundary
             hasContentType = true;
@@ -198,15 +217,15 @@ QString parseRequest(const QJsonObject &o, const HttpScope &scope, Outgoing &out
     out.job.method = method.toLatin1().toUpper();
     out.job.maxReplyBytes = scope.maxReplyBytes;
     out.job.timeoutMs = scope.transferTimeoutMs;
-    return {};
+    return out;
 }
 
 // Any single JSON value, not only objects and arrays.
-std::optional<QJsonValue> parseJson(const QByteArray &bytes) {
+Result<QJsonValue> parseJson(const QByteArray &bytes) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson('[' + bytes + ']', &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        return std::nullopt;
+        return fail(QStringLiteral("not_json"), err.errorString());
     return doc.array().first();
 }
 
@@ -215,13 +234,14 @@ QString forLog(const QUrl &url) { return url.toDisplayString(QUrl::RemoveQuery |
 
 void answer(HttpOutcome o, const QByteArray &method, ResponseType type, const Reply &reply) {
     switch (o.kind) {
-    case HttpOutcome::Cancelled: return reply(false, QStringLiteral("request cancelled"));
+    case HttpOutcome::Cancelled:
+        return reply(fail(QStringLiteral("cancelled"), QStringLiteral("request cancelled")));
     case HttpOutcome::Refused:
         log::warn(log::Commands, "http.fetch {} {} given up: {}", method, forLog(o.url), o.error);
-        return reply(false, o.error);
+        return reply(fail(QStringLiteral("refused"), o.error));
     case HttpOutcome::Failed:
         log::warn(log::Commands, "http.fetch {} {} failed: {}", method, forLog(o.url), o.error);
-        return reply(false, o.error);
+        return reply(fail(QStringLiteral("failed"), o.error));
     case HttpOutcome::Answer: break;
     }
 
@@ -244,14 +264,15 @@ void answer(HttpOutcome o, const QByteArray &method, ResponseType type, const Re
         } else if (auto parsed = parseJson(o.body)) {
             body = *parsed;
         } else {
-            return reply(false, QStringLiteral("response body is not JSON (HTTP status %1)").arg(o.status));
+            return reply(fail(QStringLiteral("not_json"),
+                              QStringLiteral("response body is not JSON (HTTP status %1)").arg(o.status)));
         }
         break;
     }
     o.body = QByteArray();  // the body holds its own copy: one copy the less while answering
-    reply(true, QJsonObject{{QStringLiteral("status"), o.status},
-                            {QStringLiteral("headers"), headers},
-                            {QStringLiteral("body"), body}});
+    reply(QJsonValue(QJsonObject{{QStringLiteral("status"), o.status},
+                                 {QStringLiteral("headers"), headers},
+                                 {QStringLiteral("body"), body}}));
 }
 
 }  // namespace
@@ -292,22 +313,27 @@ void addHttp(CommandTable &table, QObject &owner, HttpScope scope) {
 
     table.add(commands::HttpFetch, [transport, guard, transfers, scope](const QJsonObject &args,
                                                                         const CallContext &ctx, Reply reply) {
-        Outgoing out;
-        QString error = parseRequest(args, scope, out);
-        const std::optional<QString> progressId = progressIdOf(args, error);
-        if (!error.isEmpty()) return reply(false, error);
+        // A bad `progressId` is answered before anything else about the request.
+        const auto named = progressIdOf(args);
+        if (!named) return reply(named.error());
+        const std::optional<QString> &progressId = *named;
+        auto request = parseRequest(args, scope);
+        if (!request) return reply(request.error());
+        Outgoing out = std::move(request).value();
         const QString key = progressId ? transferKey(ctx, *progressId) : QString();
         if (progressId) {
             std::lock_guard lock(transfers->mutex);
             if (transfers->named.count(key))
-                return reply(false, QStringLiteral("progressId %1 is already in use").arg(*progressId));
+                return reply(fail(QStringLiteral("in_use"),
+                                  QStringLiteral("progressId %1 is already in use").arg(*progressId)));
             transfers->named.emplace(key, out.job.state);
         }
         // Each redirect is checked against the scope before it is followed.
-        out.job.refuseRedirect = [scope](const QUrl &to) {
-            if (scope.admits(to)) return QString();
-            return QStringLiteral("redirect to %1 not allowed: none of the program's services")
-                .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to));
+        out.job.admitRedirect = [scope](const QUrl &to) -> Result<void> {
+            if (scope.admits(to)) return {};
+            return fail(QStringLiteral("refused"),
+                        QStringLiteral("redirect to %1 not allowed: none of the program's services")
+                            .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to)));
         };
         const auto state = out.job.state;
         // On the transport's thread; the reply makes the one hop to the page.
@@ -338,14 +364,14 @@ void addHttp(CommandTable &table, QObject &owner, HttpScope scope) {
               [transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
                   Args a(args);
                   const QString id = a.text("progressId");
-                  if (!a.ok()) return reply(false, a.error());
+                  if (!a.ok()) return reply(a.failure());
                   std::unique_lock lock(transfers->mutex);
                   const auto it = transfers->named.find(transferKey(ctx, id));
-                  if (it == transfers->named.end()) return reply(true, QJsonValue::Null);
+                  if (it == transfers->named.end()) return reply(done());
                   const QJsonObject progress{{QStringLiteral("sent"), double(it->second->sent)},
                                              {QStringLiteral("total"), double(it->second->total)}};
                   lock.unlock();
-                  reply(true, progress);
+                  reply(QJsonValue(progress));
               });
 
     // Cancels a named transfer; its `http.fetch` fails with "request cancelled".
@@ -354,11 +380,11 @@ void addHttp(CommandTable &table, QObject &owner, HttpScope scope) {
               [transport, guard, transfers](const QJsonObject &args, const CallContext &ctx, Reply reply) {
                   Args a(args);
                   const QString id = a.text("progressId");
-                  if (!a.ok()) return reply(false, a.error());
+                  if (!a.ok()) return reply(a.failure());
                   {
                       std::lock_guard lock(transfers->mutex);
                       const auto it = transfers->named.find(transferKey(ctx, id));
-                      if (it == transfers->named.end()) return reply(true, false);
+                      if (it == transfers->named.end()) return reply(QJsonValue(false));
                       it->second->cancelled = true;
                   }
                   log::info(log::Commands, "http.fetch {} cancelled by the page", id.toStdString());
@@ -366,7 +392,7 @@ void addHttp(CommandTable &table, QObject &owner, HttpScope scope) {
                       std::lock_guard lock(*guard);
                       if (*transport) (*transport)->wake();
                   }
-                  reply(true, true);
+                  reply(QJsonValue(true));
               });
 }
 

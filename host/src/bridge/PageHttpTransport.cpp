@@ -95,8 +95,8 @@ struct HttpTransport::Running {
     }
 
     // Sets the easy handle up for the job as it stands (the first request or
-    // the next hop); returns why it may not be sent, or empty.
-    QString configure();
+    // the next hop); an error saying why it may not be sent.
+    Result<void> configure();
 };
 
 namespace {
@@ -132,19 +132,21 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_
 
 }  // namespace
 
-QString HttpTransport::Running::configure() {
+Result<void> HttpTransport::Running::configure() {
     // User info never goes out: the page's headers are all the request carries.
     urlText = job.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     const QString expected = wireOrigin(job.url);
     if (expected.isEmpty() || curlOrigin(urlText) != expected)
-        return QStringLiteral("url not allowed: %1 is not read the same way by the network layer")
-            .arg(originOf(job.url));
+        return fail(QStringLiteral("refused"),
+                    QStringLiteral("url not allowed: %1 is not read the same way by the network layer")
+                        .arg(originOf(job.url)));
 
     if (!easy)
         easy = curl_easy_init();
     else
         curl_easy_reset(easy);
-    if (!easy) return QStringLiteral("the network layer could not start a request");
+    if (!easy)
+        return fail(QStringLiteral("failed"), QStringLiteral("the network layer could not start a request"));
     errors[0] = 0;
     body.clear();
     lengthChecked = false;
@@ -252,7 +254,8 @@ void HttpTransport::run() {
     std::map<CURL *, std::unique_ptr<Running>> active;
     const auto begin = [&](std::unique_ptr<Running> r) {
         if (r->job.state->cancelled) return r->finish(HttpOutcome::Cancelled);
-        if (const QString why = r->configure(); !why.isEmpty()) return r->finish(HttpOutcome::Refused, why);
+        if (const Result<void> ready = r->configure(); !ready)
+            return r->finish(HttpOutcome::Refused, ready.error().text);
         if (const CURLMcode added = curl_multi_add_handle(multi, r->easy); added != CURLM_OK)
             return r->finish(HttpOutcome::Failed, QString::fromUtf8(curl_multi_strerror(added)));
         CURL *easy = r->easy;
@@ -283,8 +286,8 @@ void HttpTransport::run() {
             if (++r->hops > MaxRedirects)
                 return r->finish(HttpOutcome::Failed, QStringLiteral("too many redirects"));
             const QUrl to(QString::fromUtf8(location));
-            if (const QString why = r->job.refuseRedirect(to); !why.isEmpty())
-                return r->finish(HttpOutcome::Refused, why);
+            if (const Result<void> admitted = r->job.admitRedirect(to); !admitted)
+                return r->finish(HttpOutcome::Refused, admitted.error().text);
             HttpJob &job = r->job;
             // As browsers do: a POST moved by 301 or 302, and anything but
             // GET or HEAD sent on by 303, goes on as a GET without its body.

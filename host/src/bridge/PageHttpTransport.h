@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -44,8 +46,9 @@ struct HttpJob {
     std::optional<std::vector<FormPart>> form;  // or a multipart form
     qint64 maxReplyBytes = 0;
     int timeoutMs = 30000;  // without data moving
-    // Asked of every redirect before it is followed: why it may not be, or empty.
-    std::function<QString(const QUrl &)> refuseRedirect;
+    // Asked of every redirect before it is followed: an error saying why it
+    // may not be.
+    std::function<Result<void>(const QUrl &)> admitRedirect;
     std::shared_ptr<TransferState> state = std::make_shared<TransferState>();
 };
 

@@ -41,17 +41,21 @@ void addLabelledWindows(CommandTable &t, WindowSet &windows) {
         const bool onTop = a.optBool("alwaysOnTop").value_or(false);
         const bool resizable = a.optBool("resizable").value_or(true);
         const auto title = a.optText("title");
-        if (!a.ok()) return reply(false, a.error());
+        if (!a.ok()) return reply(a.failure());
         if (!validLabel(label))
-            return reply(false,
-                         QStringLiteral("invalid args: `label` may hold only letters, digits and _ : / -"));
+            return reply(
+                fail(QStringLiteral("invalid_args"),
+                     QStringLiteral("invalid args: `label` may hold only letters, digits and _ : / -")));
         if (!(width > 0 && height > 0 && width <= MaxSide && height <= MaxSide))
-            return reply(false, QStringLiteral("invalid args: size out of range"));
+            return reply(
+                fail(QStringLiteral("invalid_args"), QStringLiteral("invalid args: size out of range")));
         const QUrl url(urlText, QUrl::StrictMode);
         if (!allowedAddress(url))
-            return reply(false, QStringLiteral("url not allowed: only http:// and https:// addresses"));
+            return reply(fail(QStringLiteral("refused"),
+                              QStringLiteral("url not allowed: only http:// and https:// addresses")));
         if (windows.find(label))
-            return reply(false, QStringLiteral("a window labelled %1 already exists").arg(label));
+            return reply(fail(QStringLiteral("exists"),
+                              QStringLiteral("a window labelled %1 already exists").arg(label)));
 
         PageWindow *w = windows.open(label, url);
         // An outside page draws no title bar of its own, so the window gets the
@@ -74,14 +78,14 @@ void addLabelledWindows(CommandTable &t, WindowSet &windows) {
         w->raise();
         w->activateWindow();
         log::info(log::Commands, "opened window {}", label);
-        reply(true, QJsonValue::Null);
+        reply(done());
     });
 
     t.add(commands::WindowsExists, [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString label = a.text("label");
-        if (!a.ok()) return reply(false, a.error());
-        reply(true, windows.find(label) != nullptr);
+        if (!a.ok()) return reply(a.failure());
+        reply(QJsonValue(windows.find(label) != nullptr));
     });
 
     // Closing goes through the window's close request, so a page that
@@ -89,8 +93,8 @@ void addLabelledWindows(CommandTable &t, WindowSet &windows) {
     t.add(commands::WindowsClose, [&windows](const QJsonObject &o, const CallContext &, Reply reply) {
         Args a(o);
         const QString label = a.text("label");
-        if (!a.ok()) return reply(false, a.error());
-        reply(true, QJsonValue::Null);
+        if (!a.ok()) return reply(a.failure());
+        reply(done());
         if (PageWindow *w = windows.find(label)) w->close();
     });
 }

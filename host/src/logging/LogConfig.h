@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <spdlog/common.h>
 
 #include <chrono>
@@ -66,8 +68,8 @@ struct Config {
     std::vector<std::string> fallbacks;  // what fell back, one text per part
 };
 
-// Parses a configuration; on failure returns nothing and says why in *error.
-std::optional<Config> parseConfig(const std::string &yaml, std::string *error);
+// Parses a configuration; an error saying what is wrong with it otherwise.
+Result<Config> parseConfig(const std::string &yaml);
 
 // The built-in configuration used when the file is missing or unusable:
 // everything from info upwards to the console.

@@ -248,11 +248,11 @@ bool configureFromFile(const std::string &path) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string why;
-    auto cfg = parseConfig(ss.str(), &why);
+    auto cfg = parseConfig(ss.str());
     if (!cfg) {
         install(builtinConfig());
-        warn(Base, "logging configuration {} is unusable ({}); logging to the console", path, why);
+        warn(Base, "logging configuration {} is unusable ({}); logging to the console", path,
+             cfg.error().text);
         return false;
     }
     return installWithWarnings(*cfg, path);

@@ -237,7 +237,7 @@ std::string translatePattern(const std::string &p) {
     return out;
 }
 
-std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
+Result<Config> parseConfig(const std::string &yaml) {
     try {
         YAML::Node doc = YAML::Load(yaml);
         if (!doc.IsMap()) throw std::runtime_error("the document is not a mapping");
@@ -294,8 +294,7 @@ std::optional<Config> parseConfig(const std::string &yaml, std::string *error) {
         for (const auto &[n, lc] : cfg.loggers) check(lc, "logger " + n);
         return cfg;
     } catch (const std::exception &e) {
-        if (error) *error = e.what();
-        return std::nullopt;
+        return fail(QStringLiteral("invalid"), QString::fromStdString(e.what()));
     }
 }
 

@@ -33,12 +33,11 @@ RefreshWatcher::RefreshWatcher(std::string path, std::optional<std::chrono::seco
             std::ifstream in(path);
             std::stringstream ss;
             ss << in.rdbuf();
-            std::string why;
-            auto cfg = parseConfig(ss.str(), &why);
+            auto cfg = parseConfig(ss.str());
             if (!cfg) {
                 if (every)
                     warn(Base, "logging configuration {} is unusable ({}); keeping the previous one", path,
-                         why);
+                         cfg.error().text);
                 continue;
             }
             // Without refreshing in force, only a file that asks for it is taken.

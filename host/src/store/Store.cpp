@@ -1,7 +1,5 @@
 #include "store/Store.h"
 
-#include "logging/Log.h"
-
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -130,15 +128,6 @@ Result<void> Store::erase(const QString &key) {
     Statement st(db_, "DELETE FROM kv WHERE key = ?1");
     if (st.stmt && st.bind(1, key.toUtf8()) && sqlite3_step(st.stmt) == SQLITE_DONE) return {};
     return fail("sqlite", QString::fromUtf8(sqlite3_errmsg(db_)));
-}
-
-Store::Read Store::get(const QString &key) {
-    auto r = read(key);
-    if (!r) {
-        log::warn(log::Base, "store: {}", r.error().text.toStdString());
-        return {Status::Error, {}};
-    }
-    return r.value() ? Read{Status::Ok, *r.value()} : Read{Status::Absent, {}};
 }
 
 Result<QString> textOf(const QByteArray &bytes) {

@@ -37,18 +37,6 @@ public:
     // Erasing an absent key is success.
     Result<void> erase(const QString &key);
 
-    // ---- the earlier shapes, kept for account/ and bridge/Page*.cpp until
-    // they move to the Result calls above; each is one line over them.
-    enum class Status { Ok, Absent, Error };
-    struct Read {
-        Status status = Status::Error;
-        QByteArray value;
-    };
-    Read get(const QString &key);
-    bool insert(const QString &key, const QString &value) { return write(key, value).ok(); }
-    bool insertBytes(const QByteArray &key, const QByteArray &value) { return writeBytes(key, value).ok(); }
-    bool remove(const QString &key) { return erase(key).ok(); }
-
 private:
     explicit Store(sqlite3 *db);
     Result<void> exec(const char *sql);
@@ -59,10 +47,5 @@ private:
 
 // Strict UTF-8 decoding: an error for bytes that are not valid UTF-8.
 Result<QString> textOf(const QByteArray &bytes);
-// The same as an optional, for account/ until it moves to textOf.
-inline std::optional<QString> utf8Text(const QByteArray &bytes) {
-    auto text = textOf(bytes);
-    return text ? std::optional<QString>(std::move(text).value()) : std::nullopt;
-}
 
 }  // namespace lumora

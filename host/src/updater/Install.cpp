@@ -49,11 +49,8 @@ QString cacheFileName(const QUrl &url) {
     return name.isEmpty() ? QStringLiteral("update.bin") : name;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool executable, QString *error) {
-    auto fail = [error](const QString &why) {
-        if (error) *error = why;
-        return false;
-    };
+Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes, bool executable) {
+    const auto fail = [](const QString &why) { return lumora::fail(QStringLiteral("io"), why); };
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
         return fail(QStringLiteral("cannot create folder %1").arg(target.absolutePath()));
@@ -82,7 +79,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool exec
         return fail(
             QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str())));
     tmp.setAutoRemove(false);
-    return true;
+    return {};
 }
 
 namespace {

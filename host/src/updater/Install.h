@@ -29,7 +29,7 @@ QString cacheFileName(const QUrl &url);
 // Writes bytes to path through a temporary file in the same folder that is
 // then renamed over the path, so the path holds either the old or the new
 // file, never a part. An executable file gets the execute bits.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, bool executable, QString *error);
+Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes, bool executable);
 
 // Puts a verified package where nothing but this program can change it
 // before the installer reads it: a fresh folder (owner-only) made inside

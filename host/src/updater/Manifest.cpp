@@ -8,11 +8,8 @@
 
 namespace lumora {
 
-std::optional<UpdateManifest> UpdateManifest::parse(const QByteArray &json, QString *error) {
-    auto fail = [error](const QString &why) {
-        if (error) *error = why;
-        return std::optional<UpdateManifest>();
-    };
+Result<UpdateManifest> UpdateManifest::parse(const QByteArray &json) {
+    const auto fail = [](const QString &why) { return lumora::fail(QStringLiteral("invalid"), why); };
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "updater/Semver.h"
 
 #include <QByteArray>
@@ -30,7 +31,7 @@ struct UpdateManifest {
     // Parses the manifest. version and platforms are required; a platform
     // entry without a usable url or signature is left out with a warning, so
     // one broken entry does not stop the others.
-    static std::optional<UpdateManifest> parse(const QByteArray &json, QString *error);
+    static Result<UpdateManifest> parse(const QByteArray &json);
 };
 
 // The manifest key of a target: "linux-x86_64", "windows-x86_64",

@@ -15,10 +15,8 @@ namespace {
 constexpr const char *UntrustedPrefix = "untrusted comment:";
 constexpr const char *TrustedPrefix = "trusted comment: ";
 
-bool setError(QString *error, const QString &why) {
-    if (error) *error = why;
-    return false;
-}
+Error malformed(const QString &why) { return fail(QStringLiteral("malformed"), why); }
+Error refused(const QString &why) { return fail(QStringLiteral("unverified"), why); }
 
 // Lines without their "\r\n" or "\n" endings.
 QList<QByteArray> lines(const QByteArray &text) {
@@ -36,79 +34,65 @@ void copyTo(std::array<unsigned char, N> &out, const QByteArray &from, qsizetype
     std::memcpy(out.data(), from.constData() + offset, N);
 }
 
-bool ensureSodium(QString *error) {
-    if (sodium_init() < 0) return setError(error, QStringLiteral("libsodium could not be initialised"));
-    return true;
+Result<void> ensureSodium() {
+    if (sodium_init() < 0)
+        return fail(QStringLiteral("sodium"), QStringLiteral("libsodium could not be initialised"));
+    return {};
 }
 
 }  // namespace
 
-std::optional<PublicKey> parsePublicKey(const QByteArray &fileText, QString *error) {
+Result<PublicKey> parsePublicKey(const QByteArray &fileText) {
     const QList<QByteArray> l = lines(fileText);
     // The key line may stand alone or follow its untrusted comment.
     qsizetype keyLine = 0;
     if (!l.isEmpty() && l.front().startsWith(UntrustedPrefix)) keyLine = 1;
-    if (l.size() != keyLine + 1) {
-        setError(error, QStringLiteral("a public-key file has a comment line and a key line"));
-        return std::nullopt;
-    }
+    if (l.size() != keyLine + 1)
+        return malformed(QStringLiteral("a public-key file has a comment line and a key line"));
     const auto raw = strictBase64(l[keyLine]);
-    if (!raw || raw->size() != 42 || !raw->startsWith("Ed")) {
-        setError(error, QStringLiteral("the public key line is not a minisign Ed25519 key"));
-        return std::nullopt;
-    }
+    if (!raw || raw->size() != 42 || !raw->startsWith("Ed"))
+        return malformed(QStringLiteral("the public key line is not a minisign Ed25519 key"));
     PublicKey key;
     copyTo(key.keyId, *raw, 2);
     copyTo(key.key, *raw, 10);
     return key;
 }
 
-std::optional<PublicKey> publicKeyFromBase64(const QString &base64, QString *error) {
+Result<PublicKey> publicKeyFromBase64(const QString &base64) {
     const auto text = strictBase64(base64.toLatin1());
-    if (!text || text->isEmpty()) {
-        setError(error, QStringLiteral("the public key setting is not base64"));
-        return std::nullopt;
-    }
-    return parsePublicKey(*text, error);
+    if (!text || text->isEmpty()) return malformed(QStringLiteral("the public key setting is not base64"));
+    return parsePublicKey(*text);
 }
 
-std::optional<Signature> parseSignature(const QByteArray &fileText, QString *error) {
+Result<Signature> parseSignature(const QByteArray &fileText) {
     const QList<QByteArray> l = lines(fileText);
-    if (l.size() != 4 || !l[0].startsWith(UntrustedPrefix) || !l[2].startsWith(TrustedPrefix)) {
-        setError(error, QStringLiteral("a signature file has four lines: untrusted comment, signature, "
-                                       "trusted comment, global signature"));
-        return std::nullopt;
-    }
+    if (l.size() != 4 || !l[0].startsWith(UntrustedPrefix) || !l[2].startsWith(TrustedPrefix))
+        return malformed(
+            QStringLiteral("a signature file has four lines: untrusted comment, signature, "
+                           "trusted comment, global signature"));
     const auto sig = strictBase64(l[1]);
-    if (!sig || sig->size() != 74) {
-        setError(error, QStringLiteral("the signature line is malformed"));
-        return std::nullopt;
-    }
+    if (!sig || sig->size() != 74) return malformed(QStringLiteral("the signature line is malformed"));
     Signature s;
-    if (sig->startsWith("ED")) {
+    if (sig->startsWith("ED"))
         s.prehashed = true;
-    } else if (!sig->startsWith("Ed")) {
-        setError(error, QStringLiteral("unsupported signature algorithm"));
-        return std::nullopt;
-    }
+    else if (!sig->startsWith("Ed"))
+        return malformed(QStringLiteral("unsupported signature algorithm"));
     copyTo(s.keyId, *sig, 2);
     copyTo(s.signature, *sig, 10);
     s.trustedComment = l[2].mid(qsizetype(std::strlen(TrustedPrefix)));
 
     const auto global = strictBase64(l[3]);
-    if (!global || global->size() != 64) {
-        setError(error, QStringLiteral("the trusted comment signature line is malformed"));
-        return std::nullopt;
-    }
+    if (!global || global->size() != 64)
+        return malformed(QStringLiteral("the trusted comment signature line is malformed"));
     copyTo(s.globalSignature, *global, 0);
     return s;
 }
 
-bool verify(const PublicKey &key, const Signature &s, const QByteArray &data, QString *error) {
-    if (!ensureSodium(error)) return false;
+Result<void> verify(const PublicKey &key, const Signature &s, const QByteArray &data) {
+    if (Result<void> sodium = ensureSodium(); !sodium) return sodium;
     if (s.keyId != key.keyId)
-        return setError(error, QStringLiteral("signed by key %1, expected key %2")
-                                   .arg(keyIdText(s.keyId), keyIdText(key.keyId)));
+        return refused(QStringLiteral("signed by key %1, expected key %2")
+                           .arg(keyIdText(s.keyId), keyIdText(key.keyId)));
 
     // "ED" signs the BLAKE2b-512 hash of the file, "Ed" the file itself.
     std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
@@ -120,15 +104,15 @@ bool verify(const PublicKey &key, const Signature &s, const QByteArray &data, QS
         messageSize = hash.size();
     }
     if (crypto_sign_verify_detached(s.signature.data(), message, messageSize, key.key.data()) != 0)
-        return setError(error, QStringLiteral("the signature does not match the file"));
+        return refused(QStringLiteral("the signature does not match the file"));
 
     QByteArray global(reinterpret_cast<const char *>(s.signature.data()), qsizetype(s.signature.size()));
     global += s.trustedComment;
     if (crypto_sign_verify_detached(s.globalSignature.data(),
                                     reinterpret_cast<const unsigned char *>(global.constData()),
                                     size_t(global.size()), key.key.data()) != 0)
-        return setError(error, QStringLiteral("the trusted comment signature does not match"));
-    return true;
+        return refused(QStringLiteral("the trusted comment signature does not match"));
+    return {};
 }
 
 QString keyIdText(const std::array<unsigned char, 8> &keyId) {

@@ -12,11 +12,12 @@
 // signature[64] followed by the trusted comment text, so the comment cannot
 // be changed either.
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
-#include <optional>
 
 namespace lumora::minisign {
 
@@ -34,17 +35,17 @@ struct Signature {
 };
 
 // Reads the text of a public-key file.
-std::optional<PublicKey> parsePublicKey(const QByteArray &fileText, QString *error);
+Result<PublicKey> parsePublicKey(const QByteArray &fileText);
 
 // Reads the setting form of a public key: base64 of the public-key file.
-std::optional<PublicKey> publicKeyFromBase64(const QString &base64, QString *error);
+Result<PublicKey> publicKeyFromBase64(const QString &base64);
 
 // Reads the text of a .sig file.
-std::optional<Signature> parseSignature(const QByteArray &fileText, QString *error);
+Result<Signature> parseSignature(const QByteArray &fileText);
 
-// True when the signature is by `key`, matches `data` and its trusted comment
-// is intact; otherwise false with the reason in *error.
-bool verify(const PublicKey &key, const Signature &signature, const QByteArray &data, QString *error);
+// Success when the signature is by `key`, matches `data` and its trusted
+// comment is intact; otherwise an error saying which of them failed.
+Result<void> verify(const PublicKey &key, const Signature &signature, const QByteArray &data);
 
 // Hex of a key id as minisign prints it (the id read as a little-endian number).
 QString keyIdText(const std::array<unsigned char, 8> &keyId);

@@ -87,6 +87,21 @@ void askYesNo(const QString &text, const QString &details, bool zh, std::functio
     box->open();
 }
 
+// The package's signature, checked to be by the update key over `bytes`.
+Result<minisign::Signature> verifiedSignature(const QString &publicKey, const QString &signatureBase64,
+                                              const QByteArray &bytes) {
+    const auto key = minisign::publicKeyFromBase64(publicKey);
+    if (!key) return key.error();
+    const auto text = decodeBase64(signatureBase64.toLatin1());
+    if (!text)
+        return fail(QStringLiteral("malformed"), QStringLiteral("the manifest signature is not base64"));
+    auto signature = minisign::parseSignature(*text);
+    if (!signature) return signature;
+    if (const Result<void> verified = minisign::verify(*key, *signature, bytes); !verified)
+        return verified.error();
+    return signature;
+}
+
 }  // namespace
 
 std::optional<SignedRelease> signedRelease(const QByteArray &trustedComment) {
@@ -103,6 +118,30 @@ std::optional<SignedRelease> signedRelease(const QByteArray &trustedComment) {
     if (r.version.isEmpty() || r.file.isEmpty()) return std::nullopt;
     return r;
 }
+
+namespace {
+
+// The release the signature's trusted comment names is the one offered, and
+// newer than this program.
+Result<void> signedAsOffered(const QByteArray &trustedComment, const UpdateOffer &offer,
+                             const QString &currentVersion) {
+    const auto refused = [](const QString &why) { return fail(QStringLiteral("unverified"), why); };
+    const auto release = signedRelease(trustedComment);
+    if (!release) return refused(QStringLiteral("the signature names no version and file"));
+    const auto signedVersion = Semver::parse(release->version);
+    const auto offered = Semver::parse(offer.version);
+    const auto current = Semver::parse(currentVersion);
+    if (!signedVersion || !offered || !(*signedVersion == *offered))
+        return refused(QStringLiteral("the signature is for version %1").arg(release->version));
+    if (!current || !(*current < *signedVersion))
+        return refused(
+            QStringLiteral("signed version %1 is not newer than %2").arg(release->version, currentVersion));
+    if (release->file != cacheFileName(offer.package.url))
+        return refused(QStringLiteral("the signature is for the file %1").arg(release->file));
+    return {};
+}
+
+}  // namespace
 
 UpdaterHooks UpdaterHooks::defaults(std::function<QString()> language) {
     UpdaterHooks h;
@@ -187,9 +226,9 @@ QNetworkReply *Updater::get(const QUrl &url, qint64 maxBytes) {
 }
 
 void Updater::fetchManifest() {
-    QString error;
-    if (!minisign::publicKeyFromBase64(settings_.publicKey, &error)) {
-        log::error(log::Base, "updater: the update public key is unusable ({}), no update check", error);
+    if (const auto key = minisign::publicKeyFromBase64(settings_.publicKey); !key) {
+        log::error(log::Base, "updater: the update public key is unusable ({}), no update check",
+                   key.error().text);
         return finish(Outcome::Failed);
     }
     if (!allowedUrl(settings_.endpoint)) {
@@ -208,10 +247,9 @@ void Updater::onManifest(QNetworkReply *reply) {
         log::warn(log::Base, "updater: cannot fetch the manifest: {}", reply->errorString());
         return finish(Outcome::Failed);
     }
-    QString error;
-    const auto manifest = UpdateManifest::parse(reply->readAll(), &error);
+    const auto manifest = UpdateManifest::parse(reply->readAll());
     if (!manifest) {
-        log::error(log::Base, "updater: bad manifest: {}", error);
+        log::error(log::Base, "updater: bad manifest: {}", manifest.error().text);
         return finish(Outcome::Failed);
     }
     const auto current = Semver::parse(settings_.currentVersion);
@@ -269,40 +307,20 @@ void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
     }
     const QByteArray bytes = reply->readAll();
 
-    QString error;
-    const auto key = minisign::publicKeyFromBase64(settings_.publicKey, &error);
-    std::optional<minisign::Signature> signature;
-    if (key) {
-        const auto sigText = decodeBase64(offer.package.signature.toLatin1());
-        if (!sigText)
-            error = QStringLiteral("the manifest signature is not base64");
-        else
-            signature = minisign::parseSignature(*sigText, &error);
-    }
-    if (!key || !signature || !minisign::verify(*key, *signature, bytes, &error)) {
-        log::error(log::Base, "updater: version {} could not be verified: {}", offer.version, error);
+    const Result<minisign::Signature> signature =
+        verifiedSignature(settings_.publicKey, offer.package.signature, bytes);
+    if (!signature) {
+        log::error(log::Base, "updater: version {} could not be verified: {}", offer.version,
+                   signature.error().text);
         hooks_.tellUser(notVerifiedText());
         return finish(Outcome::NotVerified);
     }
     // The signature covers the bytes; its trusted comment says which release
     // they are. An older signed build offered as "newer", or the signed file
     // of another package, is refused.
-    const auto release = signedRelease(signature->trustedComment);
-    const auto signedVersion = release ? Semver::parse(release->version) : std::nullopt;
-    const auto offered = Semver::parse(offer.version);
-    const auto current = Semver::parse(settings_.currentVersion);
-    QString mismatch;
-    if (!release)
-        mismatch = QStringLiteral("the signature names no version and file");
-    else if (!signedVersion || !offered || !(*signedVersion == *offered))
-        mismatch = QStringLiteral("the signature is for version %1").arg(release->version);
-    else if (!current || !(*current < *signedVersion))
-        mismatch = QStringLiteral("signed version %1 is not newer than %2")
-                       .arg(release->version, settings_.currentVersion);
-    else if (release->file != cacheFileName(offer.package.url))
-        mismatch = QStringLiteral("the signature is for the file %1").arg(release->file);
-    if (!mismatch.isEmpty()) {
-        log::error(log::Base, "updater: version {} refused: {}", offer.version, mismatch);
+    if (const Result<void> same = signedAsOffered(signature->trustedComment, offer, settings_.currentVersion);
+        !same) {
+        log::error(log::Base, "updater: version {} refused: {}", offer.version, same.error().text);
         hooks_.tellUser(notVerifiedText());
         return finish(Outcome::NotVerified);
     }
@@ -319,7 +337,6 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
         finish(Outcome::Failed);
     };
 
-    QString error;
     if (action == InstallAction::Unsupported)
         return failed(
             QStringLiteral("%1 is not an installable package for %2").arg(name, settings_.platform));
@@ -332,7 +349,8 @@ void Updater::install(const UpdateOffer &offer, const QByteArray &bytes) {
     switch (action) {
     case InstallAction::ReplaceExecutable: {
         const QString target = settings_.executablePath;
-        if (!writeFileAtomically(target, bytes, true, &error)) return failed(error);
+        if (const Result<void> written = writeFileAtomically(target, bytes, true); !written)
+            return failed(written.error().text);
         log::info(log::Base, "updater: {} replaced with version {}", target, offer.version);
         finish(Outcome::Installed);
         hooks_.confirmRestart([restart = hooks_.restart, target](bool yes) {

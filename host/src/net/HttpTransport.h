@@ -17,6 +17,10 @@
 
 namespace lumora {
 
+// "http://host:port" of an address, with the scheme's default port filled
+// in; empty for anything but http and https.
+QString originOf(const QUrl &url);
+
 // One field of a multipart form body.
 struct FormPart {
     QString name;

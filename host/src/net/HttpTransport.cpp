@@ -1,6 +1,5 @@
-#include "bridge/PageHttpTransport.h"
+#include "net/HttpTransport.h"
 
-#include "bridge/PageHttp.h"
 #include "logging/Log.h"
 
 #include <curl/curl.h>
@@ -66,6 +65,15 @@ bool isRedirect(long status) {
 }
 
 }  // namespace
+
+QString originOf(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1;
+    if (defaultPort < 0 || url.host().isEmpty()) return {};
+    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(defaultPort));
+}
 
 struct HttpTransport::Running {
     HttpJob job;

@@ -688,6 +688,9 @@ TEST(UpdaterCheck, FailuresAreLoggedAndEndTheCheck) {
              s.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(test::freePort()));
          },
          0, "cannot fetch the manifest"},
+        {"manifest over its size cap",
+         [](Rig &r, UpdaterSettings &) { r.server.serve("/latest.json", QByteArray((1 << 20) + 1, ' ')); }, 1,
+         "is larger than 1048576 bytes, stopped"},
         {"plain http to another host",
          [](Rig &, UpdaterSettings &s) { s.endpoint = QUrl("http://updates.example.invalid/latest.json"); },
          0, "https required"},

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -98,6 +99,7 @@ struct HttpTransport::Running {
         HttpOutcome o;
         o.kind = kind;
         o.error = error;
+        o.tooLarge = kind == HttpOutcome::Refused && !refused.isEmpty();
         o.url = job.url;
         done(std::move(o));
     }
@@ -254,6 +256,44 @@ void HttpTransport::submit(HttpJob job, Done done) {
 }
 
 void HttpTransport::wake() { curl_multi_wakeup(multiOf(multi_)); }
+
+std::shared_ptr<HttpTransport> HttpTransport::shared() {
+    static std::mutex mutex;
+    static std::weak_ptr<HttpTransport> current;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<HttpTransport> t = current.lock();
+    if (!t) {
+        t = std::make_shared<HttpTransport>();
+        current = t;
+    }
+    return t;
+}
+
+HttpOutcome HttpTransport::await(HttpJob job, std::stop_token stop) {
+    // Shared: the transport's thread may still be inside set_value when get() returns.
+    auto outcome = std::make_shared<std::promise<HttpOutcome>>();
+    std::future<HttpOutcome> arrived = outcome->get_future();
+    const std::shared_ptr<TransferState> state = job.state;
+    submit(std::move(job), [outcome](HttpOutcome o) { outcome->set_value(std::move(o)); });
+    // Runs on the thread that stops; the transport notices at once.
+    const std::stop_callback cancel(stop, [this, state] {
+        state->cancelled = true;
+        wake();
+    });
+    return arrived.get();
+}
+
+std::function<QString(const QUrl &)> refuseDowngrade(const QUrl &from) {
+    return [secure = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0](
+               const QUrl &to) mutable {
+        const bool toSecure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        if (secure && !toSecure)
+            return QStringLiteral("redirect to %1 not allowed: from https to plain http")
+                .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to));
+        secure = toSecure;
+        return QString();
+    };
+}
 
 void HttpTransport::run() {
     CURLM *multi = multiOf(multi_);

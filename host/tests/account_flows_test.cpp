@@ -48,7 +48,9 @@ TEST(AccountFlows, StoppingCancelsARequestTheServiceNeverAnswers) {
     for (const char *which : {"token check", "sign-in"}) {
         SCOPED_TRACE(which);
         FakeHttpServer service;
-        service.route = [](const HttpExchange &) { return FakeHttpServer::Answer{200, "{}", 0, "application/json", true}; };
+        service.route = [](const HttpExchange &) {
+            return FakeHttpServer::Answer{200, "{}", 0, "application/json", true};
+        };
         const AccountFlows flows(service.base() + "/account");
         const bool check = QByteArray(which) == "token check";
         OnWorker<Result<bool>> worker([&](std::stop_token stop) -> Result<bool> {
@@ -66,7 +68,8 @@ TEST(AccountFlows, StoppingCancelsARequestTheServiceNeverAnswers) {
 
         worker.stop();
         // Far sooner than the 15 s the request would otherwise wait.
-        ASSERT_TRUE(waitUntil([&] { return worker.finished(); }, 5000)) << "the stop did not cancel the request";
+        ASSERT_TRUE(waitUntil([&] { return worker.finished(); }, 5000))
+            << "the stop did not cancel the request";
         ASSERT_FALSE(worker.result());
         EXPECT_EQ(worker.result().error().code, QString::fromLatin1(AccountFlows::NoAnswer));
         if (!check) {
@@ -87,8 +90,9 @@ TEST(AccountFlows, SignInSendsJsonAndAnUnreachableServiceIsNoAnswer) {
     };
     {
         const AccountFlows flows(service.base() + "/account");
-        OnWorker<Result<GrantedSignIn>> worker(
-            [&](std::stop_token stop) { return flows.signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), stop); });
+        OnWorker<Result<GrantedSignIn>> worker([&](std::stop_token stop) {
+            return flows.signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), stop);
+        });
         ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
         ASSERT_TRUE(worker.result()) << worker.result().error().text.toStdString();
         EXPECT_EQ(worker.result().value().token, QStringLiteral("tok-1"));
@@ -102,8 +106,9 @@ TEST(AccountFlows, SignInSendsJsonAndAnUnreachableServiceIsNoAnswer) {
 
     const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
     const AccountFlows flows(nowhere + "/account");
-    OnWorker<Result<GrantedSignIn>> worker(
-        [&](std::stop_token stop) { return flows.signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), stop); });
+    OnWorker<Result<GrantedSignIn>> worker([&](std::stop_token stop) {
+        return flows.signIn(QStringLiteral("a@b.c"), QStringLiteral("pw"), stop);
+    });
     ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
     ASSERT_FALSE(worker.result());
     EXPECT_EQ(worker.result().error().code, QString::fromLatin1(AccountFlows::NoAnswer));

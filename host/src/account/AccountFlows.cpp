@@ -8,6 +8,8 @@
 #include <QJsonParseError>
 #include <QUrl>
 
+#include <optional>
+
 namespace lumora {
 
 namespace {

@@ -1,11 +1,11 @@
 #include "bridge/PageHttp.h"
 
 #include "bridge/CommandTable.h"
-#include "net/HttpTransport.h"
 #include "contract/Contract.h"
 #include "core/Base64.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
+#include "net/HttpTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

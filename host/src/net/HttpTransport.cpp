@@ -284,9 +284,12 @@ HttpOutcome HttpTransport::await(HttpJob job, std::stop_token stop) {
 }
 
 std::function<QString(const QUrl &)> refuseDowngrade(const QUrl &from) {
-    return [secure = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0](
-               const QUrl &to) mutable {
-        const bool toSecure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const auto isSecure = [](const QUrl &url) {
+        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    };
+    // Each hop is judged against the one before it.
+    return [isSecure, secure = isSecure(from)](const QUrl &to) mutable {
+        const bool toSecure = isSecure(to);
         if (secure && !toSecure)
             return QStringLiteral("redirect to %1 not allowed: from https to plain http")
                 .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to));

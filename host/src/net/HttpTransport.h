@@ -56,9 +56,9 @@ struct HttpJob {
 
 struct HttpOutcome {
     enum Kind { Answer, Cancelled, Refused, Failed } kind = Failed;
-    QString error;  // for Refused and Failed
+    QString error;          // for Refused and Failed
     bool tooLarge = false;  // Refused: the reply passed maxReplyBytes
-    QUrl url;       // the last address asked
+    QUrl url;               // the last address asked
     int status = 0;
     HeaderList headers;  // of the final response, as they came
     QByteArray body;

@@ -205,7 +205,8 @@ void Updater::get(const QUrl &url, qint64 maxBytes, std::function<void(const Htt
     job.timeoutMs = settings_.timeoutMs;
     // A redirect goes only where a first request could.
     job.refuseRedirect = [downgrade = refuseDowngrade(url)](const QUrl &to) {
-        if (!allowedUrl(to)) return QStringLiteral("redirect to %1 refused (https required)").arg(to.toString());
+        if (!allowedUrl(to))
+            return QStringLiteral("redirect to %1 refused (https required)").arg(to.toString());
         return downgrade(to);
     };
     request_ = job.state;

@@ -68,8 +68,10 @@ struct UpdaterHooks {
 
 // The one update check at start-up: fetch the manifest, compare versions,
 // ask the user, download, verify the minisign signature, hand the file over
-// to the installer step. Everything runs on the event loop; every failure
-// is logged and ends the check without touching the program otherwise.
+// to the installer step. Everything runs on the event loop (the transfers
+// on the shared HTTP transport's thread, their outcomes queued back here);
+// every failure is logged and ends the check without touching the program
+// otherwise.
 class Updater : public QObject {
     Q_OBJECT
 public:

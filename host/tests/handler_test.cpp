@@ -29,7 +29,8 @@ struct HandlerRig {
     std::shared_ptr<FakeWindow> secondary = std::make_shared<FakeWindow>("secondary", &journal);
     FakeKeychain keychain;
     EventLog events;
-    FakeHttpServer service;
+    // handle() runs on the test's thread and waits there for the service.
+    FakeHttpServer service{FakeHttpServer::Threading::OwnThread};
     QueueReceiver toAddin;
     QueueReceiver inboundRx;
     QueueSender inboundTx;
@@ -401,7 +402,7 @@ TEST(LinkHandler, MessagesAreHandledOneAtATimeInOrder) {
         return FakeHttpServer::Answer{200, R"({"data":{"result":"True"}})", 700};
     };
     // The handler thread blocks on its request; the service answers from
-    // this thread's event loop.
+    // a thread of its own.
     rig.handler->start();
     ASSERT_TRUE(rig.inboundTx.send("3"));
     ASSERT_TRUE(rig.inboundTx.send("1"));

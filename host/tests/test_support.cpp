@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "logging/LogInstall.h"
 
 namespace lumora::test {
@@ -108,17 +111,27 @@ void secret(const QString &text) { secrets() << text; }
 void restoreLogging() { lumora::log::install(baseline()); }
 
 struct FakeHttpServer::Impl {
-    QTcpServer server;
+    std::unique_ptr<QTcpServer> server;
+    std::mutex mutex;  // guards held
     std::vector<std::function<void()>> held;
+    // With a thread of its own: the thread and its loop.
+    QThread *thread = nullptr;
+    QEventLoop *loop = nullptr;
+    std::atomic<quint16> port{0};
+
+    // On the thread the server runs on.
+    void start(FakeHttpServer &owner);
 };
 
-FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
-    impl_->server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&impl_->server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *sock = impl_->server.nextPendingConnection()) {
+void FakeHttpServer::Impl::start(FakeHttpServer &owner) {
+    server = std::make_unique<QTcpServer>();
+    server->listen(QHostAddress::LocalHost, 0);
+    QTcpServer *srv = server.get();
+    QObject::connect(srv, &QTcpServer::newConnection, srv, [this, srv, &owner] {
+        while (QTcpSocket *sock = srv->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
-            QObject::connect(sock, &QTcpSocket::readyRead, this, [this, sock, buffer] {
+            QObject::connect(sock, &QTcpSocket::readyRead, sock, [this, &owner, sock, buffer] {
                 buffer->append(sock->readAll());
                 const int headEnd = buffer->indexOf("\r\n\r\n");
                 if (headEnd < 0) return;
@@ -132,8 +145,8 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
                 const QList<QByteArray> first = head.left(head.indexOf('\r')).split(' ');
                 HttpExchange ex{first.value(0), first.value(1), buffer->mid(headEnd + 4, length)};
                 buffer->clear();
-                received.push_back(ex);
-                const Answer a = route ? route(ex) : Answer{404, "{}", 0};
+                owner.received.push_back(ex);
+                const Answer a = owner.route ? owner.route(ex) : Answer{404, "{}", 0};
                 auto respond = [sock, a] {
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n" +
                                      "Content-Type: " + a.contentType +
@@ -142,30 +155,68 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
                     sock->write(out);
                     sock->disconnectFromHost();
                 };
-                if (a.held)
-                    impl_->held.push_back([sock = QPointer<QTcpSocket>(sock), respond] {
+                if (a.held) {
+                    std::lock_guard lock(mutex);
+                    held.push_back([sock = QPointer<QTcpSocket>(sock), respond] {
                         if (sock) respond();
                     });
-                else if (a.delayMs > 0)
+                } else if (a.delayMs > 0) {
                     QTimer::singleShot(a.delayMs, sock, respond);
-                else
+                } else {
                     respond();
+                }
             });
         }
     });
+    port = server->serverPort();
 }
 
-FakeHttpServer::~FakeHttpServer() = default;
+FakeHttpServer::FakeHttpServer(Threading threading) : impl_(std::make_unique<Impl>()) {
+    if (threading == Threading::CallersThread) {
+        impl_->start(*this);
+        return;
+    }
+    std::atomic_bool ready{false};
+    impl_->thread = QThread::create([this, &ready] {
+        QEventLoop loop;
+        impl_->loop = &loop;
+        impl_->start(*this);
+        ready = true;
+        loop.exec();
+        impl_->server.reset();
+    });
+    impl_->thread->start();
+    while (!ready) QThread::msleep(1);
+}
 
-int FakeHttpServer::heldCount() const { return int(impl_->held.size()); }
+FakeHttpServer::~FakeHttpServer() {
+    if (!impl_->thread) return;
+    QMetaObject::invokeMethod(impl_->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    impl_->thread->wait();
+    delete impl_->thread;
+}
+
+int FakeHttpServer::heldCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return int(impl_->held.size());
+}
 
 void FakeHttpServer::release() {
-    for (const auto &respond : std::exchange(impl_->held, {})) respond();
+    const auto sendHeld = [impl = impl_.get()] {
+        std::vector<std::function<void()>> answers;
+        {
+            std::lock_guard lock(impl->mutex);
+            answers = std::exchange(impl->held, {});
+        }
+        for (const auto &respond : answers) respond();
+    };
+    if (impl_->thread)
+        QMetaObject::invokeMethod(impl_->server.get(), sendHeld, Qt::BlockingQueuedConnection);
+    else
+        sendHeld();
 }
 
-QString FakeHttpServer::base() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(impl_->server.serverPort());
-}
+QString FakeHttpServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(impl_->port.load()); }
 
 }  // namespace lumora::test
 

@@ -51,9 +51,12 @@ struct HttpExchange {
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for the host's requests. Answers come
-// from `route`; every request is recorded.
+// from `route`; every request is recorded. It serves on the thread that
+// makes it (whose event loop must run), or on a thread of its own, for tests
+// whose own thread waits on a request.
 class FakeHttpServer : public QObject {
 public:
+    enum class Threading { CallersThread, OwnThread };
     struct Answer {
         int status = 200;
         QByteArray body;
@@ -65,7 +68,7 @@ public:
     std::function<Answer(const HttpExchange &)> route;
     std::vector<HttpExchange> received;
 
-    FakeHttpServer();
+    explicit FakeHttpServer(Threading threading = Threading::CallersThread);
     ~FakeHttpServer() override;
     QString base() const;
     // Answers held so far.

@@ -106,6 +106,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
     }
     void serve(const QString &path, const QByteArray &body) { routes_[path] = body; }
+    // Answers `path` with a 302 to `location`.
+    void redirect(const QString &path, const QString &location) { redirects_[path] = location; }
 
     QStringList requests;
     bool silent = false;
@@ -120,6 +122,12 @@ private:
         buf.clear();
         requests << path;
         if (silent) return;
+        if (redirects_.contains(path)) {
+            s->write("HTTP/1.1 302 Found\r\nLocation: " + redirects_.value(path).toUtf8() +
+                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+            return;
+        }
         const bool found = routes_.contains(path);
         const QByteArray body = found ? routes_.value(path) : QByteArray("not found");
         s->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -130,6 +138,7 @@ private:
 
     QTcpServer server_;
     QMap<QString, QByteArray> routes_;
+    QMap<QString, QString> redirects_;
     QMap<QTcpSocket *, QByteArray> buffers_;
 };
 
@@ -687,6 +696,14 @@ TEST(UpdaterCheck, FailuresAreLoggedAndEndTheCheck) {
              s.endpoint = QUrl(QStringLiteral("http://127.0.0.1:%1/latest.json").arg(test::freePort()));
          },
          0, "cannot fetch the manifest"},
+        {"manifest over its size cap",
+         [](Rig &r, UpdaterSettings &) { r.server.serve("/latest.json", QByteArray((1 << 20) + 1, ' ')); }, 1,
+         "is larger than 1048576 bytes, stopped"},
+        {"redirected to plain http on another host",
+         [](Rig &r, UpdaterSettings &) {
+             r.server.redirect("/latest.json", "http://updates.example.invalid/latest.json");
+         },
+         1, "redirect to http://updates.example.invalid/latest.json refused (https required)"},
         {"plain http to another host",
          [](Rig &, UpdaterSettings &s) { s.endpoint = QUrl("http://updates.example.invalid/latest.json"); },
          0, "https required"},

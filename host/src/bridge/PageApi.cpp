@@ -14,7 +14,7 @@
 #include "contract/Contract.h"
 #include "events/EventBus.h"
 
-#include <QNetworkAccessManager>
+#include <QObject>
 
 namespace lumora {
 
@@ -99,8 +99,8 @@ void registerPageApi(CommandTable &table, WindowSet &windows, Executor &files, P
     addWindowOps(table);
     addLabelledWindows(table, windows);
     addEvents(table, EventBus::emitter());
-    // The pages' HTTP client lives on the UI thread as long as the windows do.
-    addHttp(table, *new QNetworkAccessManager(&windows), http);
+    // The pages' HTTP transport lives as long as the windows do.
+    addHttp(table, *new QObject(&windows), http);
     addFiles(table, files, grants);
     addDialogs(table, qtDialogs(), grants);
     // Watching from now on: the user's presses allow what leaves the program.

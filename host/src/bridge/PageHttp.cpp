@@ -1,11 +1,11 @@
 #include "bridge/PageHttp.h"
 
 #include "bridge/CommandTable.h"
-#include "bridge/PageHttpTransport.h"
 #include "contract/Contract.h"
 #include "core/Base64.h"
 #include "events/EventBus.h"
 #include "logging/Log.h"
+#include "net/HttpTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -276,15 +276,6 @@ void answer(HttpOutcome o, const QByteArray &method, ResponseType type, const Re
 }
 
 }  // namespace
-
-QString originOf(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    const int defaultPort = scheme == QLatin1String("https")  ? 443
-                            : scheme == QLatin1String("http") ? 80
-                                                              : -1;
-    if (defaultPort < 0 || url.host().isEmpty()) return {};
-    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(defaultPort));
-}
 
 bool HttpScope::admits(const QUrl &url) const {
     const QString origin = originOf(url);

@@ -21,17 +21,13 @@ struct HttpScope {
     bool admits(const QUrl &url) const;
 };
 
-// "http://host:port" of an address, with the scheme's default port filled
-// in; empty for anything but http and https.
-QString originOf(const QUrl &url);
-
 // Request headers a page may never set: they would make the request pass
 // for the engine's own or for another site's (Host, Origin, Cookie,
 // Referer, Proxy-*, Sec-*).
 bool forbiddenRequestHeader(const QString &name);
 
 // `http.fetch`: the pages' HTTP client, within `scope`. Requests run on a
-// thread of their own (PageHttpTransport) and carry only the headers the page
+// thread of their own (net/HttpTransport) and carry only the headers the page
 // gave; the reply is read as it arrives and given up once it passes the cap.
 // Any HTTP status is an answer; only a failed transfer is an error. The
 // transport ends with `owner`.

@@ -2,6 +2,7 @@
 
 #include "core/Base64.h"
 #include "logging/Log.h"
+#include "net/HttpTransport.h"
 #include "updater/Install.h"
 #include "updater/Minisign.h"
 
@@ -10,10 +11,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMessageBox>
-#include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <mutex>
 
 namespace lumora {
 
@@ -64,6 +67,23 @@ bool allowedUrl(const QUrl &url) {
     return url.scheme() == QLatin1String("http") &&
            (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
             host == QLatin1String("localhost"));
+}
+
+// Whether a fetch brought a usable reply; a status of 400 and up is the
+// server's refusal.
+Result<void> usable(const HttpOutcome &o) {
+    switch (o.kind) {
+    case HttpOutcome::Answer:
+        if (o.status < 400) return {};
+        return fail(
+            QStringLiteral("refused"),
+            QStringLiteral("%1: the server answered with status %2").arg(o.url.toString()).arg(o.status));
+    case HttpOutcome::Cancelled:
+        return fail(QStringLiteral("cancelled"), QStringLiteral("request cancelled"));
+    case HttpOutcome::Refused: return fail(QStringLiteral("refused"), o.error);
+    case HttpOutcome::Failed: break;
+    }
+    return fail(QStringLiteral("unreached"), o.error);
 }
 
 QMessageBox *messageBox(QMessageBox::Icon icon, const QString &text, bool zh) {
@@ -181,8 +201,15 @@ UpdaterHooks UpdaterHooks::defaults(std::function<QString()> language) {
     return h;
 }
 
+struct Updater::Inbox {
+    std::mutex mutex;
+    Updater *updater = nullptr;
+};
+
 Updater::Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent)
-    : QObject(parent), settings_(std::move(settings)), hooks_(std::move(hooks)) {
+    : QObject(parent), settings_(std::move(settings)), hooks_(std::move(hooks)),
+      transport_(HttpTransport::shared()), inbox_(std::make_shared<Inbox>()) {
+    inbox_->updater = this;
     const UpdaterHooks d = UpdaterHooks::defaults({});
     if (!hooks_.confirmInstall) hooks_.confirmInstall = d.confirmInstall;
     if (!hooks_.confirmRestart) hooks_.confirmRestart = d.confirmRestart;
@@ -194,9 +221,13 @@ Updater::Updater(UpdaterSettings settings, UpdaterHooks hooks, QObject *parent)
 }
 
 Updater::~Updater() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
+    {
+        std::lock_guard lock(inbox_->mutex);
+        inbox_->updater = nullptr;
+    }
+    if (request_) {
+        request_->cancelled = true;
+        transport_->wake();
     }
 }
 
@@ -208,21 +239,35 @@ void Updater::checkLater() {
     QTimer::singleShot(0, this, &Updater::fetchManifest);
 }
 
-QNetworkReply *Updater::get(const QUrl &url, qint64 maxBytes) {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(settings_.timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network_.get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [reply, maxBytes, url](qint64 received, qint64 total) {
-                if (received > maxBytes || total > maxBytes) {
+void Updater::get(const QUrl &url, qint64 maxBytes, std::function<void(const HttpOutcome &)> then) {
+    HttpJob job;
+    job.url = url;
+    job.method = "GET";
+    job.maxReplyBytes = maxBytes;
+    job.timeoutMs = settings_.timeoutMs;
+    // A redirect goes only where a first request could.
+    job.admitRedirect = [downgrade = noDowngrade(url)](const QUrl &to) mutable -> Result<void> {
+        if (!allowedUrl(to))
+            return fail(QStringLiteral("refused"),
+                        QStringLiteral("redirect to %1 refused (https required)").arg(to.toString()));
+        return downgrade(to);
+    };
+    request_ = job.state;
+    auto done = [inbox = inbox_, url, maxBytes, then = std::move(then)](HttpOutcome o) {
+        std::lock_guard lock(inbox->mutex);
+        if (!inbox->updater) return;
+        // Dropped by Qt should the updater go before it runs.
+        QMetaObject::invokeMethod(
+            inbox->updater,
+            [url, maxBytes, then, o = std::move(o)] {
+                if (o.tooLarge)
                     log::error(log::Base, "updater: {} is larger than {} bytes, stopped", url.toString(),
                                maxBytes);
-                    reply->abort();
-                }
-            });
-    reply_ = reply;
-    return reply;
+                then(o);
+            },
+            Qt::QueuedConnection);
+    };
+    transport_->submit(std::move(job), std::move(done));
 }
 
 void Updater::fetchManifest() {
@@ -237,17 +282,16 @@ void Updater::fetchManifest() {
         return finish(Outcome::Failed);
     }
     log::info(log::Base, "updater: checking {}", settings_.endpoint.toString());
-    QNetworkReply *reply = get(settings_.endpoint, MaxManifestBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onManifest(reply); });
+    get(settings_.endpoint, MaxManifestBytes, [this](const HttpOutcome &reply) { onManifest(reply); });
 }
 
-void Updater::onManifest(QNetworkReply *reply) {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        log::warn(log::Base, "updater: cannot fetch the manifest: {}", reply->errorString());
+void Updater::onManifest(const HttpOutcome &reply) {
+    request_.reset();
+    if (const Result<void> got = usable(reply); !got) {
+        log::warn(log::Base, "updater: cannot fetch the manifest: {}", got.error().text);
         return finish(Outcome::Failed);
     }
-    const auto manifest = UpdateManifest::parse(reply->readAll());
+    const auto manifest = UpdateManifest::parse(reply.body);
     if (!manifest) {
         log::error(log::Base, "updater: bad manifest: {}", manifest.error().text);
         return finish(Outcome::Failed);
@@ -293,19 +337,18 @@ void Updater::onAnswer(const UpdateOffer &offer, bool yes) {
         return finish(Outcome::Failed);
     }
     log::info(log::Base, "updater: downloading {}", url.toString());
-    QNetworkReply *reply = get(url, MaxDownloadBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, offer] { onDownloaded(offer, reply); });
+    get(url, MaxDownloadBytes, [this, offer](const HttpOutcome &reply) { onDownloaded(offer, reply); });
 }
 
-void Updater::onDownloaded(const UpdateOffer &offer, QNetworkReply *reply) {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+void Updater::onDownloaded(const UpdateOffer &offer, const HttpOutcome &reply) {
+    request_.reset();
+    if (const Result<void> got = usable(reply); !got) {
         log::error(log::Base, "updater: download of {} failed: {}", offer.package.url.toString(),
-                   reply->errorString());
+                   got.error().text);
         hooks_.tellUser(QString::fromUtf8(NotDownloadedText.english));
         return finish(Outcome::Failed);
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray &bytes = reply.body;
 
     const Result<minisign::Signature> signature =
         verifiedSignature(settings_.publicKey, offer.package.signature, bytes);

@@ -2,18 +2,19 @@
 
 #include "updater/Manifest.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkReply;
-
 namespace lumora {
+
+class HttpTransport;
+struct HttpOutcome;
+struct TransferState;
 
 // An update the manifest offers for this platform.
 struct UpdateOffer {
@@ -67,8 +68,10 @@ struct UpdaterHooks {
 
 // The one update check at start-up: fetch the manifest, compare versions,
 // ask the user, download, verify the minisign signature, hand the file over
-// to the installer step. Everything runs on the event loop; every failure
-// is logged and ends the check without touching the program otherwise.
+// to the installer step. Everything runs on the event loop (the transfers
+// on the shared HTTP transport's thread, their outcomes queued back here);
+// every failure is logged and ends the check without touching the program
+// otherwise.
 class Updater : public QObject {
     Q_OBJECT
 public:
@@ -99,17 +102,24 @@ Q_SIGNALS:
 
 private:
     void fetchManifest();
-    void onManifest(QNetworkReply *reply);
+    void onManifest(const HttpOutcome &reply);
     void onAnswer(const UpdateOffer &offer, bool yes);
-    void onDownloaded(const UpdateOffer &offer, QNetworkReply *reply);
+    void onDownloaded(const UpdateOffer &offer, const HttpOutcome &reply);
     void install(const UpdateOffer &offer, const QByteArray &bytes);
-    QNetworkReply *get(const QUrl &url, qint64 maxBytes);
+    // Sends a GET through the shared transport; `then` runs on this object's
+    // thread, unless the updater is gone by then.
+    void get(const QUrl &url, qint64 maxBytes, std::function<void(const HttpOutcome &)> then);
     void finish(Outcome outcome);
+
+    // Where the transport's thread hands an outcome over; emptied when the
+    // updater goes.
+    struct Inbox;
 
     UpdaterSettings settings_;
     UpdaterHooks hooks_;
-    QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    std::shared_ptr<HttpTransport> transport_;
+    std::shared_ptr<Inbox> inbox_;
+    std::shared_ptr<TransferState> request_;  // the one in flight, to cancel
     bool started_ = false;
     bool answered_ = false;
     std::optional<Outcome> outcome_;

@@ -1,11 +1,11 @@
-#include "bridge/PageHttpTransport.h"
+#include "net/HttpTransport.h"
 
-#include "bridge/PageHttp.h"
 #include "logging/Log.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -67,6 +67,15 @@ bool isRedirect(long status) {
 
 }  // namespace
 
+QString originOf(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1;
+    if (defaultPort < 0 || url.host().isEmpty()) return {};
+    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(url.port(defaultPort));
+}
+
 struct HttpTransport::Running {
     HttpJob job;
     Done done;
@@ -90,6 +99,7 @@ struct HttpTransport::Running {
         HttpOutcome o;
         o.kind = kind;
         o.error = error;
+        o.tooLarge = kind == HttpOutcome::Refused && !refused.isEmpty();
         o.url = job.url;
         done(std::move(o));
     }
@@ -248,6 +258,48 @@ void HttpTransport::submit(HttpJob job, Done done) {
 }
 
 void HttpTransport::wake() { curl_multi_wakeup(multiOf(multi_)); }
+
+std::shared_ptr<HttpTransport> HttpTransport::shared() {
+    static std::mutex mutex;
+    static std::weak_ptr<HttpTransport> current;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<HttpTransport> t = current.lock();
+    if (!t) {
+        t = std::make_shared<HttpTransport>();
+        current = t;
+    }
+    return t;
+}
+
+HttpOutcome HttpTransport::await(HttpJob job, std::stop_token stop) {
+    // Shared: the transport's thread may still be inside set_value when get() returns.
+    auto outcome = std::make_shared<std::promise<HttpOutcome>>();
+    std::future<HttpOutcome> arrived = outcome->get_future();
+    const std::shared_ptr<TransferState> state = job.state;
+    submit(std::move(job), [outcome](HttpOutcome o) { outcome->set_value(std::move(o)); });
+    // Runs on the thread that stops; the transport notices at once.
+    const std::stop_callback cancel(stop, [this, state] {
+        state->cancelled = true;
+        wake();
+    });
+    return arrived.get();
+}
+
+std::function<Result<void>(const QUrl &)> noDowngrade(const QUrl &from) {
+    const auto isSecure = [](const QUrl &url) {
+        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    };
+    // Each hop is judged against the one before it.
+    return [isSecure, secure = isSecure(from)](const QUrl &to) mutable -> Result<void> {
+        const bool toSecure = isSecure(to);
+        if (secure && !toSecure)
+            return fail(QStringLiteral("refused"),
+                        QStringLiteral("redirect to %1 not allowed: from https to plain http")
+                            .arg(originOf(to).isEmpty() ? to.scheme() : originOf(to)));
+        secure = toSecure;
+        return {};
+    };
+}
 
 void HttpTransport::run() {
     CURLM *multi = multiOf(multi_);

@@ -14,10 +14,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
 namespace lumora {
+
+// "http://host:port" of an address, with the scheme's default port filled
+// in; empty for anything but http and https.
+QString originOf(const QUrl &url);
 
 // One field of a multipart form body.
 struct FormPart {
@@ -54,19 +59,26 @@ struct HttpJob {
 
 struct HttpOutcome {
     enum Kind { Answer, Cancelled, Refused, Failed } kind = Failed;
-    QString error;  // for Refused and Failed
-    QUrl url;       // the last address asked
+    QString error;          // for Refused and Failed
+    bool tooLarge = false;  // Refused: the reply passed maxReplyBytes
+    QUrl url;               // the last address asked
     int status = 0;
     HeaderList headers;  // of the final response, as they came
     QByteArray body;
 };
 
-// Runs the pages' requests on a thread of its own, with libcurl (whose
-// requests carry only the headers they are given, unlike the Qt network
-// layer, which adds Accept-Language, Accept-Encoding, Connection and
-// User-Agent to all). Redirects are followed here, hop by hop, each asked of
-// the job's `admits` before anything is sent. `done` is called once per job,
-// on the transport's thread.
+// A redirect rule for the host's own requests: a hop from https to plain
+// http is refused; anything else is followed.
+std::function<Result<void>(const QUrl &)> noDowngrade(const QUrl &from);
+
+// The one HTTP client of the host: the pages' requests and the host's own
+// (the account service, the updater) run on a thread of its own, with
+// libcurl (whose requests carry only the headers they are given, unlike the
+// Qt network layer, which adds Accept-Language, Accept-Encoding, Connection
+// and User-Agent to all). Redirects are followed here, hop by hop, each
+// asked of the job's `admitRedirect` before anything is sent. `done` is
+// called once per job, on the transport's thread; it must not drop the last
+// reference to the transport.
 class HttpTransport {
 public:
     using Done = std::function<void(HttpOutcome)>;
@@ -77,9 +89,17 @@ public:
     HttpTransport(const HttpTransport &) = delete;
     HttpTransport &operator=(const HttpTransport &) = delete;
 
+    // The transport the host's own requests share; it lives while anybody
+    // holds it.
+    static std::shared_ptr<HttpTransport> shared();
+
     void submit(HttpJob job, Done done);
     // Wakes the thread to notice a cancelled job at once.
     void wake();
+
+    // Runs `job` and waits for its outcome on the calling thread (a worker,
+    // never the transport's own); `stop` cancels it. No event loop runs.
+    HttpOutcome await(HttpJob job, std::stop_token stop = {});
 
     static constexpr int MaxRedirects = 10;
 

@@ -2,7 +2,8 @@
 // wake-ups (context switches) and PSS of soffice's process tree over a quiet
 // minute with the extension loaded and the companion connected, beside the
 // same LibreOffice without the extension (same new presentation, same window
-// on the same virtual display). Figures, not a pass/fail test.
+// on the same virtual display). Memory also as private pages: PSS moves with
+// any other LibreOffice running on the machine. Figures, not a pass/fail test.
 //   scripts/bench-impress   (part of scripts/bench)
 // IDLE_SECONDS sets the minute, SETTLE_SECONDS the wait before it (default
 // 20), IMPRESS_IDLE_RUNS the rounds of the pair (default 1);
@@ -13,7 +14,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Harness, freePort } from '../src/harness.js';
 import { Impress } from '../src/impress.js';
-import { sampleTree, treePssMiB, usageBetween, type TreeUsage } from '../src/processTree.js';
+import { sampleTree, treeMemoryMiB, usageBetween, type TreeUsage } from '../src/processTree.js';
 import { waitFor } from '../src/wait.js';
 
 const SETTLE_MS = Number(process.env.SETTLE_SECONDS ?? 20) * 1000;
@@ -23,6 +24,8 @@ const ROUNDS = Number(process.env.IMPRESS_IDLE_RUNS ?? 1);
 interface Idle {
   usage: TreeUsage;
   pss: number;
+  /** MiB of private pages */
+  private: number;
   /** what the extension logged during the minute (something woke it) */
   logged: string[];
 }
@@ -35,7 +38,8 @@ async function quietMinute(root: number, log?: () => Promise<string>): Promise<I
   await sleep(IDLE_MS);
   const usage = usageBetween(before, sampleTree(root), Date.now() - t0);
   const logged = log ? (await log()).slice(start).split('\n').filter(Boolean) : [];
-  return { usage, pss: treePssMiB(root), logged };
+  const memory = treeMemoryMiB(root);
+  return { usage, pss: memory.pss, private: memory.private, logged };
 }
 
 /** LibreOffice with the extension, the host connected to it (and its pages), then the quiet minute. */
@@ -77,7 +81,7 @@ function describe(name: string, i: Idle): string {
   const threads = i.usage.threads.map((t) => `${t.name} ${t.cpu.toFixed(2)} % ${t.wakeups.toFixed(1)}/s`).join(', ');
   return (
     `  ${name}: ${i.usage.cpu.toFixed(2)} % of one core, ${i.usage.wakeups.toFixed(1)} wake-ups/s, ` +
-    `PSS ${i.pss.toFixed(1)} MiB\n    busiest threads: ${threads || 'none'}` +
+    `PSS ${i.pss.toFixed(1)} MiB (private ${i.private.toFixed(1)})\n    busiest threads: ${threads || 'none'}` +
     (i.logged.length ? `\n    the extension logged ${i.logged.length} lines, first: ${i.logged[0]}` : '')
   );
 }
@@ -110,11 +114,13 @@ const table = process.env.BENCH_TABLE;
 if (table) {
   const cpu = (l: Idle[]) => median(l.map((x) => x.usage.cpu)).toFixed(2);
   const pss = (l: Idle[]) => median(l.map((x) => x.pss)).toFixed(1);
+  const own = (l: Idle[]) => median(l.map((x) => x.private)).toFixed(1);
   const wake = (l: Idle[]) => median(l.map((x) => x.usage.wakeups)).toFixed(1);
   appendFileSync(
     table,
     `soffice idle CPU with the extension (${IDLE_MS / 1000} s)\t${cpu(bare)}\t${cpu(ours)}\t% of a core\n` +
       `soffice wake-ups with the extension\t${wake(bare)}\t${wake(ours)}\tper s\n` +
-      `soffice PSS with the extension\t${pss(bare)}\t${pss(ours)}\tMiB\n`,
+      `soffice PSS with the extension\t${pss(bare)}\t${pss(ours)}\tMiB\n` +
+      `soffice private memory with the extension\t${own(bare)}\t${own(ours)}\tMiB\n`,
   );
 }

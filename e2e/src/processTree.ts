@@ -108,12 +108,19 @@ export function usageBetween(a: TreeSample, b: TreeSample, ms: number): TreeUsag
   };
 }
 
-/** Proportional set size of the tree, in MiB. */
-export function treePssMiB(root: number): number {
-  let kb = 0;
+/**
+ * Memory of the tree in MiB: proportional set size (shared pages split among
+ * every process that maps them, so it moves with whatever else runs the same
+ * libraries) and the private pages alone (what the tree itself holds).
+ */
+export function treeMemoryMiB(root: number): { pss: number; private: number } {
+  let pss = 0;
+  let own = 0;
   for (const pid of treeOf(root)) {
-    const m = /^Pss:\s+(\d+) kB$/m.exec(readOr(`/proc/${pid}/smaps_rollup`));
-    if (m) kb += Number(m[1]);
+    const rollup = readOr(`/proc/${pid}/smaps_rollup`);
+    const kb = (field: string) => Number(new RegExp(`^${field}:\\s+(\\d+) kB$`, 'm').exec(rollup)?.[1] ?? 0);
+    pss += kb('Pss');
+    own += kb('Private_Clean') + kb('Private_Dirty');
   }
-  return kb / 1024;
+  return { pss: pss / 1024, private: own / 1024 };
 }

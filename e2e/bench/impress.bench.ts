@@ -19,7 +19,7 @@
 
 import assert from 'node:assert/strict';
 import { appendFileSync } from 'node:fs';
-import type { Page } from 'puppeteer-core';
+import type { ElementHandle, Page } from 'puppeteer-core';
 import { Harness } from '../src/harness.js';
 import { openImpressTool } from '../src/impress.js';
 import { signInThroughStore } from '../src/material.js';
@@ -190,14 +190,12 @@ async function paletteOnce(h: Harness, expected: number[]): Promise<Split> {
   const ids: number[] = [];
   for (let i = 0; i < 3; i++) ids.push(await h.impress.addRect(1500 + i * 5000, 2500, 3000, 3000, GREY));
   await h.impress.select(ids);
-  const apply = await page.evaluateHandle(
-    () =>
-      [...document.querySelectorAll('[data-name]:first-of-type button')].find((b) => b.textContent === '应用') ?? null,
-  );
-  const button = apply.asElement();
+  let button: ElementHandle | undefined;
+  for (const b of await page.$$('[data-name]:first-of-type button'))
+    if ((await b.evaluate((x) => x.textContent)) === '应用') button = b;
   if (!button) throw new Error('no apply button on the first palette');
   const t0 = Date.now();
-  await (button as import('puppeteer-core').ElementHandle<Element>).click();
+  await button.click();
   const marks = await waitForMark(h, 'theme-done', t0 - 5, 'palette');
   const fills = (await h.impress.slide()).shapes.map((s) => s.fill);
   assert.deepEqual(fills, expected, 'the three fills carry the palette');

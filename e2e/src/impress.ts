@@ -45,10 +45,20 @@ export class Impress {
     readonly exportDir: string,
   ) {}
 
-  /** Starts LibreOffice with the extension serving the link on `port`. */
-  static async start(port: number, env: NodeJS.ProcessEnv, logFile: string, timeoutMs = 120_000): Promise<Impress> {
+  /**
+   * Starts LibreOffice with the extension serving the link on `port`
+   * (`extension: false`: the same LibreOffice without it, for comparisons).
+   */
+  static async start(
+    port: number,
+    env: NodeJS.ProcessEnv,
+    logFile: string,
+    timeoutMs = 120_000,
+    opts: { extension?: boolean } = {},
+  ): Promise<Impress> {
     mkdirSync(dirname(logFile), { recursive: true });
-    const proc = spawn('/usr/bin/python3', [driverPath], {
+    const args = opts.extension === false ? [driverPath, '--without-extension'] : [driverPath];
+    const proc = spawn('/usr/bin/python3', args, {
       env: { ...env, LUMORA_ADDIN_PORT: String(port) },
       stdio: ['pipe', 'pipe', 'pipe'],
       detached: true,
@@ -114,6 +124,10 @@ export class Impress {
   }
   log(): Promise<string> {
     return this.call('log');
+  }
+  /** The process id LibreOffice runs as (soffice.bin is its child). */
+  pid(): Promise<number> {
+    return this.call('pid');
   }
 
   private get running(): boolean {

@@ -6,6 +6,9 @@ Impress runs with the extension on a new presentation. Then each input line
 {"id": n, "op": name, "args": [...]} is answered {"id": n, "ok": true,
 "result": ...} or {"id": n, "ok": false, "error": text}. Ends on "quit" or
 end of input.
+
+With --without-extension the profile has no extension (the benchmarks'
+LibreOffice to compare with); the link then stays closed.
 """
 
 import json
@@ -16,7 +19,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pythonpath"))
 
-from office import Office, free_port  # noqa: E402
+from office import DEFAULT_OXT, Office, free_port  # noqa: E402
 
 from lumora_impress import slide as slide_ops  # noqa: E402
 
@@ -43,10 +46,11 @@ def describe(office, s, selected):
 
 
 class Driver:
-    def __init__(self):
+    def __init__(self, extension=True):
         port = int(os.environ.get("LUMORA_ADDIN_PORT") or free_port())
-        self.office = Office(port)
-        self.office.wait_until(lambda: "serving the link" in self.office.log_text(), timeout=60)
+        self.office = Office(port, oxt=DEFAULT_OXT if extension else None)
+        if extension:
+            self.office.wait_until(lambda: "serving the link" in self.office.log_text(), timeout=60)
         self.shapes = []
 
     def op_press(self, command):
@@ -89,9 +93,13 @@ class Driver:
     def op_display(self):
         return self.office.env.get("DISPLAY")
 
+    def op_pid(self):
+        """The process LibreOffice was started as (soffice.bin runs beneath it)."""
+        return self.office.proc.pid
+
 
 def main():
-    driver = Driver()
+    driver = Driver(extension="--without-extension" not in sys.argv[1:])
     o = driver.office
     print(json.dumps({"ready": True, "port": o.addin_port, "exports": o.export_dir}), flush=True)
     try:

@@ -50,6 +50,8 @@ def prop(name, value):
 def make_profile(oxt, folder=None):
     """A new user profile holding the extension, added by unopkg; returns (folder, file URL).
 
+    With oxt None the profile has no extension (to measure LibreOffice without it).
+
     unopkg refuses a user installation as root, so there it runs as nobody on
     a profile nobody owns (root still reads and writes it); the folders above
     the profile must then let nobody pass.
@@ -59,6 +61,8 @@ def make_profile(oxt, folder=None):
     with open(os.path.join(folder, "user", "registrymodifications.xcu"), "w", encoding="utf-8") as f:
         f.write(PROFILE_SETTINGS)
     url = uno.systemPathToFileUrl(folder)
+    if oxt is None:
+        return folder, url
     command = [UNOPKG, "add", "--suppress-license", f"-env:UserInstallation={url}", oxt]
     env = dict(os.environ)
     if os.geteuid() == 0:
@@ -76,10 +80,10 @@ def make_profile(oxt, folder=None):
 
 
 class Office:
-    """One soffice with the extension, started once per test file."""
+    """One soffice with the extension (or, with oxt None, without it), started once per test file."""
 
     def __init__(self, addin_port, env=None, oxt=DEFAULT_OXT):
-        if not os.path.exists(oxt):
+        if oxt is not None and not os.path.exists(oxt):
             raise FileNotFoundError(f"{oxt} is missing: run make impress-addin")
         self.addin_port = addin_port
         self.tmp = tempfile.mkdtemp(prefix="lumora-impress-test-")

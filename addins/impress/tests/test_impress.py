@@ -106,6 +106,8 @@ def test_inserts_a_material_at_its_size_centred_and_confirms(fresh, link, pictur
     assert abs(pos.X + size.Width / 2 - page_obj.Width / 2) <= 1
     assert abs(pos.Y + size.Height / 2 - page_obj.Height / 2) <= 1
     assert all(m not in page.received for m in ("a", "k1"))
+    # The benchmarks' timing marks stay off unless LUMORA_ADDIN_MARKS asks for them.
+    assert "lumora_impress.marks" not in fresh.log_text()
 
 
 def test_a_second_insert_while_one_runs_answers_wait(fresh, link, pictures):

@@ -17,7 +17,7 @@ from com.sun.star.document import XDocumentEventListener
 from com.sun.star.frame import FeatureStateEvent
 from com.sun.star.view import XSelectionChangeListener
 
-from . import files, params, routes, slide, wire
+from . import files, marks, params, routes, slide, wire
 from .link import LinkServer
 from .mainthread import MainThread
 
@@ -185,6 +185,7 @@ class Addin:
         self.server.send_host(wire.HOST_GET_LOGIN_STATUS)
 
     def on_text(self, conn, text):
+        marks.mark("received", conn=conn.kind, code=text[:2])
         log.info("<- %r %s", conn, text)
         if not text.startswith(wire.TO_ADDIN):
             log.info("not addressed to the add-in: ignored")
@@ -255,6 +256,7 @@ class Addin:
         self.main.post(self._insert_when_slide, req)
 
     def _insert_when_slide(self, req):
+        marks.mark("insert-main")
         model = self.presentation()
         if slide.current_page(model) is None:
             self.inserting = False
@@ -263,15 +265,18 @@ class Addin:
         threading.Thread(target=self._download, args=(req,), daemon=True).start()
 
     def _download(self, req):
+        marks.mark("fetch-start")
         try:
             data = fetch(req.address)
         except Exception as e:
             log.warning("cannot download %r: %s", req.address, e)
             self.inserting = False
             return
+        marks.mark("fetch-done", bytes=len(data))
         self.main.post(self._insert_downloaded, req, data)
 
     def _insert_downloaded(self, req, data):
+        marks.mark("insert-start")
         try:
             model = self.presentation()
             page = slide.current_page(model)
@@ -279,6 +284,7 @@ class Addin:
                 self.server.send_host(wire.HOST_SELECT_SLIDE)
                 return
             slide.insert_picture(self.ctx, model, page, data, req.width, req.height)
+            marks.mark("insert-done", shapes=page.getCount())
         finally:
             self.inserting = False
         self.server.send_host(wire.HOST_CONFIRM_DOWNLOAD)
@@ -304,6 +310,7 @@ class Addin:
         slide.insert_picture(self.ctx, model, page, data)
 
     def apply_theme(self, colours):
+        marks.mark("theme-start")
         model = self.presentation()
         page = slide.current_page(model)
         if page is None:
@@ -313,11 +320,15 @@ class Addin:
             slide.set_master_theme(page, colours)
         except Exception:
             log.exception("setting the master page's theme failed")
+        marks.mark("theme-master")
         try:
             slide.write_palette(self.ctx, colours)
         except OSError as e:
             log.warning("cannot write the colour palette: %s", e)
-        slide.fill_shapes(slide.selected_shapes(model), colours)
+        marks.mark("theme-palette")
+        shapes = slide.selected_shapes(model)
+        slide.fill_shapes(shapes, colours)
+        marks.mark("theme-done", shapes=len(shapes))
 
     def answer_shape(self, conn):
         model = self.presentation()

@@ -23,6 +23,11 @@ HOST, PAGE, UNKNOWN = "host", "page", "unknown"
 # user visits cannot drive the presentation or read the export paths.
 ALLOWED_ORIGINS = [None, "lumora://localhost"]
 MAX_MESSAGE = 1 << 20
+# No keep-alive pings: the link is loopback only, so the kernel reports a peer
+# that goes at once and nothing between the two ends drops an idle
+# connection. The pings (every 20 s on each connection by default) would
+# only wake LibreOffice for nothing.
+PING_INTERVAL = None
 
 
 class Connection:
@@ -66,7 +71,14 @@ class LinkServer:
         asyncio.set_event_loop(loop)
         try:
             self._server = loop.run_until_complete(
-                websockets.serve(self._serve, "127.0.0.1", self.port, origins=ALLOWED_ORIGINS, max_size=MAX_MESSAGE)
+                websockets.serve(
+                    self._serve,
+                    "127.0.0.1",
+                    self.port,
+                    origins=ALLOWED_ORIGINS,
+                    max_size=MAX_MESSAGE,
+                    ping_interval=PING_INTERVAL,
+                )
             )
             self.port = self._server.sockets[0].getsockname()[1]
         except OSError as e:

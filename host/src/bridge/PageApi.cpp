@@ -52,7 +52,7 @@ void addWindowOps(CommandTable &t) {
         reply(true, QJsonValue::Null);
     });
     op(commands::WindowReveal, [](PageWindow &w, const QJsonObject &, Reply reply) {
-        windowops::reveal(w);
+        w.reveal();
         reply(true, QJsonValue::Null);
     });
     op(commands::WindowMinimize, [](PageWindow &w, const QJsonObject &, Reply reply) {
@@ -81,6 +81,17 @@ void addWindowOps(CommandTable &t) {
         const bool on = a.boolean("value");
         if (!a.ok()) return reply(false, a.error());
         w.setInterceptClose(on);
+        reply(true, QJsonValue::Null);
+    });
+    op(commands::WindowInterceptShow, [](PageWindow &w, const QJsonObject &o, Reply reply) {
+        Args a(o);
+        const bool on = a.boolean("value");
+        if (!a.ok()) return reply(false, a.error());
+        w.setInterceptShow(on);
+        reply(true, QJsonValue::Null);
+    });
+    op(commands::WindowReadyToShow, [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.readyToShow();
         reply(true, QJsonValue::Null);
     });
     op(commands::WindowClose, [](PageWindow &w, const QJsonObject &, Reply reply) {

@@ -118,6 +118,13 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
 void PageWindow::setInterceptShow(bool on) {
     interceptShow_ = on;
     if (!on && heldShow_.isActive()) reveal();
+    // The page is up; the native window the first show needs is made a while
+    // later, away from start-up and from the show itself.
+    if (on) QTimer::singleShot(PrepareDelayMs, this, [this] { prepareNativeWindow(); });
+}
+
+void PageWindow::prepareNativeWindow() {
+    if (!isVisible() && !testAttribute(Qt::WA_WState_Created)) create();
 }
 
 void PageWindow::requestShow() {
@@ -129,6 +136,8 @@ void PageWindow::requestShow() {
     if (heldShow_.isActive()) return;  // the page has been asked already
     heldShow_.start();
     Q_EMIT showRequested();
+    // While the page answers: the window's first show would make it.
+    prepareNativeWindow();
 }
 
 void PageWindow::readyToShow() {

@@ -44,6 +44,9 @@ public:
     // size. Without an answer within ShowWaitMs the window is shown as it is.
     void setInterceptShow(bool on);
     static constexpr int ShowWaitMs = 150;
+    // After a page intercepts shows, the hidden window's native window is
+    // made this much later (on a first show it costs tens of milliseconds).
+    static constexpr int PrepareDelayMs = 2000;
     // Shows, un-minimises and focuses the window: at once when it is visible
     // or its page does not intercept shows, else once its page has laid it out.
     void requestShow();
@@ -88,6 +91,8 @@ protected:
 
 private:
     void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    // Makes the native window of a hidden window that has none yet.
+    void prepareNativeWindow();
 
     QString label_;
     bool interceptClose_ = false;

@@ -6,7 +6,9 @@
 // other page. Beside it the floor program (lumora_floor with
 // LUMORA_FLOOR_SHOWN=1: a bare web view shown on the same messages, its page
 // swapping in a new form with a button), timed the same way. Figures, not
-// pass/fail.
+// pass/fail. Each cold figure is the first window its program shows: the
+// first show in a process pays for the window's native surface and its
+// drawing set-up, which a second window then finds ready.
 //   part of scripts/bench-tools (SKIP_SHOWN=1 leaves it out)
 //
 // "Drawn" is read from the page's frames: the frame callback after the first
@@ -14,8 +16,10 @@
 // that shows the control has been handed to the compositor. A hidden window
 // runs no frames, so nothing counts before the window is shown.
 // RUNS=<n> rounds (default 1); SETTLE_MS=<ms> wait after start (default
-// 3000); TOOLS=<name>,<name> only those; TRACE=1 prints when the control was
-// first usable in a shown frame; BENCH_TABLE=<file> gets the rows.
+// 3000); TOOLS=<name>,<name> only those; TRACE=1 prints when the control
+// entered the document, the window became visible, its first frame ran and
+// the control was first usable in a shown frame; BENCH_TABLE=<file> gets the
+// rows.
 
 import { spawn, type ChildProcess } from 'node:child_process';
 import { appendFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
@@ -55,9 +59,25 @@ const WATCHER = `(w) => {
       r.top < innerHeight && r.left < innerWidth && getComputedStyle(el).visibility !== 'hidden';
   };
   let seen = null;
+  // When the window became visible and the control entered the document (TRACE=1 prints them).
+  const trace = {};
+  const onVisible = () => {
+    if (document.visibilityState === 'visible' && trace.visible === undefined) trace.visible = stamp();
+  };
+  document.addEventListener('visibilitychange', onVisible);
+  const watchDom = () => {
+    if (trace.path === undefined && w.path !== null && location.pathname === w.path) trace.path = stamp();
+    if (trace.loading === undefined && trace.path !== undefined && document.querySelector('[data-page-loading]'))
+      trace.loading = stamp();
+    if (trace.el === undefined && document.querySelector(w.control)) trace.el = stamp();
+    if (trace.el === undefined) setTimeout(watchDom, 2);
+  };
+  watchDom();
   const check = () => {
+    if (trace.frame === undefined) trace.frame = stamp();
     if (seen !== null) {
-      window.__shown = { seen, drawn: stamp() };
+      document.removeEventListener('visibilitychange', onVisible);
+      window.__shown = { seen, drawn: stamp(), trace };
       return;
     }
     if (document.visibilityState === 'visible' && (w.path === null || location.pathname === w.path) &&
@@ -86,10 +106,18 @@ async function press(
   await send.toHost(show);
   const deadline = Date.now() + 30_000;
   for (;;) {
-    const found = (await page.evaluate('window.__shown')) as { seen: number; drawn: number } | null;
+    const found = (await page.evaluate('window.__shown')) as {
+      seen: number;
+      drawn: number;
+      trace: Record<string, number>;
+    } | null;
     if (found) {
-      if (process.env.TRACE)
-        console.error(`  ${route}: usable ${fmt(found.seen - sent)}, drawn ${fmt(found.drawn - sent)} ms`);
+      if (process.env.TRACE) {
+        const steps = Object.entries(found.trace).map(([k, v]) => `${k} ${fmt(v - sent)}`);
+        console.error(
+          `  ${route}: ${steps.join(', ')}, usable ${fmt(found.seen - sent)}, drawn ${fmt(found.drawn - sent)} ms`,
+        );
+      }
       return found.drawn - sent;
     }
     if (Date.now() > deadline) throw new Error(`nothing drawn for ${route} within 30 s`);
@@ -141,8 +169,11 @@ function stop(child: ChildProcess): void {
   }
 }
 
-/** The floor program: both views, cold then warm. */
-async function floorOnce(): Promise<{ cold: number[]; warm: number[] }> {
+/**
+ * The floor program: the view `first` cold (the first window the program
+ * shows, as each of our cold figures is), then warm.
+ */
+async function floorOnce(first: 0 | 1): Promise<{ cold: number; warm: number[] }> {
   const simDir = join(repo, 'tools', 'addin-simulator');
   const sim = start(
     join(simDir, 'node_modules', '.bin', 'tsx'),
@@ -205,16 +236,11 @@ async function floorOnce(): Promise<{ cold: number[]; warm: number[] }> {
     ];
     await settle(SETTLE_MS);
     const watch = { path: null, control: '#floor-control', coveredOk: false };
-    const cold: number[] = [];
-    for (const v of views) cold.push(await press(v.page, send, v.route, v.show, watch));
+    const cold = await press(views[first]!.page, send, views[first]!.route, views[first]!.show, watch);
     await settle();
     await send.toHost(HIDE_BOTH);
     await settle();
-    const warm: number[] = [];
-    for (const v of views) {
-      warm.push(await press(v.page, send, v.route, v.show, watch));
-      await settle();
-    }
+    const warm = [await press(views[first]!.page, send, views[first]!.route, views[first]!.show, watch)];
     return { cold, warm };
   } finally {
     await browser?.disconnect().catch(() => undefined);
@@ -233,9 +259,11 @@ for (let run = 0; run < RUNS; run++) {
   // The floor between the tools, so that both see the machine alike.
   for (const [i, tool] of TIMED.entries()) {
     if (i % 5 === 0) {
-      const f = await floorOnce();
-      floorCold.push(...f.cold);
-      floorWarm.push(...f.warm);
+      for (const first of [0, 1] as const) {
+        const f = await floorOnce(first);
+        floorCold.push(f.cold);
+        floorWarm.push(...f.warm);
+      }
     }
     const o = await oursOnce(tool);
     const got = ours.get(tool.name) ?? { cold: [], warm: [] };

@@ -222,3 +222,73 @@ describe('windows at display scale 1.25', () => {
     assert.deepEqual(await everyRouteInside(h, screen), []);
   });
 });
+
+// Runs in the page, as text. Records the page's viewport in its first frame
+// after the window is shown, and every resize from then on.
+const FIRST_FRAME = `(() => {
+  window.__firstShown = null;
+  window.__resizedAfterShow = [];
+  const size = () => ({ path: location.pathname, width: innerWidth, height: innerHeight });
+  addEventListener('resize', () => {
+    if (window.__firstShown) window.__resizedAfterShow.push(size());
+  });
+  const check = () => {
+    if (document.visibilityState === 'visible') window.__firstShown = size();
+    else requestAnimationFrame(check);
+  };
+  document.addEventListener('visibilitychange', () => requestAnimationFrame(check));
+  requestAnimationFrame(check);
+})()`;
+
+describe("a window shown after a route message has the new page's size from its first frame", () => {
+  let h: Harness;
+
+  before(async () => {
+    h = await Harness.start();
+    await signIn(h);
+  });
+
+  after(async () => {
+    await h?.close();
+  });
+
+  it('the toolbar press (route, then show) to a page of another size draws no frame at the old size, cold and warm, in both windows', async () => {
+    // main starts on /4 (365.63 x 485.63), secondary on /about (565 x 302).
+    const presses: { from: Route; to: Route }[] = [
+      { from: ROUTES.find((r) => r.path === '/4')!, to: ROUTES.find((r) => r.path === '/0')! },
+      { from: ROUTES.find((r) => r.path === '/4')!, to: ROUTES.find((r) => r.path === '/2')! },
+      { from: ROUTES.find((r) => r.path === '/about')!, to: ROUTES.find((r) => r.path === '/feedback')! },
+      { from: ROUTES.find((r) => r.path === '/help')!, to: ROUTES.find((r) => r.path === '/setting')! },
+    ];
+    for (const { from, to } of presses) {
+      const label = to.label;
+      await h.sendToHost('1');
+      await h.waitForVisibility(label, 'hidden');
+      const page = h.page(label);
+      if ((await page.evaluate(() => location.pathname)) !== from.path) {
+        await h.sendToPages(PREFIX[label] + from.path.slice(1));
+        await waitFor(`${label} on ${from.path}`, async () =>
+          page.evaluate((p) => location.pathname === p && !!document.querySelector('[data-page]'), from.path),
+        );
+      }
+      // Let a page change settle (its own add-in connection opens on mount).
+      await new Promise((r) => setTimeout(r, 800));
+      await page.evaluate(FIRST_FRAME);
+      await h.sendToPages(PREFIX[label] + to.path.slice(1));
+      await h.sendToHost(label === 'main' ? '00' : '01');
+      await waitFor(
+        `the first shown frame of ${to.path}`,
+        async () => (await page.evaluate('!!window.__firstShown')) === true,
+      );
+      const first = (await page.evaluate('window.__firstShown')) as { path: string; width: number; height: number };
+      assert.ok(
+        Math.abs(first.width - to.width) <= 1.5 && Math.abs(first.height - to.height) <= 1.5,
+        `${from.path} -> ${to.path}: first shown frame ${first.width}x${first.height} on ${first.path}, asked ${to.width}x${to.height}`,
+      );
+      await settle(page);
+      assert.deepEqual(await page.evaluate('window.__resizedAfterShow'), [], `${to.path} resized after it was shown`);
+      const g = await shown();
+      assert.equal(g.width, Math.round(to.width), `${to.path}: the X window's width`);
+    }
+  });
+});

@@ -16,22 +16,56 @@
 // add-in as the host does (greeting "23") and shows the first or second view
 // on "00" / "01" and hides both on "1"; each page, on a route message for its
 // window ("1..." first, "4..." second), replaces its form by a new one with a
-// button #floor-control, as a page switch draws a new page.
+// button #floor-control, as a page switch draws a new page. Its pages then
+// come from a "lumora://localhost" scheme handler, as the host's do: the
+// add-in takes page connections from that origin only.
 //
 // usage: LUMORA_ADDIN_PORT=<port> [LUMORA_FLOOR_SHOWN=1] lumora_floor
 
 #include <QApplication>
+#include <QBuffer>
 #include <QProcessEnvironment>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <QWebSocket>
 
 #include <memory>
 #include <vector>
 
+namespace {
+
+// Answers every request with the one page.
+class PageScheme : public QWebEngineUrlSchemeHandler {
+public:
+    explicit PageScheme(QByteArray html) : html_(std::move(html)) {}
+    void requestStarted(QWebEngineUrlRequestJob *job) override {
+        auto *body = new QBuffer(job);
+        body->setData(html_);
+        body->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), body);
+    }
+
+private:
+    QByteArray html_;
+};
+
+}  // namespace
+
 int main(int argc, char *argv[]) {
+    const bool shown = QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMORA_FLOOR_SHOWN")) ==
+                       QStringLiteral("1");
+    if (shown) {
+        QWebEngineUrlScheme scheme("lumora");
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                        QWebEngineUrlScheme::CorsEnabled);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LUMORA-floor"));
@@ -66,10 +100,10 @@ int main(int argc, char *argv[]) {
             "};"
             "</script></body></html>")
             .arg(port);
-    const bool shown = QProcessEnvironment::systemEnvironment().value(QStringLiteral("LUMORA_FLOOR_SHOWN")) ==
-                       QStringLiteral("1");
 
+    PageScheme pages(html.toUtf8());  // outlives the profile that uses it
     QWebEngineProfile profile(QStringLiteral("lumora-floor"));
+    if (shown) profile.installUrlSchemeHandler("lumora", &pages);
     std::vector<std::unique_ptr<QWebEngineView>> views;
     for (int i = 0; i < 2; ++i) {
         auto view = std::make_unique<QWebEngineView>();
@@ -79,9 +113,10 @@ int main(int argc, char *argv[]) {
         page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         view->setPage(page);
         view->setFixedSize(800, 600);
-        const QString address = shown ? QStringLiteral("http://localhost/?w=%1").arg(i == 0 ? 1 : 4)
-                                      : QStringLiteral("http://localhost/");
-        view->setHtml(html, QUrl(address));
+        if (shown)
+            view->load(QUrl(QStringLiteral("lumora://localhost/?w=%1").arg(i == 0 ? 1 : 4)));
+        else
+            view->setHtml(html, QUrl(QStringLiteral("http://localhost/")));
         views.push_back(std::move(view));
     }
     QWebSocket link;

@@ -3,7 +3,8 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App, { AppRoutes } from './App';
-import { FakeHost, setHostBackend } from './host';
+import { currentWindow, FakeHost, setHostBackend } from './host';
+import { resetShowGate } from './components/page';
 import { preloadPage } from './pages/registry';
 import i18n from './i18n';
 import { FakeWebSocket } from './test/fakeWebSocket';
@@ -20,6 +21,8 @@ beforeEach(() => {
 });
 afterEach(async () => {
   cleanup();
+  vi.restoreAllMocks();
+  resetShowGate();
   vi.unstubAllGlobals();
   setHostBackend(null);
   await i18n.changeLanguage('zh');
@@ -115,6 +118,34 @@ describe('routes', () => {
     act(() => FakeWebSocket.instances.forEach((s) => s.receive('10')));
     await settle();
     expect(palettes()).toHaveLength(1);
+  });
+
+  it('a show of the hidden window waits for a route switch on its way, which laid the window out ahead; with none on its way, it goes at once', async () => {
+    await preloadPage('/0');
+    await renderAt('/about', <App />);
+    act(() => FakeWebSocket.instances.forEach((s) => s.open()));
+    await settle();
+    await vi.waitFor(() => expect(fake.window.interceptShow).toBe(true));
+    act(() => fake.requestShow());
+    await vi.waitFor(() => expect(fake.window.visible).toBe(true));
+
+    await act(() => currentWindow().hide());
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+    const from = fake.calls.length;
+    // The add-in's toolbar press: the route message, then the show.
+    act(() => {
+      FakeWebSocket.instances.forEach((s) => s.receive('10'));
+      fake.requestShow();
+    });
+    expect(fake.window).toMatchObject({ visible: false, showHeld: true });
+    await vi.waitFor(() => expect(fake.window.visible).toBe(true), { timeout: 20_000 });
+    expect(document.querySelector('[data-page="Palettes"]')).not.toBeNull();
+    expect(fake.window).toMatchObject({ width: 510, height: 700 });
+    const since = fake.calls.slice(from).map((c) => c.name);
+    // Laid out once, ahead of the page, and before the show went ahead.
+    expect(since.filter((n) => n === 'window.setSize')).toHaveLength(1);
+    expect(since.indexOf('window.setSize')).toBeLessThan(since.indexOf('window.readyToShow'));
+    expect(since.indexOf('window.setSize')).toBeLessThan(since.indexOf('get_window_id'));
   });
 
   it.each([

@@ -10,7 +10,7 @@ import { ErrorPage } from './components/ErrorPage';
 import { currentWindow, hostLog, listen, logError, windowLabel, windowOfLabel } from './host';
 import { useAddinLink } from './addin/useAddinLink';
 import i18n from './i18n';
-import { PageFrame, pageEntry, startPath } from './components/page';
+import { PageFrame, pageEntry, startPath, whenSwitched } from './components/page';
 import { prefetchWindowPages } from './pages/prefetch';
 import { PAGE_DEFINITIONS, preloadedPage } from './pages/registry';
 import { markStartPageDrawn } from './startMark';
@@ -111,6 +111,17 @@ function useWindowRules(): void {
       }),
     [],
   );
+
+  // A show the host holds for this page goes ahead once a route switch on its
+  // way has reached the document (and so has laid the window out).
+  useEffect(() => {
+    const win = currentWindow();
+    return win.onShowRequested(() =>
+      whenSwitched(() => {
+        win.readyToShow().catch((err: unknown) => logError('App', 'answering a held show failed', err));
+      }),
+    );
+  }, []);
 
   useEffect(() => {
     const win = currentWindow();

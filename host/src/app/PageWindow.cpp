@@ -3,6 +3,7 @@
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
 #include "app/PageWindowPlace.h"
+#include "app/WindowHandle.h"
 #include "logging/Log.h"
 
 #include <QCloseEvent>
@@ -105,6 +106,52 @@ PageWindow::PageWindow(const QString &label, QWebEngineProfile *profile, QWidget
     connect(page, &QWebEnginePage::loadFinished, this, &PageWindow::pageChanged);
     placeKeeper_ = new PlaceKeeper(*this, label);
     setLogicalSize(800, 600);
+    heldShow_.setSingleShot(true);
+    heldShow_.setInterval(ShowWaitMs);
+    connect(&heldShow_, &QTimer::timeout, this, [this] {
+        log::info(log::Base, "window {}: the page did not lay the window out within {} ms; showing it",
+                  label_, ShowWaitMs);
+        reveal();
+    });
+}
+
+void PageWindow::setInterceptShow(bool on) {
+    interceptShow_ = on;
+    if (!on && heldShow_.isActive()) reveal();
+    // The page is up; the native window the first show needs is made a while
+    // later, away from start-up and from the show itself.
+    if (on) QTimer::singleShot(PrepareDelayMs, this, [this] { prepareNativeWindow(); });
+}
+
+void PageWindow::prepareNativeWindow() {
+    if (!isVisible() && !testAttribute(Qt::WA_WState_Created)) create();
+}
+
+void PageWindow::requestShow() {
+    // Only our pages reach setInterceptShow (through the bridge).
+    if (isVisible() || !interceptShow_) {
+        reveal();
+        return;
+    }
+    if (heldShow_.isActive()) return;  // the page has been asked already
+    heldShow_.start();
+    Q_EMIT showRequested();
+    // While the page answers: the window's first show would make it.
+    prepareNativeWindow();
+}
+
+void PageWindow::readyToShow() {
+    if (heldShow_.isActive()) reveal();
+}
+
+void PageWindow::reveal() {
+    heldShow_.stop();
+    windowops::reveal(*this);
+}
+
+void PageWindow::setVisible(bool visible) {
+    if (!visible) heldShow_.stop();
+    QWebEngineView::setVisible(visible);
 }
 
 void PageWindow::keepTo(const QUrl &home) {

@@ -1,5 +1,6 @@
 #include "app/WindowHandle.h"
 
+#include "app/PageWindow.h"
 #include "app/UiThread.h"
 
 namespace lumora {
@@ -32,7 +33,13 @@ Result<void> WindowHandle::onUiThread(const std::function<void(QWidget &)> &op) 
 
 WindowControl::Revealed WindowHandle::reveal() {
     // The three steps cannot fail apart: the window is there or it is gone.
-    const bool done = onUiThread([](QWidget &w) { windowops::reveal(w); }).ok();
+    // A page window may first have its page lay it out (PageWindow::requestShow).
+    const bool done = onUiThread([](QWidget &w) {
+                          if (auto *page = qobject_cast<PageWindow *>(&w))
+                              page->requestShow();
+                          else
+                              windowops::reveal(w);
+                      }).ok();
     return {done, done, done};
 }
 

@@ -53,7 +53,7 @@ void addWindowOps(CommandTable &t) {
         reply(done());
     });
     op(commands::WindowReveal, [](PageWindow &w, const QJsonObject &, Reply reply) {
-        windowops::reveal(w);
+        w.reveal();
         reply(done());
     });
     op(commands::WindowMinimize, [](PageWindow &w, const QJsonObject &, Reply reply) {
@@ -84,6 +84,17 @@ void addWindowOps(CommandTable &t) {
         const bool on = a.boolean("value");
         if (!a.ok()) return reply(a.failure());
         w.setInterceptClose(on);
+        reply(done());
+    });
+    op(commands::WindowInterceptShow, [](PageWindow &w, const QJsonObject &o, Reply reply) {
+        Args a(o);
+        const bool on = a.boolean("value");
+        if (!a.ok()) return reply(a.failure());
+        w.setInterceptShow(on);
+        reply(done());
+    });
+    op(commands::WindowReadyToShow, [](PageWindow &w, const QJsonObject &, Reply reply) {
+        w.readyToShow();
         reply(done());
     });
     op(commands::WindowClose, [](PageWindow &w, const QJsonObject &, Reply reply) {

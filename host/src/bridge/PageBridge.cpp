@@ -58,6 +58,8 @@ void attachBridge(WindowSet &windows, const CommandTable &commands, QString conf
             w->page()->setWebChannel(channel);
             QObject::connect(w, &PageWindow::closeRequested, host,
                              [host] { host->sendEvent(events::CloseRequested, QStringLiteral("null")); });
+            QObject::connect(w, &PageWindow::showRequested, host,
+                             [host] { host->sendEvent(events::ShowRequested, QStringLiteral("null")); });
         });
 }
 

@@ -1,4 +1,3 @@
-import { useEffect } from 'react';
 import { currentWindow, logError } from '../host';
 
 /** Size and placement of a window (see the page definitions). */
@@ -9,20 +8,23 @@ export interface LayoutRequest {
   alwaysOnTop?: boolean;
 }
 
+/** Tells two layouts apart. */
+export function layoutKey({ width, height, center, alwaysOnTop }: LayoutRequest): string {
+  return `${width}x${height} ${center ? 'centred' : 'in place'}${alwaysOnTop ? ' on top' : ''}`;
+}
+
 /**
- * Gives the window the page's size when the page mounts, then centres it and
- * keeps it on top where the layout asks for it. The steps go to the host in
- * one go: it runs a window's calls in the order they were sent, so the
- * centring sees the new size without the page waiting for the resize's reply
- * (a resize keeps the host's UI thread busy for tens of milliseconds, and
- * every reply to the page waits behind it).
+ * Gives the window a page's size, then centres it and keeps it on top where
+ * the layout asks for it. The steps go to the host in one go: it runs a
+ * window's calls in the order they were sent, so the centring sees the new
+ * size without the page waiting for the resize's reply (a resize of a shown
+ * window keeps the host's UI thread busy for tens of milliseconds, and every
+ * reply to the page waits behind it), and so does a call sent after them.
  */
-export function useWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
-  useEffect(() => {
-    const win = currentWindow();
-    const steps: Promise<void>[] = [win.setSize(width, height)];
-    if (center) steps.push(win.center());
-    if (alwaysOnTop) steps.push(win.setAlwaysOnTop(true));
-    Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
-  }, [width, height, center, alwaysOnTop]);
+export function applyWindowLayout({ width, height, center, alwaysOnTop }: LayoutRequest): void {
+  const win = currentWindow();
+  const steps: Promise<void>[] = [win.setSize(width, height)];
+  if (center) steps.push(win.center());
+  if (alwaysOnTop) steps.push(win.setAlwaysOnTop(true));
+  Promise.all(steps).catch((err: unknown) => logError('window', `sizing to ${width}x${height} failed`, err));
 }

@@ -55,6 +55,9 @@ export interface FakeWindowState {
   minimized: boolean;
   alwaysOnTop: boolean;
   interceptClose: boolean;
+  interceptShow: boolean;
+  /** A show from outside waits for the page (see requestShow). */
+  showHeld: boolean;
   closed: boolean;
   dragging: number;
 }
@@ -83,6 +86,8 @@ export class FakeHost implements HostBackend {
     minimized: false,
     alwaysOnTop: false,
     interceptClose: false,
+    interceptShow: false,
+    showHeld: false,
     closed: false,
     dragging: 0,
   };
@@ -126,6 +131,16 @@ export class FakeHost implements HostBackend {
   /** Delivers an event to this window, as the host would. */
   fire(name: string, payload: unknown): void {
     for (const listener of [...this.listeners]) listener(name, payload);
+  }
+
+  /** The add-in shows the window: held for the page while it intercepts shows. */
+  requestShow(): void {
+    if (!this.window.visible && this.window.interceptShow) {
+      this.window.showHeld = true;
+      this.fire('window.showRequested', null);
+    } else {
+      this.window.visible = true;
+    }
   }
 
   /** The user asks to close the window (system close command). */
@@ -229,6 +244,7 @@ export class FakeHost implements HostBackend {
       },
       'window.hide': () => {
         w.visible = false;
+        w.showHeld = false;
         return null;
       },
       'window.show': () => {
@@ -259,6 +275,17 @@ export class FakeHost implements HostBackend {
       },
       'window.interceptClose': ({ value }) => {
         w.interceptClose = value;
+        return null;
+      },
+      'window.interceptShow': ({ value }) => {
+        w.interceptShow = value;
+        return null;
+      },
+      'window.readyToShow': () => {
+        if (w.showHeld) {
+          w.showHeld = false;
+          w.visible = true;
+        }
         return null;
       },
       'window.close': () => {

@@ -193,6 +193,15 @@ function setInterceptClose(value: boolean): void {
   );
 }
 
+const showHandlers = new Set<() => void>();
+let stopShowListener: Unlisten | null = null;
+
+function setInterceptShow(value: boolean): void {
+  call('window.interceptShow', { value }).catch((err: unknown) =>
+    logError('host', `window.interceptShow ${value} failed`, err),
+  );
+}
+
 export interface CurrentWindow {
   /** Sizes the window; one too large for its screen is shrunk, the page zoomed out by as much. */
   setSize(width: number, height: number): Promise<void>;
@@ -212,6 +221,15 @@ export interface CurrentWindow {
   onCloseRequested(handler: () => void): Unlisten;
   /** Requests a close; registered close handlers apply. */
   close(): Promise<void>;
+  /**
+   * While a handler is registered, a show of the hidden window from outside
+   * (the add-in's show command) is held: the handler runs, lays the window
+   * out for the page, and lets the show go ahead with `readyToShow`. The
+   * host shows the window anyway after a short wait.
+   */
+  onShowRequested(handler: () => void): Unlisten;
+  /** A held show goes ahead (nothing when none is held). */
+  readyToShow(): Promise<void>;
 }
 
 const thisWindow: CurrentWindow = {
@@ -253,6 +271,34 @@ const thisWindow: CurrentWindow = {
     };
   },
   close: () => call('window.close').then(done),
+  onShowRequested(handler) {
+    const entry = (): void => handler();
+    showHandlers.add(entry);
+    if (showHandlers.size === 1) {
+      stopShowListener = listen('window.showRequested', () => {
+        for (const h of [...showHandlers]) {
+          try {
+            h();
+          } catch (err) {
+            logError('host', 'show handler failed', err);
+          }
+        }
+      });
+      setInterceptShow(true);
+    }
+    let removed = false;
+    return () => {
+      if (removed) return;
+      removed = true;
+      showHandlers.delete(entry);
+      if (showHandlers.size === 0) {
+        stopShowListener?.();
+        stopShowListener = null;
+        setInterceptShow(false);
+      }
+    };
+  },
+  readyToShow: () => call('window.readyToShow').then(done),
 };
 
 export function currentWindow(): CurrentWindow {

@@ -142,5 +142,10 @@ export function prefetchWindowPages(pages: readonly PageDefinition[], which: Win
   };
 }
 
-/** What counts as the user acting in the window. */
-const ACTIVITY = ['pointerdown', 'keydown', 'wheel', 'click'] as const;
+/**
+ * What counts as the user acting in the window. The window coming into view
+ * (or going) counts too: a chunk that waited for idle time while the window
+ * was hidden would otherwise load in the first idle time after the shown
+ * page's first frame, and hold up the page the user has just opened.
+ */
+const ACTIVITY = ['pointerdown', 'keydown', 'wheel', 'click', 'visibilitychange'] as const;

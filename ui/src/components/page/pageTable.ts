@@ -6,6 +6,7 @@
 import { lazy, type LazyExoticComponent, type ComponentType } from 'react';
 import { logError, WINDOWS, type WindowName } from '../../host';
 import type { PageDefinition } from './definition';
+import { switchStarts } from './showGate';
 
 export interface PageEntry {
   page: PageDefinition;
@@ -51,14 +52,19 @@ export function routeTarget(path: string, window: WindowName): string {
 }
 
 /**
- * Starts the first request of the page at `path`, if it declares one: the
- * request goes out while the page renders, and before the page's mount
- * resizes the window (which keeps the host's UI thread busy for a while), so
- * the reply is there by the time the page asks for it.
+ * What a switch to the page at `path` starts before the page renders: its
+ * window layout while the window is hidden (see showGate.ts), and its first
+ * request, if it declares one: the request goes out while the page renders,
+ * and before the page's mount resizes a shown window (which keeps the host's
+ * UI thread busy for a while), so the reply is there by the time the page
+ * asks for it.
  */
 export function switchAhead(path: string): void {
+  const page = table.get(path)?.page;
+  if (!page) return;
+  switchStarts(page);
   try {
-    table.get(path)?.page.ahead?.();
+    page.ahead?.();
   } catch (err) {
     logError('pages', `starting the first request of ${path} failed`, err);
   }

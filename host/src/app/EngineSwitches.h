@@ -17,6 +17,15 @@ namespace lumora {
 // their pages as background tabs: timers aligned to whole seconds (a page
 // waiting on a short timer, such as React's reveal of a loaded page, then
 // waits up to a second) and the renderer at a lower CPU priority.
+//
+// --disable-gpu-rasterization: the renderer rasterises the pages' tiles on
+// the CPU and the GPU side only composites them. Rasterised on the GPU, every
+// kind of draw of the pages' styles is a GL program of its own, and the
+// graphics driver, which runs in this process, keeps what it builds for each
+// program for as long as the engine keeps the program, hidden windows or
+// not: with software GL, 40 to 45 MiB after an hour of use, nearly all the
+// host's growth. Pages of forms and lists draw as fast either way; WebGL
+// (the structure viewer) still runs on the GPU.
 void addEngineSwitches();
 
 }  // namespace lumora

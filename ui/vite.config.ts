@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { lazyElementSymbols } from './build/lazyElementSymbols';
 import { thirdPartyNotices } from './build/thirdPartyNotices';
 import { generateTs } from '../contract/generate.mjs';
 
@@ -12,7 +13,7 @@ generateTs();
 // script is an external file: the host's CSP allows no inline script.
 export default defineConfig({
   base: '/',
-  plugins: [react(), thirdPartyNotices()],
+  plugins: [react(), lazyElementSymbols(), thirdPartyNotices()],
   build: {
     target: 'chrome102',
     outDir: 'dist',

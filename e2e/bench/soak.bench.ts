@@ -11,11 +11,18 @@
 // back, beside the tree with the start pages rendered. Last, both windows
 // show again and every tool opens once more, timed as the warm opens of
 // tools.bench.ts: a release on hide must cost the next open nothing.
+// Each reading gives PSS, private pages and the pages of the tree counted
+// once (see TreeMemory: the figure that other programs on the machine do
+// not move; the host's code is most of its PSS and is shared with every
+// other program of the same libraries).
 // SOAK_ROUNDS=<n> (default 20); BENCH_TABLE=<file> appends the rows
 // "soak PSS<TAB><after round 1><TAB><after the last><TAB>MiB" (both after a
-// collection), the hidden-minute readings beside the rendered start, and
-// the slowest open after it beside the warm goal.
+// collection), the hidden-minute readings (PSS and pages once) beside the
+// rendered start, and the slowest open after it beside the warm goal.
+// SOAK_MAPS=1 adds PSS by kind of mapping per kind of process;
+// SOAK_PROBE=<command> runs a look of one's own at each reading.
 
+import { spawnSync } from 'node:child_process';
 import { appendFileSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import type { Harness, WindowLabel } from '../src/harness.js';
 import { elsewhere, goTo, median, openTool, PREFIX, settle, startShown, TOOL_PAGES } from './toolPages.js';
@@ -28,6 +35,11 @@ const HALF = Math.floor(ROUNDS / 2);
 const HIDDEN_MS = Number(process.env.HIDDEN_SECONDS ?? 60) * 1000;
 // The add-in's command that hides both windows.
 const HIDE_BOTH = '1';
+// SOAK_MAPS=1: each reading also by kind of mapping (heap, anonymous, shared
+// memory, fonts, code, ...) per kind of process. SOAK_PROBE=<command> runs
+// `<command> "<reading>" <host pid>` at each reading.
+const MAPS = process.env.SOAK_MAPS === '1';
+const PROBE = process.env.SOAK_PROBE;
 
 function readOr(path: string): string {
   try {
@@ -66,37 +78,101 @@ function tree(root: number): number[] {
   return out;
 }
 
-/** What a process of the tree is: the host, or the web engine's process type. */
+/**
+ * What a process of the tree is: the host, or the web engine's process type.
+ * A renderer forked from a zygote keeps the zygote's command line (or a title
+ * made of it).
+ */
 function kind(pid: number, root: number): string {
   if (pid === root) return 'host';
-  const args = readOr(`/proc/${pid}/cmdline`).split('\0');
-  const type = args.find((a) => a.startsWith('--type='))?.slice(7) ?? 'other';
-  return args.some((a) => a.startsWith('--utility-sub-type=')) ? 'utility' : type;
+  const args = readOr(`/proc/${pid}/cmdline`);
+  if (args.includes('--utility-sub-type=')) return 'utility';
+  const type = /--type=([a-z-]+)/.exec(args)?.[1] ?? 'other';
+  if (type !== 'zygote') return type;
+  const stat = readOr(`/proc/${pid}/stat`);
+  const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  return parent === root ? 'zygote' : 'renderer';
 }
 
-const field = (rollup: string, name: string): number =>
-  Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+/** What a mapping of /proc/PID/smaps holds, by its name. */
+function mappingKind(name: string): string {
+  if (name === '') return 'anonymous';
+  if (name === '[heap]') return 'heap';
+  if (name.startsWith('[stack')) return 'stack';
+  if (name.startsWith('[')) return 'kernel';
+  if (name.startsWith('/dev/shm/') || name.startsWith('/memfd:') || name.startsWith('/SYSV')) return 'shared memory';
+  if (/\.(ttf|otf|ttc|pfb|woff2?)( \(deleted\))?$/i.test(name)) return 'fonts';
+  if (/\.so(\.[\d.]+)?( \(deleted\))?$/.test(name) || name.endsWith('/lumora') || name.includes('QtWebEngineProcess'))
+    return 'code';
+  if (name.startsWith('/dev/')) return 'devices';
+  return 'files';
+}
 
-/**
- * PSS of the host's process tree, MiB, and its private pages (which, unlike
- * PSS, do not shift when other programs map the same libraries), in all and
- * by kind of process.
- */
-function treePss(root: number): { mib: number; privateMib: number; processes: number; byKind: Record<string, number> } {
+interface TreeMemory {
+  /** PSS summed over the tree, MiB. */
+  pss: number;
+  /** Private pages of the tree, MiB. */
+  privateMib: number;
+  /**
+   * Resident pages of the tree, each counted once: private pages, and the
+   * shared pages of each file (or shared memory object) once, as the process
+   * of the tree that has most of them resident holds them. Unlike PSS and the
+   * private figure, this does not move when programs outside the tree map the
+   * same libraries (the host's code is most of its PSS).
+   */
+  onceMib: number;
+  processes: number;
+  /** Private MiB by kind of process. */
+  byKind: Record<string, number>;
+  /** PSS MiB by kind of process and kind of mapping. */
+  byMapping: Record<string, Record<string, number>>;
+}
+
+/** The memory of the host's process tree, from each process's /proc/PID/smaps. */
+function treeMemory(root: number): TreeMemory {
   const pids = tree(root);
-  let kb = 0;
-  let privateKb = 0;
-  const byKind: Record<string, number> = {};
+  const m: TreeMemory = { pss: 0, privateMib: 0, onceMib: 0, processes: pids.length, byKind: {}, byMapping: {} };
+  const sharedOnce = new Map<string, number>();
   for (const pid of pids) {
-    const rollup = readOr(`/proc/${pid}/smaps_rollup`);
-    if (!rollup) continue;
-    kb += field(rollup, 'Pss');
-    const own = field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty');
-    privateKb += own;
+    const smaps = readOr(`/proc/${pid}/smaps`);
+    if (!smaps) continue;
     const k = kind(pid, root);
-    byKind[k] = (byKind[k] ?? 0) + own / 1024;
+    const ofKind = (m.byMapping[k] ??= {});
+    const sharedHere = new Map<string, number>();
+    let mapping = 'anonymous';
+    let file = '';
+    for (const line of smaps.split('\n')) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ (\S+) (\d+)\s*(.*)$/.exec(line);
+      if (head) {
+        mapping = mappingKind(head[3]!.trim());
+        // "dev inode" names a file; anonymous memory (inode 0) has no name to share by.
+        file = head[2] !== '0' ? `${head[1]} ${head[2]}` : '';
+        continue;
+      }
+      const entry = /^(\w+):\s+(\d+) kB/.exec(line);
+      if (!entry) continue;
+      const mib = Number(entry[2]) / 1024;
+      switch (entry[1]) {
+        case 'Pss':
+          m.pss += mib;
+          ofKind[mapping] = (ofKind[mapping] ?? 0) + mib;
+          break;
+        case 'Private_Clean':
+        case 'Private_Dirty':
+          m.privateMib += mib;
+          m.byKind[k] = (m.byKind[k] ?? 0) + mib;
+          break;
+        case 'Shared_Clean':
+        case 'Shared_Dirty':
+          if (file) sharedHere.set(file, (sharedHere.get(file) ?? 0) + mib);
+          break;
+      }
+    }
+    for (const [f, mib] of sharedHere) sharedOnce.set(f, Math.max(sharedOnce.get(f) ?? 0, mib));
   }
-  return { mib: kb / 1024, privateMib: privateKb / 1024, processes: pids.length, byKind };
+  m.onceMib = m.privateMib;
+  for (const mib of sharedOnce.values()) m.onceMib += mib;
+  return m;
 }
 
 const WINDOWS: WindowLabel[] = ['main', 'secondary'];
@@ -158,10 +234,12 @@ interface Reading {
   what: string;
   pss: number;
   privateMib: number;
+  onceMib: number;
   processes: number;
   byKind: Record<string, number>;
   heap: number;
   dom: string;
+  byMapping: Record<string, Record<string, number>>;
 }
 
 const h = await startShown();
@@ -170,10 +248,12 @@ const reopened: { name: string; ms: number }[] = [];
 try {
   const root = hostPid(h);
   const read = async (what: string) => {
-    const { mib, privateMib, processes, byKind } = treePss(root);
+    const memory = treeMemory(root);
     const dom = `${await domCounts(h, 'main')}, ${await domCounts(h, 'secondary')}`;
-    readings.push({ what, pss: mib, privateMib, processes, byKind, heap: await heap(h), dom });
-    console.error(`  ${what}: PSS ${mib.toFixed(1)} MiB`);
+    readings.push({ what, ...memory, heap: await heap(h), dom });
+    // A look of one's own at the same moment (malloc statistics, a heap profile).
+    if (PROBE) spawnSync(PROBE, [what, String(root)], { stdio: 'inherit' });
+    console.error(`  ${what}: PSS ${memory.pss.toFixed(1)} MiB, pages once ${memory.onceMib.toFixed(1)} MiB`);
   };
   await settle(5000);
   await read('after start');
@@ -218,15 +298,28 @@ try {
 
 console.log(`memory across ${ROUNDS} rounds of the ${TOOL_PAGES.length} tool pages (host process tree):`);
 console.log(
-  `  ${'when'.padEnd(30)} ${'PSS MiB'.padStart(8)} ${'private'.padStart(8)} procs  script heap MiB  DOM nodes/listeners (main, secondary)  private MiB by process`,
+  `  ${'when'.padEnd(36)} ${'PSS MiB'.padStart(8)} ${'private'.padStart(8)} ${'once'.padStart(8)} procs  script heap MiB  DOM nodes/listeners (main, secondary)  private MiB by process`,
 );
 for (const r of readings) {
   const kinds = Object.entries(r.byKind)
     .map(([k, v]) => `${k} ${v.toFixed(0)}`)
     .join(', ');
   console.log(
-    `  ${r.what.padEnd(30)} ${r.pss.toFixed(1).padStart(8)} ${r.privateMib.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.toFixed(1).padStart(15)}  ${r.dom.padEnd(38)} ${kinds}`,
+    `  ${r.what.padEnd(36)} ${r.pss.toFixed(1).padStart(8)} ${r.privateMib.toFixed(1).padStart(8)} ${r.onceMib.toFixed(1).padStart(8)} ${String(r.processes).padStart(5)}  ${r.heap.toFixed(1).padStart(15)}  ${r.dom.padEnd(38)} ${kinds}`,
   );
+}
+if (MAPS) {
+  console.log('  PSS MiB by kind of mapping, per kind of process:');
+  for (const r of readings) {
+    console.log(`  ${r.what}:`);
+    for (const [k, maps] of Object.entries(r.byMapping)) {
+      const parts = Object.entries(maps)
+        .filter(([, v]) => v >= 0.5)
+        .sort((a, b) => b[1] - a[1])
+        .map(([m, v]) => `${m} ${v.toFixed(1)}`);
+      console.log(`    ${k.padEnd(10)} ${parts.join(', ')}`);
+    }
+  }
 }
 const base = readings.find((r) => r.what === 'after round 1, collected');
 const end = readings.find((r) => r.what === `after round ${ROUNDS}, collected`);
@@ -251,10 +344,12 @@ if (started) {
     const r = byName(what);
     if (!r) continue;
     console.log(
-      `  ${what}: PSS ${(r.pss / started.pss).toFixed(2)}x the rendered start (goal 1.3x), private ${(r.privateMib / started.privateMib).toFixed(2)}x`,
+      `  ${what}: PSS ${(r.pss / started.pss).toFixed(2)}x the rendered start (goal 1.3x), pages once ${(r.onceMib / started.onceMib).toFixed(2)}x, private ${(r.privateMib / started.privateMib).toFixed(2)}x`,
     );
+    const when = what.replace('after the ', '');
+    rows.push(`PSS ${when} / rendered start (goal 1.3x)\t${started.pss.toFixed(1)}\t${r.pss.toFixed(1)}\tMiB`);
     rows.push(
-      `PSS ${what.replace('after the ', '')} / rendered start (goal 1.3x)\t${started.pss.toFixed(1)}\t${r.pss.toFixed(1)}\tMiB`,
+      `pages once ${when} / rendered start (goal 1.3x)\t${started.onceMib.toFixed(1)}\t${r.onceMib.toFixed(1)}\tMiB`,
     );
   }
 }

@@ -13,7 +13,8 @@ TEST(EngineSwitches, JoinTheGivenFlagsOnce) {
     const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
     const QByteArray timers = "--disable-background-timer-throttling";
     const QByteArray priority = "--disable-renderer-backgrounding";
-    const QByteArray all = "--process-per-site " + timers + ' ' + priority;
+    const QByteArray raster = "--disable-gpu-rasterization";
+    const QByteArray all = "--process-per-site " + timers + ' ' + priority + ' ' + raster;
     struct Case {
         const char *given;  // nullptr: unset
         QByteArray expected;
@@ -21,8 +22,9 @@ TEST(EngineSwitches, JoinTheGivenFlagsOnce) {
         {nullptr, all},
         {"", all},
         {"--no-sandbox --ignore-gpu-blocklist", "--no-sandbox --ignore-gpu-blocklist " + all},
-        {"--process-per-site --no-sandbox", "--process-per-site --no-sandbox " + timers + ' ' + priority},
-        {"--disable-renderer-backgrounding", priority + " --process-per-site " + timers},
+        {"--process-per-site --no-sandbox",
+         "--process-per-site --no-sandbox " + timers + ' ' + priority + ' ' + raster},
+        {"--disable-renderer-backgrounding", priority + " --process-per-site " + timers + ' ' + raster},
     };
     for (const Case &c : cases) {
         if (c.given)

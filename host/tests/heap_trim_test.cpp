@@ -103,3 +103,43 @@ TEST(HeapTrim, FollowsEveryPageChangeOfTheWindowSet) {
 
     windows.destroyAll();
 }
+
+// The engine's child processes get the same bound on heap blocks through the
+// C library's tunables while the guard lives: after the settings already
+// given (a bound given there wins), and the environment is as it was once the
+// guard is gone.
+TEST(HeapTrim, ChildProcessesGetTheBoundWhileTheGuardLives) {
+    const QByteArray ours = "glibc.malloc.mmap_threshold=131072";
+    struct Case {
+        QByteArray given;
+        QByteArray expected;
+    } cases[] = {
+        {"", ours},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:" + ours},
+        {"glibc.malloc.mmap_threshold=65536", "glibc.malloc.mmap_threshold=65536"},
+        {"glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=0",
+         "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=0"},
+        {"glibc.malloc.mmap_threshold_max=1", "glibc.malloc.mmap_threshold_max=1:" + ours},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HeapTrim::ForChildren::tunables(c.given), c.expected) << c.given.constData();
+
+    const QByteArray saved = qgetenv("GLIBC_TUNABLES");
+    const bool wasSet = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+    qunsetenv("GLIBC_TUNABLES");
+    {
+        const HeapTrim::ForChildren bound;
+        EXPECT_EQ(qgetenv("GLIBC_TUNABLES"), ours);
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("GLIBC_TUNABLES")) << "left set after the guard";
+    qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2");
+    {
+        const HeapTrim::ForChildren bound;
+        EXPECT_EQ(qgetenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2:" + ours);
+    }
+    EXPECT_EQ(qgetenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
+    if (wasSet)
+        qputenv("GLIBC_TUNABLES", saved);
+    else
+        qunsetenv("GLIBC_TUNABLES");
+}

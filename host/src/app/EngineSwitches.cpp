@@ -7,7 +7,7 @@ namespace lumora {
 
 void addEngineSwitches() {
     static const char *const switches[] = {"--process-per-site", "--disable-background-timer-throttling",
-                                           "--disable-renderer-backgrounding"};
+                                           "--disable-renderer-backgrounding", "--disable-gpu-rasterization"};
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const QList<QByteArray> given = flags.simplified().split(' ');
     for (const char *s : switches) {

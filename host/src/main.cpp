@@ -184,11 +184,7 @@ int main(int argc, char *argv[]) {
     const QString addinLink = QStringLiteral("ws://%1:%2").arg(config.addinHost).arg(config.addinPort);
     AssetScheme scheme(assetTable(), {addinLink, config.mediaOrigins});
     // Deleted at shut-down, after its pages and before the scheme handler.
-    QWebEngineProfile *profile = nullptr;
-    {
-        const HeapTrim::ForChildren heapBound;
-        profile = new QWebEngineProfile(QStringLiteral("lumora"));
-    }
+    auto *profile = new QWebEngineProfile(QStringLiteral("lumora"));
     // The engine's own cache would otherwise lie in the pages' cache folder,
     // which "Clear cache" removes while the engine uses it.
     profile->setCachePath(QDir(privateFolder.value()).filePath(QStringLiteral("engine-cache")));

@@ -56,30 +56,6 @@ void HeapTrim::mapLargeBlocks() {
 #endif
 }
 
-namespace {
-constexpr char Tunables[] = "GLIBC_TUNABLES";
-}  // namespace
-
-QByteArray HeapTrim::ForChildren::tunables(const QByteArray &given) {
-    const QByteArray key = "glibc.malloc.mmap_threshold";
-    for (const QByteArray &setting : given.split(':'))
-        if (setting.split('=').value(0) == key) return given;
-    const QByteArray ours = key + '=' + QByteArray::number(LargeBlock);
-    return given.isEmpty() ? ours : given + ':' + ours;
-}
-
-HeapTrim::ForChildren::ForChildren()
-    : saved_(qgetenv(Tunables)), wasSet_(qEnvironmentVariableIsSet(Tunables)) {
-    qputenv(Tunables, tunables(saved_));
-}
-
-HeapTrim::ForChildren::~ForChildren() {
-    if (wasSet_)
-        qputenv(Tunables, saved_);
-    else
-        qunsetenv(Tunables);
-}
-
 void HeapTrim::releaseFreeHeapInBackground() {
     // A trim holds each arena's lock in turn for a few milliseconds: not on
     // the UI thread, and never two at once.

@@ -44,28 +44,6 @@ public:
     static void mapLargeBlocks();
     static constexpr int LargeBlock = 128 * 1024;
 
-    // The same bound for the engine's child processes (the renderer), which
-    // allocate on the C library too and whose heaps nothing ever trims: while
-    // one of these lives, processes started get it through GLIBC_TUNABLES
-    // (after what that variable already holds; a setting given there wins).
-    // Hold one while the engine starts (its first profile), when it starts
-    // the process that every renderer is forked from; programs the host
-    // starts later (a browser for a link) get the environment as it was.
-    class ForChildren {
-    public:
-        ForChildren();
-        ~ForChildren();
-        ForChildren(const ForChildren &) = delete;
-        ForChildren &operator=(const ForChildren &) = delete;
-
-        // `given` (GLIBC_TUNABLES as it is) with the bound added.
-        static QByteArray tunables(const QByteArray &given);
-
-    private:
-        QByteArray saved_;
-        bool wasSet_;
-    };
-
     // Returns the allocator's free pages to the system (glibc: malloc_trim);
     // does nothing where the allocator returns them by itself.
     static void releaseFreeHeap();

@@ -177,7 +177,9 @@ try {
   const page = h.page('main');
   await openSmartErase(h);
 
-  const file = join(h.hostDir, 'bench-4000x3000.png');
+  // The add-in's pictures are fresh files in its export folder: the host
+  // hands the page nothing else.
+  const file = join(h.addinExportDir, 'bench-4000x3000.png');
   writeFileSync(file, bigPicture());
   // Any "0" + path message is taken as the selected shape's picture.
   const t0 = Date.now();

@@ -184,22 +184,47 @@ const done = (): void => undefined;
 
 // ---- this window --------------------------------------------------------------
 
-const closeHandlers = new Set<() => void>();
-let stopCloseListener: Unlisten | null = null;
-
-function setInterceptClose(value: boolean): void {
-  call('window.interceptClose', { value }).catch((err: unknown) =>
-    logError('host', `window.interceptClose ${value} failed`, err),
-  );
-}
-
-const showHandlers = new Set<() => void>();
-let stopShowListener: Unlisten | null = null;
-
-function setInterceptShow(value: boolean): void {
-  call('window.interceptShow', { value }).catch((err: unknown) =>
-    logError('host', `window.interceptShow ${value} failed`, err),
-  );
+/**
+ * Handlers of a window event the host holds back while any are registered
+ * (a close, a show): the first one turns the holding on, the last one gone
+ * turns it off. The same function registered twice counts twice.
+ */
+function heldEvent(
+  event: 'window.closeRequested' | 'window.showRequested',
+  command: 'window.interceptClose' | 'window.interceptShow',
+): (handler: () => void) => Unlisten {
+  const handlers = new Set<() => void>();
+  let stop: Unlisten | null = null;
+  const intercept = (value: boolean): void => {
+    call(command, { value }).catch((err: unknown) => logError('host', `${command} ${value} failed`, err));
+  };
+  return (handler) => {
+    const entry = (): void => handler();
+    handlers.add(entry);
+    if (handlers.size === 1) {
+      stop = listen(event, () => {
+        for (const h of [...handlers]) {
+          try {
+            h();
+          } catch (err) {
+            logError('host', `${event} handler failed`, err);
+          }
+        }
+      });
+      intercept(true);
+    }
+    let removed = false;
+    return () => {
+      if (removed) return;
+      removed = true;
+      handlers.delete(entry);
+      if (handlers.size === 0) {
+        stop?.();
+        stop = null;
+        intercept(false);
+      }
+    };
+  };
 }
 
 export interface CurrentWindow {
@@ -242,62 +267,9 @@ const thisWindow: CurrentWindow = {
   isVisible: () => call('window.isVisible'),
   setAlwaysOnTop: (value) => call('window.setAlwaysOnTop', { value }).then(done),
   startDragging: () => call('window.startDragging').then(done),
-  onCloseRequested(handler) {
-    // Wrap so the same function registered twice counts twice.
-    const entry = (): void => handler();
-    closeHandlers.add(entry);
-    if (closeHandlers.size === 1) {
-      stopCloseListener = listen('window.closeRequested', () => {
-        for (const h of [...closeHandlers]) {
-          try {
-            h();
-          } catch (err) {
-            logError('host', 'close handler failed', err);
-          }
-        }
-      });
-      setInterceptClose(true);
-    }
-    let removed = false;
-    return () => {
-      if (removed) return;
-      removed = true;
-      closeHandlers.delete(entry);
-      if (closeHandlers.size === 0) {
-        stopCloseListener?.();
-        stopCloseListener = null;
-        setInterceptClose(false);
-      }
-    };
-  },
+  onCloseRequested: heldEvent('window.closeRequested', 'window.interceptClose'),
   close: () => call('window.close').then(done),
-  onShowRequested(handler) {
-    const entry = (): void => handler();
-    showHandlers.add(entry);
-    if (showHandlers.size === 1) {
-      stopShowListener = listen('window.showRequested', () => {
-        for (const h of [...showHandlers]) {
-          try {
-            h();
-          } catch (err) {
-            logError('host', 'show handler failed', err);
-          }
-        }
-      });
-      setInterceptShow(true);
-    }
-    let removed = false;
-    return () => {
-      if (removed) return;
-      removed = true;
-      showHandlers.delete(entry);
-      if (showHandlers.size === 0) {
-        stopShowListener?.();
-        stopShowListener = null;
-        setInterceptShow(false);
-      }
-    };
-  },
+  onShowRequested: heldEvent('window.showRequested', 'window.interceptShow'),
   readyToShow: () => call('window.readyToShow').then(done),
 };
 

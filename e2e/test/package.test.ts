@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { chooseTrayEntry, startTray, trayIcon, windowsOf, wmClass } from '../src/desktop.js';
 import { Harness } from '../src/harness.js';
+import { treeOf } from '../src/processTree.js';
 import { waitFor } from '../src/wait.js';
 
 const deb = process.env.LUMORA_PACKAGE_DEB;
@@ -25,29 +26,6 @@ function desktopEntry(text: string): Record<string, string> {
     else if (inGroup && line.includes('=')) entry[line.slice(0, line.indexOf('='))] = line.slice(line.indexOf('=') + 1);
   }
   return entry;
-}
-
-/** Process ids of every descendant of `pid`. */
-function descendants(pid: number): number[] {
-  const children = new Map<number, number[]>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const ppid = Number(/^PPid:\s+(\d+)/m.exec(readFileSync(`/proc/${name}/status`, 'utf8'))?.[1]);
-      children.set(ppid, [...(children.get(ppid) ?? []), Number(name)]);
-    } catch {
-      // the process ended while we looked
-    }
-  }
-  const out: number[] = [];
-  const todo = [pid];
-  while (todo.length) {
-    for (const c of children.get(todo.pop()!) ?? []) {
-      out.push(c);
-      todo.push(c);
-    }
-  }
-  return out;
 }
 
 interface Unpacked {
@@ -112,7 +90,7 @@ describe(
       { skip: sandboxed ? false : 'started with --no-sandbox' },
       () => {
         assert.notEqual(process.getuid?.(), 0, 'the sandboxed start runs as a user who is not root');
-        const renderers = descendants(h!.hostPid).filter((pid) => {
+        const renderers = treeOf(h!.hostPid).filter((pid) => {
           try {
             return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
           } catch {
